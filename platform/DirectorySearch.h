@@ -1,0 +1,17 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zv {
+
+// True when name matches a wildcard pattern ('*' any run, '?' one character), ignoring the
+// case of ASCII letters.
+bool MatchesPattern(std::string_view name, std::string_view pattern);
+
+// Names (without folder) of the entries of the current directory that match the pattern,
+// directories included, in ascending byte order. A pattern naming another folder matches
+// nothing.
+std::vector<std::string> FindMatchingEntries(std::string_view pattern);
+
+}  // namespace zv

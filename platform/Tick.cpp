@@ -1,0 +1,13 @@
+#include "Tick.h"
+
+#include <chrono>
+
+namespace zv {
+
+std::uint32_t GetTickMs() {
+    using namespace std::chrono;
+    const auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return static_cast<std::uint32_t>(ms);
+}
+
+}  // namespace zv

@@ -1,0 +1,14 @@
+#pragma once
+#include <cstdint>
+
+namespace zv {
+
+// Milliseconds since an arbitrary start; wraps like a 32-bit counter.
+std::uint32_t GetTickMs();
+
+// Seconds between two tick readings, taking wrap-around into account.
+inline double TickSeconds(std::uint32_t start, std::uint32_t end) {
+    return static_cast<std::uint32_t>(end - start) / 1000.0;
+}
+
+}  // namespace zv
