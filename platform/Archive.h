@@ -9,7 +9,7 @@ namespace zv {
 // Raised by CArchive when a read runs past the end of the file or a read or write fails.
 class CArchiveException : public std::runtime_error {
 public:
-    enum class Cause { kEndOfFile, kReadError, kWriteError, kOpenFailed };
+    enum class Cause { kEndOfFile, kReadError, kWriteError, kOpenFailed, kBadFormat };
     CArchiveException(Cause cause, const std::string& what) : std::runtime_error(what), m_cause(cause) {}
     Cause GetCause() const { return m_cause; }
 

@@ -32,11 +32,11 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
     return p == pattern.size();
 }
 
-std::vector<std::string> FindMatchingEntries(std::string_view pattern) {
+std::vector<std::string> FindMatchingEntries(const std::string& directory, std::string_view pattern) {
     std::vector<std::string> names;
     if (pattern.empty() || pattern.find('/') != std::string_view::npos) return names;
     std::error_code ec;
-    for (std::filesystem::directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec)) {
+    for (std::filesystem::directory_iterator it(directory.empty() ? "." : directory, ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
         if (MatchesPattern(name, pattern)) names.push_back(std::move(name));
     }

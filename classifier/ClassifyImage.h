@@ -1,0 +1,10 @@
+#pragma once
+#include <opencv2/core.hpp>
+
+class CSampleSet;
+
+// Classifies an image with both trees: +1 (spam) only when both positive probabilities exceed
+// 0.5, else -1. positive[kind] receives each tree's positive probability. When
+// bWriteTestFeature is set, both feature vectors are appended to the test feature files
+// under the set's current image index.
+float ClassifyImage(CSampleSet& set, const cv::Mat& image, bool bWriteTestFeature, float positive[2]);

@@ -1,0 +1,58 @@
+#include "TestSetEvaluation.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "ClassifyImage.h"
+#include "platform/TextCodec.h"
+#include "platform/TimeStamp.h"
+#include "sampleset/SampleSet.h"
+
+namespace {
+
+void CountKinds(const float positive[2], int label, int nKinds, TestCounts& counts) {
+    for (int k = 0; k < nKinds && k < kFeatureKinds; ++k) {
+        const float decision = positive[k] > 0.5f ? 1.0f : -1.0f;
+        if (decision * static_cast<float>(label) >= 0) continue;
+        if (label < 0) ++counts.wrongBlockByKind[k];
+        if (label > 0) ++counts.missSpamByKind[k];
+    }
+}
+
+}  // namespace
+
+bool EvaluateTestSet(CSampleSet& set, TestCounts& counts) {
+    set.m_errorIndices.clear();
+    counts = TestCounts{};
+    for (const int s : set.m_testIndices) {
+        set.m_nCurrentImage = s;
+        const int label = set.GetLabel(s);
+        const cv::Mat* image = set.LoadImageByIndex(s);
+        if (image == nullptr) continue;
+        if (label > 0) ++counts.nSpam;
+        if (label < 0) ++counts.nNormal;
+        float positive[2] = {0.0f, 0.0f};
+        const float decision = ClassifyImage(set, *image, true, positive);
+        ++counts.nTested;
+        if (decision * static_cast<float>(label) >= 0) {
+            ++counts.nCorrect;
+        } else {
+            if (label < 0) ++counts.nWrongBlock;
+            if (label > 0) ++counts.nMissSpam;
+            set.m_errorIndices.push_back(s);
+        }
+        CountKinds(positive, label, set.m_nFeatureKinds, counts);
+    }
+    return true;
+}
+
+void WriteErrorSet(const CSampleSet& set) {
+    std::FILE* file = std::fopen("ErrorSet.txt", "a");
+    if (file == nullptr) return;
+    std::fprintf(file, "Error Set of image names at %s \n", zv::FormatTimeStamp(std::time(nullptr)).c_str());
+    for (const int s : set.m_errorIndices) {
+        std::fprintf(file, "%4d %2d\n", s, set.GetLabel(s));
+        std::fprintf(file, "%s,cname\n", zv::ToNarrow(set.GetFileName(s)).c_str());
+    }
+    std::fclose(file);
+}

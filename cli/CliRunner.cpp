@@ -1,0 +1,155 @@
+#include "CliRunner.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "CommandLine.h"
+#include "ConsoleLog.h"
+#include "commands/Workbench.h"
+#include "outputlog/OutputLog.h"
+#include "sampleset/ZorvDoc.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Lines kept in memory; the log file and standard output get every line anyway.
+constexpr int kConsoleCapacity = 1000;
+
+struct StepRule {
+    const char* name;
+    Command command;
+    const char* needs;
+};
+
+constexpr StepRule kRules[] = {
+    {"split", Command::kCreateTrainingSet, "a loaded sample set"},
+    {"histograms", Command::kExtractFeature, "a loaded sample set"},
+    {"crossval", Command::kCrossValidation, "a loaded sample set"},
+    {"extract", Command::kExtractTrainFeature, "a training set: run 'split' first"},
+    {"train", Command::kTrainClassifier, "training features: run 'extract' first"},
+    {"test", Command::kTestAllSamples, "a trained classifier: run 'train' (successfully) first"},
+    {"classify", Command::kTestSample, "a trained classifier: run 'train' (successfully) first"},
+};
+
+int Fail(int status, const std::string& message) {
+    std::fprintf(stderr, "zorvane-cli: %s\n", message.c_str());
+    return status;
+}
+
+std::string Absolute(const std::string& path) { return fs::absolute(path).lexically_normal().string(); }
+
+class CliSession {
+public:
+    explicit CliSession(const CliOptions& options) : m_options(options), m_console(stdout), m_workbench(m_doc, m_log) {
+        m_log.SetCapacity(kConsoleCapacity);
+        m_log.AddObserver([this](const std::string& text, bool bNewLine) { m_console.OnLine(text, bNewLine); });
+    }
+
+    int Run() {
+        if (int status = OpenSource(); status != 0) return status;
+        for (const CliStep& step : m_options.steps)
+            if (int status = RunStep(step); status != 0) return status;
+        m_console.Finish();
+        return m_status;
+    }
+
+private:
+    int EnterWorkdir(const std::string& fallback) {
+        const std::string dir = m_options.workdir.empty() ? fallback : m_options.workdir;
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        fs::current_path(dir, ec);
+        if (ec) return Fail(1, "cannot use " + dir + " as working directory: " + ec.message());
+        return 0;
+    }
+
+    int OpenSource() {
+        const std::string source = Absolute(m_options.source);
+        std::error_code ec;
+        if (fs::is_directory(source, ec)) {
+            m_workbench.ChooseSampleFolder(source, m_options.pattern);
+            if (int status = EnterWorkdir(source); status != 0) return status;
+        } else if (fs::is_regular_file(source, ec)) {
+            if (int status = EnterWorkdir(fs::path(source).parent_path().string()); status != 0) return status;
+            std::string error;
+            if (!m_workbench.OpenDocument(source, error))
+                return Fail(1, "failed to open document " + source + ": " + error);
+        } else {
+            return Fail(1, "no such folder or document: " + m_options.source);
+        }
+        m_workbench.LoadSampleSet();
+        return 0;
+    }
+
+    int RunStep(const CliStep& step) {
+        if (step.name == "save") {
+            std::string error;
+            if (!m_workbench.SaveDocument(m_paths.Resolve(step.argument), error))
+                return Fail(1, "failed to save document " + step.argument + ": " + error);
+            return 0;
+        }
+        for (const StepRule& rule : kRules) {
+            if (step.name != rule.name) continue;
+            if (!m_workbench.IsEnabled(rule.command))
+                return Fail(2, "step '" + step.name + "' needs " + rule.needs);
+            return Execute(rule.command, step);
+        }
+        return Fail(2, "unknown step " + step.name);
+    }
+
+    int Execute(Command command, const CliStep& step) {
+        switch (command) {
+            case Command::kCreateTrainingSet: m_workbench.CreateTrainingSet(); break;
+            case Command::kExtractFeature: m_workbench.ExtractFeature(); break;
+            case Command::kCrossValidation: m_workbench.CrossValidation(); break;
+            case Command::kExtractTrainFeature: m_workbench.ExtractTrainFeature(); break;
+            case Command::kTrainClassifier: m_workbench.TrainClassifier(); break;
+            case Command::kTestAllSamples: m_workbench.TestAllSamples(); break;
+            case Command::kTestSample:
+                if (!m_workbench.TestSample(m_paths.Resolve(step.argument))) {
+                    m_console.Finish();
+                    Fail(1, "cannot decode image " + step.argument);
+                    m_status = 1;
+                }
+                break;
+            default: break;
+        }
+        return 0;
+    }
+
+    // Paths on the command line are relative to where the user started the program, not to
+    // the working directory it moves to.
+    struct InvocationPaths {
+        std::string base = fs::current_path().string();
+        std::string Resolve(const std::string& path) const {
+            return fs::path(path).is_absolute() ? path : (fs::path(base) / path).lexically_normal().string();
+        }
+    };
+
+    const CliOptions& m_options;
+    InvocationPaths m_paths;
+    CConsoleLog m_console;
+    CZorvDoc m_doc;
+    COutputLog m_log;
+    CWorkbench m_workbench;
+    int m_status = 0;
+};
+
+}  // namespace
+
+int RunCommandLine(const std::vector<std::string>& args) {
+    std::string error;
+    const auto options = ParseCommandLine(args, error);
+    if (!options) {
+        std::fprintf(stderr, "zorvane-cli: %s\n%s", error.c_str(), UsageText());
+        return 2;
+    }
+    if (options->help) {
+        std::fputs(UsageText(), stdout);
+        return 0;
+    }
+    CliSession session(*options);
+    return session.Run();
+}

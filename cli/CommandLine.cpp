@@ -1,0 +1,83 @@
+#include "CommandLine.h"
+
+#include <array>
+
+namespace {
+
+constexpr std::array<const char*, 6> kPlainSteps = {"split", "extract", "histograms", "train", "test", "crossval"};
+
+bool ParseStep(const std::string& word, CliStep& step) {
+    for (const char* name : kPlainSteps) {
+        if (word == name) {
+            step = {word, {}};
+            return true;
+        }
+    }
+    for (const char* name : {"save", "classify"}) {
+        const std::string prefix = std::string(name) + "=";
+        if (word.rfind(prefix, 0) == 0 && word.size() > prefix.size()) {
+            step = {name, word.substr(prefix.size())};
+            return true;
+        }
+    }
+    return false;
+}
+
+// Reads the value of an option given as "--opt VALUE" or "--opt=VALUE".
+bool TakeValue(const std::vector<std::string>& args, std::size_t& i, const std::string& option, std::string& value) {
+    const std::string& word = args[i];
+    if (word.rfind(option + "=", 0) == 0) {
+        value = word.substr(option.size() + 1);
+        return true;
+    }
+    if (word != option) return false;
+    if (i + 1 >= args.size()) throw std::string(option + " needs a value");
+    value = args[++i];
+    return true;
+}
+
+}  // namespace
+
+const char* UsageText() {
+    return "usage: zorvane-cli [--pattern GLOB] [--workdir DIR] SOURCE [STEP ...]\n"
+           "  SOURCE  a folder of sample images, or a .zvn sample-set document\n"
+           "  STEP    split | save=FILE.zvn | extract | histograms | train | test | crossval | classify=IMAGE\n"
+           "  --pattern GLOB  images of the folder to load (default *.jpg, case ignored)\n"
+           "  --workdir DIR   where the log, feature, model and error-set files go\n"
+           "                  (default: the sample folder or the document's folder)\n";
+}
+
+std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args, std::string& error) {
+    CliOptions options;
+    try {
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            const std::string& word = args[i];
+            if (word == "--help" || word == "-h") {
+                options.help = true;
+            } else if (TakeValue(args, i, "--pattern", options.pattern) ||
+                       TakeValue(args, i, "--workdir", options.workdir)) {
+                continue;
+            } else if (word.rfind("-", 0) == 0 && word.size() > 1) {
+                throw std::string("unknown option " + word);
+            } else if (options.source.empty()) {
+                options.source = word;
+            } else {
+                CliStep step;
+                if (!ParseStep(word, step)) throw std::string("unknown step " + word);
+                options.steps.push_back(step);
+            }
+        }
+    } catch (const std::string& message) {
+        error = message;
+        return std::nullopt;
+    }
+    if (!options.help && options.source.empty()) {
+        error = "no SOURCE given";
+        return std::nullopt;
+    }
+    if (options.pattern.empty()) {
+        error = "--pattern needs a non-empty value";
+        return std::nullopt;
+    }
+    return options;
+}

@@ -1,0 +1,23 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+// One pipeline step of the command line.
+struct CliStep {
+    std::string name;      // "split", "save", "extract", ...
+    std::string argument;  // the FILE of save=FILE or the IMAGE of classify=IMAGE
+};
+
+struct CliOptions {
+    std::string pattern = "*.jpg";
+    std::string workdir;
+    std::string source;
+    std::vector<CliStep> steps;
+    bool help = false;
+};
+
+// Parses the arguments (without the program name); on error returns nothing and sets error.
+std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args, std::string& error);
+
+const char* UsageText();

@@ -1,0 +1,26 @@
+#include "ConsoleLog.h"
+
+#include <unistd.h>
+
+CConsoleLog::CConsoleLog(std::FILE* out) : m_out(out), m_bTerminal(isatty(fileno(out)) != 0) {}
+
+CConsoleLog::~CConsoleLog() { Finish(); }
+
+void CConsoleLog::OnLine(const std::string& text, bool bNewLine) {
+    if (!m_bTerminal) {
+        std::fprintf(m_out, "%s\n", text.c_str());
+        std::fflush(m_out);
+        return;
+    }
+    // The line stays open so that the next replacing line can overwrite it.
+    if (m_bLineOpen) std::fputs(bNewLine ? "\n" : "\r\033[K", m_out);
+    std::fputs(text.c_str(), m_out);
+    m_bLineOpen = true;
+    std::fflush(m_out);
+}
+
+void CConsoleLog::Finish() {
+    if (m_bLineOpen) std::fputs("\n", m_out);
+    m_bLineOpen = false;
+    std::fflush(m_out);
+}

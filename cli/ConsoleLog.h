@@ -1,0 +1,22 @@
+#pragma once
+#include <cstdio>
+#include <string>
+
+// Prints log lines as they come. On a terminal a replacing line overwrites the previous one;
+// elsewhere every line stands on its own.
+class CConsoleLog {
+public:
+    explicit CConsoleLog(std::FILE* out);
+    ~CConsoleLog();
+    CConsoleLog(const CConsoleLog&) = delete;
+    CConsoleLog& operator=(const CConsoleLog&) = delete;
+
+    void OnLine(const std::string& text, bool bNewLine);
+    // Ends a line left open on a terminal.
+    void Finish();
+
+private:
+    std::FILE* m_out;
+    bool m_bTerminal;
+    bool m_bLineOpen = false;
+};

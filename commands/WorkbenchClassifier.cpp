@@ -1,0 +1,119 @@
+#include <filesystem>
+#include <vector>
+
+#include "RateLine.h"
+#include "Workbench.h"
+#include "classifier/ClassifyImage.h"
+#include "classifier/TestSetEvaluation.h"
+#include "classifier/TrainClassifiers.h"
+#include "outputlog/OutputLog.h"
+#include "platform/ImageLoader.h"
+#include "platform/StringFormat.h"
+#include "platform/Tick.h"
+#include "sampleset/ZorvDoc.h"
+
+namespace {
+
+constexpr int kFolds = 5;
+constexpr const char* kAccuracy = "Classification Accuracy : ";
+constexpr const char* kWrongBlock = "FP Rate (Wrong block) :  ";
+constexpr const char* kMissSpam = "FN Rate (Miss spams) :  ";
+
+}  // namespace
+
+bool CWorkbench::TrainClassifier() {
+    if (!IsEnabled(Command::kTrainClassifier)) return false;
+    const std::uint32_t start = zv::GetTickMs();
+    Log("Training boosting tree for both color and gradient features");
+    Log("Please wait for a few seconds ......");
+    CSampleSet& set = m_doc.m_sampleSet;
+    if (!TrainClassifiers(set)) {
+        Log(set.m_featureSamples.empty()
+                ? "Training failed: the training set has no images; create a training set with labelled images first."
+                : "Training failed: each boosting tree needs training images of both spam and normal classes.");
+        return true;
+    }
+    m_flags.m_bClassifierReady = true;
+    Log(zv::StrPrintf("Classifier trained in %7.3lf seconds seconds", zv::TickSeconds(start, zv::GetTickMs())));
+    return true;
+}
+
+bool CWorkbench::TestSample(const std::string& path) {
+    if (!IsEnabled(Command::kTestSample)) return false;
+    const cv::Mat image = zv::LoadColorImage(path);
+    if (image.empty()) return false;
+    const std::uint32_t start = zv::GetTickMs();
+    float positive[2] = {0.0f, 0.0f};
+    const float decision = ClassifyImage(m_doc.m_sampleSet, image, false, positive);
+    Log(zv::StrPrintf("Extract feature and classify in %5.3lf seconds seconds", zv::TickSeconds(start, zv::GetTickMs())));
+    const std::string name = std::filesystem::path(path).filename().string();
+    Log(zv::StrPrintf("%s is classified as %s", name.c_str(), decision > 0 ? "Spam image" : "Normal Image"));
+    return true;
+}
+
+bool CWorkbench::TestAllSamples() {
+    if (!IsEnabled(Command::kTestAllSamples)) return false;
+    CSampleSet& set = m_doc.m_sampleSet;
+    Log("");
+    Log(zv::StrPrintf("Test classifier for testing set: %4d images.", static_cast<int>(set.m_testIndices.size())));
+    const std::uint32_t start = zv::GetTickMs();
+    TestCounts c;
+    EvaluateTestSet(set, c);
+    const double seconds = zv::TickSeconds(start, zv::GetTickMs());
+    Log(zv::StrPrintf("Test classifier for testing set: %4d images for %7.3lf seconds.", c.nTested, seconds));
+    Log(RateLine(kAccuracy, c.nCorrect, c.nTested));
+    Log(RateLine(kWrongBlock, c.nWrongBlock, c.nNormal));
+    Log(RateLine(kMissSpam, c.nMissSpam, c.nSpam));
+    const char* const kindLabels[kFeatureKinds] = {"Color    feature Accuracy : ", "Gradient feature Accuracy: "};
+    for (int k = 0; k < kFeatureKinds; ++k) {
+        Log("");
+        const int correct = c.nTested - c.missSpamByKind[k] - c.wrongBlockByKind[k];
+        Log(RateLine(kindLabels[k], correct, c.nTested));
+        Log(RateLine(kWrongBlock, c.wrongBlockByKind[k], c.nNormal));
+        Log(RateLine(kMissSpam, c.missSpamByKind[k], c.nSpam));
+    }
+    Log("");
+    FillErrorList();
+    WriteErrorSet(set);
+    return true;
+}
+
+bool CWorkbench::CrossValidation() {
+    if (!IsEnabled(Command::kCrossValidation)) return false;
+    CSampleSet& set = m_doc.m_sampleSet;
+    Log("");
+    Log(zv::StrPrintf("Test classifier %d-fold cross-validation", kFolds));
+    const std::uint32_t start = zv::GetTickMs();
+    std::vector<FoldRate> accuracy, wrongBlock, missSpam;
+    for (int f = 0; f < kFolds; ++f) {
+        Log(zv::StrPrintf("Training and testing round %d:", f));
+        SplitCounts split;
+        set.SplitSampleSet(20 * f, 20 * f + 20, split);
+        Log(zv::StrPrintf("Training: Positive samples %5d negative samples %5d", split.nTrainSpam, split.nTrainNormal));
+        Log(zv::StrPrintf("Testing : Positive samples %5d negative samples %5d", split.nTestSpam, split.nTestNormal));
+        const std::uint32_t foldStart = zv::GetTickMs();
+        set.ExtractTrainingFeatures();
+        if (!TrainClassifiers(set))
+            Log("Training failed in this round; its testing set is classified with the models left by earlier training.");
+        TestCounts c;
+        EvaluateTestSet(set, c);
+        Log(zv::StrPrintf("One round training images %5d testing image %5d takes %7.3f second",
+                          static_cast<int>(set.m_trainIndices.size()), static_cast<int>(set.m_testIndices.size()),
+                          zv::TickSeconds(foldStart, zv::GetTickMs())));
+        Log(RateLine(kAccuracy, c.nCorrect, c.nTested));
+        Log(RateLine(kWrongBlock, c.nWrongBlock, c.nNormal));
+        Log(RateLine(kMissSpam, c.nMissSpam, c.nSpam));
+        Log("");
+        accuracy.push_back(MakeRate(c.nCorrect, c.nTested));
+        wrongBlock.push_back(MakeRate(c.nWrongBlock, c.nNormal));
+        missSpam.push_back(MakeRate(c.nMissSpam, c.nSpam));
+        WriteErrorSet(set);
+    }
+    Log(zv::StrPrintf("%d-fold Cross-validation takes %7.3f second", kFolds, zv::TickSeconds(start, zv::GetTickMs())));
+    Log(AverageLine("Average Classification Accuracy : ", accuracy));
+    Log(AverageLine("Average FP Rate (Wrong block) :  ", wrongBlock));
+    Log(AverageLine("Average FN Rate (Miss spams) :  ", missSpam));
+    Log("");
+    FillErrorList();
+    return true;
+}

@@ -1,0 +1,50 @@
+#include "Workbench.h"
+#include "features/HistogramDisplay.h"
+#include "features/IntegralHist.h"
+#include "outputlog/OutputLog.h"
+#include "platform/StringFormat.h"
+#include "platform/Tick.h"
+#include "sampleset/ZorvDoc.h"
+
+bool CWorkbench::ExtractTrainFeature() {
+    if (!IsEnabled(Command::kExtractTrainFeature)) return false;
+    CSampleSet& set = m_doc.m_sampleSet;
+    const int n = static_cast<int>(set.m_trainIndices.size());
+    Log(zv::StrPrintf("Extrac all feature vectors from training set: %4d images.", n));
+    Log("Please wait for a few seconds ......");
+    const std::uint32_t start = zv::GetTickMs();
+    set.ExtractTrainingFeatures();
+    const double seconds = zv::TickSeconds(start, zv::GetTickMs());
+    Log(zv::StrPrintf("Extrac all feature vectors from training set: %4d images for %7.3lf seconds.", n, seconds));
+    const int skipped = n - static_cast<int>(set.m_featureSamples.size());
+    if (skipped > 0) Log(zv::StrPrintf("%d training images could not be loaded and were skipped.", skipped));
+    set.WriteTrainFeatureFiles();
+    m_flags.m_bTrainFeaturesReady = true;
+    return true;
+}
+
+bool CWorkbench::ExtractFeature() {
+    if (!IsEnabled(Command::kExtractFeature)) return false;
+    CSampleSet& set = m_doc.m_sampleSet;
+    if (set.m_pCurrentImage.empty()) return true;
+    Log(zv::StrPrintf("Extrac feature vectors of current image: #%4d", set.m_nCurrentImage));
+
+    struct Kind {
+        CIntegralHist* hist;
+        const char* title;
+        const char* line;
+    };
+    const Kind kinds[] = {
+        {set.m_pColorHist.get(), "Color Histogram", "Extract Color Feature     : %4d-D for %5.3lf seconds"},
+        {set.m_pEdgeHist.get(), "Gradient Histogram", "Extract Gradient Feature : %4d-D for %5.3lf seconds"},
+    };
+    for (const Kind& kind : kinds) {
+        const std::uint32_t start = zv::GetTickMs();
+        if (kind.hist) {
+            ComputeImageHistogram(*kind.hist, set.m_pCurrentImage);
+            ShowHistogram(*kind.hist, kind.title, m_pHistogramWindow);
+        }
+        Log(zv::StrPrintf(kind.line, FEATURE_DIM, zv::TickSeconds(start, zv::GetTickMs())));
+    }
+    return true;
+}

@@ -1,0 +1,32 @@
+#include "LogFile.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "platform/TimeStamp.h"
+
+namespace zv {
+namespace {
+
+bool g_bLogStarted = false;
+
+void WriteLine(const char* mode, const std::string& text) {
+    std::FILE* file = std::fopen(kLogFileName, mode);
+    if (file == nullptr) return;
+    std::fprintf(file, "%s\n", text.c_str());
+    std::fclose(file);
+}
+
+}  // namespace
+
+void AppendToLogFile(const std::string& text) { WriteLine("a", text); }
+
+void RestartLogFile() {
+    if (g_bLogStarted) return;
+    WriteLine("w", FormatTimeStamp(std::time(nullptr)));
+    g_bLogStarted = true;
+}
+
+bool IsLogStarted() { return g_bLogStarted; }
+
+}  // namespace zv

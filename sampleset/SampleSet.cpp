@@ -1,0 +1,125 @@
+#include "SampleSet.h"
+
+#include "features/HistEdge.h"
+#include "features/HistNRG2D.h"
+#include "features/IntegralHist.h"
+#include "platform/ImageLoader.h"
+#include "platform/TextCodec.h"
+
+namespace {
+
+char16_t FoldAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+
+// Three-way comparison of two names after lower-casing ASCII letters, code unit by code unit.
+int CompareFolded(std::u16string_view a, std::u16string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t k = 0; k < n; ++k) {
+        const char16_t x = FoldAscii(a[k]), y = FoldAscii(b[k]);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+}  // namespace
+
+CSampleSet::CSampleSet() {
+    m_pColorHist = std::make_unique<CIntegralHist>(std::make_unique<CHistNRG2D>());
+    m_pEdgeHist = std::make_unique<CIntegralHist>(std::make_unique<CHistEdge>(50));
+    ClearSampleSet();
+}
+
+CSampleSet::~CSampleSet() = default;
+
+void CSampleSet::ClearSampleSet() {
+    m_fileNames.clear();
+    m_widths.clear();
+    m_heights.clear();
+    m_labels.clear();
+    m_bNamesSorted = true;
+    m_nImages = m_nSpam = m_nNormal = m_nCurrentImage = 0;
+    m_pCurrentImage.release();
+    ClearFeatures();
+    m_trainIndices.clear();
+    m_testIndices.clear();
+    m_errorIndices.clear();
+}
+
+void CSampleSet::SetFolder(std::u16string folder, std::u16string pattern) {
+    m_strFolder = std::move(folder);
+    m_strPattern = std::move(pattern);
+}
+
+int CSampleSet::LabelFromFileName(std::u16string_view name) {
+    int label = 0;
+    if (name.size() >= 4 && name.substr(0, 4) == u"zzz_") label = -1;
+    if (!name.empty() && name[0] >= u'1' && name[0] <= u'6') label = name[0] - u'0';
+    return label;
+}
+
+int CSampleSet::FindInsertionPoint(std::u16string_view name, bool& duplicate) const {
+    duplicate = false;
+    const int n = static_cast<int>(m_fileNames.size());
+    if (m_bNamesSorted) {
+        // Same answer as the linear walk below, since the names are strictly ascending.
+        int lo = 0, hi = n;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (CompareFolded(m_fileNames[mid], name) < 0) lo = mid + 1;
+            else hi = mid;
+        }
+        duplicate = lo < n && CompareFolded(m_fileNames[lo], name) == 0;
+        return lo;
+    }
+    // A document keeps its file order, so after reading one the walk must be linear.
+    for (int i = 0; i < n; ++i) {
+        const int c = CompareFolded(m_fileNames[i], name);
+        if (c == 0) duplicate = true;
+        if (c >= 0) return i;
+    }
+    return n;
+}
+
+void CSampleSet::AddSample(std::u16string_view name, int width, int height, bool sorted) {
+    int at = static_cast<int>(m_fileNames.size());
+    if (sorted) {
+        bool duplicate = false;
+        at = FindInsertionPoint(name, duplicate);
+        if (duplicate) return;
+    } else if (!m_fileNames.empty() && CompareFolded(m_fileNames.back(), name) >= 0) {
+        m_bNamesSorted = false;
+    }
+    const int label = LabelFromFileName(name);
+    m_fileNames.insert(m_fileNames.begin() + at, std::u16string(name));
+    m_widths.insert(m_widths.begin() + at, width);
+    m_heights.insert(m_heights.begin() + at, height);
+    m_labels.insert(m_labels.begin() + at, label);
+    if (label < 0) ++m_nNormal;
+    else ++m_nSpam;
+}
+
+std::u16string CSampleSet::GetFileName(int i) const { return InRange(i) ? m_fileNames[i] : std::u16string(); }
+
+std::u16string CSampleSet::GetFilePath(int i) const {
+    return InRange(i) ? m_strFolder + m_fileNames[i] : std::u16string();
+}
+
+int CSampleSet::GetLabel(int i) const { return InRange(i) ? m_labels[i] : 0; }
+
+const cv::Mat* CSampleSet::LoadImageByIndex(int i) {
+    if (!InRange(i)) return nullptr;
+    const std::string path = zv::ToNarrow(GetFilePath(i));
+    m_pCurrentImage.release();
+    m_pCurrentImage = zv::LoadColorImage(path);
+    if (m_pCurrentImage.empty()) return nullptr;
+    m_nCurrentImage = i;
+    return &m_pCurrentImage;
+}
+
+void CSampleSet::ProbeAndAddImage(std::u16string_view name) {
+    const std::string path = zv::ToNarrow(m_strFolder + std::u16string(name));
+    m_pCurrentImage.release();
+    m_pCurrentImage = zv::LoadColorImage(path);
+    if (m_pCurrentImage.empty()) return;
+    AddSample(name, m_pCurrentImage.cols, m_pCurrentImage.rows, true);
+    m_nImages = static_cast<int>(m_fileNames.size());
+}

@@ -1,0 +1,103 @@
+#pragma once
+#include <array>
+#include <memory>
+#include <opencv2/core.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "classifier/BoostingTree.h"
+#include "features/FeatureKind.h"
+
+class CIntegralHist;
+namespace zv {
+class CArchive;
+}
+
+// Counts of one split: training and testing, spam (label > 0) and normal (label < 0).
+struct SplitCounts {
+    int nTrainSpam = 0;
+    int nTrainNormal = 0;
+    int nTestSpam = 0;
+    int nTestNormal = 0;
+};
+
+// The document's data: the samples of one folder with sizes and labels, and everything the
+// later stages compute from them. Other parts read and change the fields directly.
+class CSampleSet {
+public:
+    CSampleSet();
+    ~CSampleSet();
+    CSampleSet(const CSampleSet&) = delete;
+    CSampleSet& operator=(const CSampleSet&) = delete;
+
+    // Empties samples, counts, index lists, feature rows and the current image; keeps folder,
+    // pattern, trees and histogram engines.
+    void ClearSampleSet();
+    void SetFolder(std::u16string folder, std::u16string pattern);
+
+    // 1..6 for a name starting with that digit, -1 for "zzz_", else 0.
+    static int LabelFromFileName(std::u16string_view name);
+
+    // Inserts a sample; sorted mode keeps names ascending by ASCII-lower-cased code units and
+    // drops a name equal to an existing one after lower-casing. Does not touch m_nImages.
+    void AddSample(std::u16string_view name, int width, int height, bool sorted);
+
+    std::u16string GetFileName(int i) const;
+    std::u16string GetFilePath(int i) const;
+    int GetLabel(int i) const;
+    bool InRange(int i) const { return i >= 0 && i < m_nImages && i < static_cast<int>(m_fileNames.size()); }
+
+    // Loads sample i as the current image; nullptr when out of range or undecodable.
+    const cv::Mat* LoadImageByIndex(int i);
+
+    // Decodes folder + name to learn its size and inserts it sorted when it loads.
+    void ProbeAndAddImage(std::u16string_view name);
+
+    // Splits every label group by position: positions in [low%, high%) test, the others train.
+    int SplitSampleSet(int low, int high, SplitCounts& counts);
+
+    void WriteSampleSet(zv::CArchive& archive) const;
+    // Replaces the samples by the records of the archive; throws zv::CArchiveException on a
+    // short or malformed file, leaving m_nImages equal to the samples held.
+    void ReadSampleSet(zv::CArchive& archive);
+
+    void ClearFeatures();
+    void AppendFeatureRow(FeatureKind kind, const double* hist, int binCount);
+    // Rebuilds both feature matrices from the training images that load.
+    void ExtractTrainingFeatures();
+    // Rewrites "TrainFeature_C.txt" and "TrainFeature_G.txt" in the current directory.
+    void WriteTrainFeatureFiles() const;
+
+    std::u16string m_strFolder;
+    std::u16string m_strPattern;
+    int m_nImages = 0;
+    int m_nSpam = 0;
+    int m_nNormal = 0;
+    std::vector<std::u16string> m_fileNames;
+    std::vector<int> m_widths;
+    std::vector<int> m_heights;
+    std::vector<int> m_labels;
+    int m_nFeatureKinds = kFeatureKinds;
+    std::vector<int> m_trainIndices;
+    std::vector<int> m_testIndices;
+    std::vector<int> m_errorIndices;
+    std::array<std::vector<std::vector<double>>, kFeatureKinds> m_features;
+    // Sample index of each feature row, so that a training image that fails to load cannot
+    // shift the rows after it against their samples.
+    std::vector<int> m_featureSamples;
+    std::array<CBoostingTree, kFeatureKinds> m_trees;
+    std::unique_ptr<CIntegralHist> m_pColorHist;
+    std::unique_ptr<CIntegralHist> m_pEdgeHist;
+    int m_nCurrentImage = 0;
+    cv::Mat m_pCurrentImage;  // empty when no image is loaded
+
+private:
+    int FindInsertionPoint(std::u16string_view name, bool& duplicate) const;
+
+    // Whether m_fileNames is strictly ascending, so that insertion may use binary search.
+    bool m_bNamesSorted = true;
+};
+
+// Appends one record to "TestFeature_%c.txt" of the kind in the current directory.
+void AppendTestFeatureRecord(int sample, const CSampleSet& set, const float* values, FeatureKind kind);

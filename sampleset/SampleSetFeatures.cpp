@@ -1,0 +1,59 @@
+#include <cstdio>
+#include <string>
+
+#include "SampleSet.h"
+#include "features/FeatureRecord.h"
+#include "features/FeatureVector.h"
+#include "features/IntegralHist.h"
+
+namespace {
+
+std::string FeatureFileName(const char* pattern, int kind) {
+    char name[64];
+    std::snprintf(name, sizeof name, pattern, FeatureLetter(kind));
+    return name;
+}
+
+}  // namespace
+
+void CSampleSet::ClearFeatures() {
+    for (auto& matrix : m_features) matrix.clear();
+    m_featureSamples.clear();
+}
+
+void CSampleSet::AppendFeatureRow(FeatureKind kind, const double* hist, int binCount) {
+    m_features[kind].push_back(MakeFeatureVector(binCount, kind, hist));
+}
+
+void CSampleSet::ExtractTrainingFeatures() {
+    ClearFeatures();
+    for (const int sample : m_trainIndices) {
+        const cv::Mat* image = LoadImageByIndex(sample);
+        if (image == nullptr) continue;
+        if (m_pColorHist)
+            AppendFeatureRow(kColorFeature, ComputeImageHistogram(*m_pColorHist, *image), m_pColorHist->m_nBinCount);
+        if (m_pEdgeHist)
+            AppendFeatureRow(kGradientFeature, ComputeImageHistogram(*m_pEdgeHist, *image), m_pEdgeHist->m_nBinCount);
+        m_featureSamples.push_back(sample);
+    }
+}
+
+void CSampleSet::WriteTrainFeatureFiles() const {
+    for (int kind = 0; kind < m_nFeatureKinds; ++kind) {
+        std::FILE* file = std::fopen(FeatureFileName("TrainFeature_%c.txt", kind).c_str(), "w");
+        if (file == nullptr) continue;
+        const auto& rows = m_features[kind];
+        for (std::size_t r = 0; r < rows.size() && r < m_featureSamples.size(); ++r) {
+            const int sample = m_featureSamples[r];
+            WriteFeatureRecord(file, sample, GetLabel(sample), rows[r].data(), static_cast<int>(rows[r].size()));
+        }
+        std::fclose(file);
+    }
+}
+
+void AppendTestFeatureRecord(int sample, const CSampleSet& set, const float* values, FeatureKind kind) {
+    std::FILE* file = std::fopen(FeatureFileName("TestFeature_%c.txt", kind).c_str(), "a");
+    if (file == nullptr) return;
+    WriteFeatureRecord(file, sample, set.GetLabel(sample), values, FEATURE_DIM);
+    std::fclose(file);
+}

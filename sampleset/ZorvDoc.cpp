@@ -1,0 +1,72 @@
+#include "ZorvDoc.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "outputlog/LogFile.h"
+#include "platform/Archive.h"
+#include "platform/TextCodec.h"
+
+bool g_bDocumentOpened = false;
+
+namespace {
+
+// Folder of the document with a trailing separator, as the samples are looked up there.
+std::u16string FolderOf(const std::string& path) {
+    const std::string absolute = std::filesystem::absolute(path).lexically_normal().string();
+    const auto slash = absolute.find_last_of('/');
+    return zv::ToWide(slash == std::string::npos ? std::string() : absolute.substr(0, slash + 1));
+}
+
+}  // namespace
+
+bool CZorvDoc::OnNewDocument() {
+    m_sampleSet.ClearSampleSet();
+    m_strPathName.clear();
+    return true;
+}
+
+bool CZorvDoc::OnOpenDocument(const std::string& path, std::string& error) {
+    try {
+        zv::CArchive archive(path, zv::CArchive::Mode::kLoad);
+        m_sampleSet.SetFolder(FolderOf(path), std::u16string());
+        Serialize(archive);
+    } catch (const zv::CArchiveException& e) {
+        error = e.what();
+        return false;
+    }
+    m_strPathName = path;
+    zv::RestartLogFile();
+    g_bDocumentOpened = true;
+    return true;
+}
+
+bool CZorvDoc::OnSaveDocument(const std::string& path, std::string& error) {
+    const std::filesystem::path target(path);
+    std::filesystem::path temp = target;
+    temp += ".saving";
+    try {
+        zv::CArchive archive(temp.string(), zv::CArchive::Mode::kStore);
+        Serialize(archive);
+        archive.Close();
+    } catch (const zv::CArchiveException& e) {
+        std::error_code ignored;
+        std::filesystem::remove(temp, ignored);
+        error = e.what();
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, target, ec);
+    if (ec) {
+        std::filesystem::remove(temp, ec);
+        error = "cannot replace " + path;
+        return false;
+    }
+    m_strPathName = path;
+    return true;
+}
+
+void CZorvDoc::Serialize(zv::CArchive& archive) {
+    if (archive.IsStoring()) m_sampleSet.WriteSampleSet(archive);
+    else m_sampleSet.ReadSampleSet(archive);
+}
