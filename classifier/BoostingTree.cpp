@@ -1,0 +1,77 @@
+#include "classifier/BoostingTree.h"
+
+#include "classifier/NodeModel.h"
+#include "classifier/ScoreToProbabilities.h"
+#include "platform/StringFormat.h"
+
+namespace {
+
+// A node descends to one side only when it is this sure about it. Compared in double, so a
+// probability stored as 0.6f (a little above 0.6) already counts as sure.
+constexpr double kDescendThreshold = 0.6;
+
+bool IsNodeNumber(int node) {
+    return node >= 1 && node < CBoostingTree::kNodeCount;
+}
+
+}  // namespace
+
+CBoostingTree::CBoostingTree() {
+    for (auto& entry : m_classFractions) {
+        entry[0] = 0.5f;
+        entry[1] = 0.5f;
+    }
+}
+
+CBoostingTree::~CBoostingTree() = default;
+
+std::string CBoostingTree::NodeFileName(int node) const {
+    return zv::StrPrintf("%s_BoostNode%d.xml", m_szName.c_str(), node);
+}
+
+float CBoostingTree::Predict(int node, int dim, const float* features, float& positive,
+                             float& negative, bool bNodeOnly) {
+    if (!IsNodeNumber(node)) {
+        positive = negative = 0.5f;
+        return 0.0f;
+    }
+    const NodeAnswer answer = EvaluateNode(node, dim, features);
+    positive = answer.fPositive;
+    negative = answer.fNegative;
+    if (!bNodeOnly && answer.bHasModel && node < kFirstLeaf)
+        BlendChildren(node, dim, features, positive, negative);
+    return answer.fClass;
+}
+
+CBoostingTree::NodeAnswer CBoostingTree::EvaluateNode(int node, int dim, const float* features) {
+    NodeAnswer answer;
+    const cv::Ptr<cv::ml::Boost> model = m_modelCache.Lookup(NodeFileName(node));
+    float predictedClass = 0.0f;
+    float score = 0.0f;
+    if (model && EvaluateNodeModel(*model, dim, features, predictedClass, score)) {
+        answer.bHasModel = true;
+        answer.fClass = predictedClass;
+        ScoreToProbabilities(score, answer.fPositive, answer.fNegative);
+    } else {
+        answer.fPositive = m_classFractions[node][0];
+        answer.fNegative = m_classFractions[node][1];
+    }
+    return answer;
+}
+
+void CBoostingTree::BlendChildren(int node, int dim, const float* features, float& positive,
+                                  float& negative) {
+    const float ownPositive = positive;
+    const float ownNegative = negative;
+    const int leftChild = 2 * node;
+    const int rightChild = leftChild + 1;
+    // A side that is not walked contributes its fraction entry.
+    float left[2] = {m_classFractions[leftChild][0], m_classFractions[leftChild][1]};
+    float right[2] = {m_classFractions[rightChild][0], m_classFractions[rightChild][1]};
+    const bool bLeftOnly = static_cast<double>(ownPositive) > kDescendThreshold;
+    const bool bRightOnly = !bLeftOnly && static_cast<double>(ownNegative) > kDescendThreshold;
+    if (!bRightOnly) Predict(leftChild, dim, features, left[0], left[1], false);
+    if (!bLeftOnly) Predict(rightChild, dim, features, right[0], right[1], false);
+    positive = ownPositive * left[0] + ownNegative * right[0];
+    negative = ownPositive * left[1] + ownNegative * right[1];
+}

@@ -1,0 +1,74 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "classifier/NodeModelCache.h"
+
+// A small binary tree of boosted two-class models over feature vectors. Nodes are numbered in
+// heap order: the root is 1, node n has the children 2n and 2n+1, and nodes 8 to 15 are leaves.
+// Every trained node's model lives in its own file "<name>_BoostNode<n>.xml" in the current
+// directory; a node exists exactly when its file can be opened. Parsed models are kept only as a
+// cache of those files, so a file written, replaced or removed by anyone takes effect at the
+// next evaluation.
+class CBoostingTree {
+  public:
+    // Fraction entries, indexed by node number; entry 0 belongs to no node.
+    static constexpr int kNodeCount = 16;
+    // Nodes numbered from here on never get children.
+    static constexpr int kFirstLeaf = 8;
+
+    // Every fraction entry starts as (0.5, 0.5), so a node that no training reached answers
+    // "undecided" rather than garbage.
+    CBoostingTree();
+    virtual ~CBoostingTree();
+    CBoostingTree(const CBoostingTree&) = default;
+    CBoostingTree& operator=(const CBoostingTree&) = default;
+    CBoostingTree(CBoostingTree&&) = default;
+    CBoostingTree& operator=(CBoostingTree&&) = default;
+
+    // Trains `node` on `count` rows of `dim` floats (label > 0 positive, < 0 negative, 0 neither)
+    // and writes its model file; then, below node 8, routes the samples that the node finds
+    // likely positive (P+ > 0.4) to the left child and likely negative (P- > 0.4) to the right
+    // child and trains each child that gets more than 10 labelled samples with at least 2 of
+    // each class. Entry `node` of m_classFractions receives the node's class fractions.
+    // Returns whether this node's own model could be trained; a failure writes no file.
+    // The arrays are only read.
+    bool Train(int node, int count, int dim, const int* labels, const float* const* rows);
+
+    // bNodeOnly: the node's class (+1 or -1) with its own probabilities, or 0 with its fraction
+    // entry when it has no usable model. Otherwise the tree walk from `node`: a confident node
+    // (P > 0.6 on one side) descends to that side only, an uncertain one to both, and the
+    // children's pairs are blended with the node's probabilities as weights.
+    float Predict(int node, int dim, const float* features, float& positive, float& negative,
+                  bool bNodeOnly);
+
+    // The node's model file name, without folder.
+    std::string NodeFileName(int node) const;
+
+    CNodeModelCache& GetModelCache() { return m_modelCache; }
+
+    bool m_bTrained = false;
+    std::string m_szName;  // file name prefix, set by the caller
+    float m_classFractions[kNodeCount][2];
+
+  private:
+    struct NodeAnswer {
+        bool bHasModel = false;
+        float fClass = 0.0f;
+        float fPositive = 0.0f;
+        float fNegative = 0.0f;
+    };
+    // Samples sent to one child: labels and pointers to the caller's rows, never copies.
+    struct RoutedSamples {
+        std::vector<int> labels;
+        std::vector<const float*> rows;
+    };
+
+    NodeAnswer EvaluateNode(int node, int dim, const float* features);
+    void BlendChildren(int node, int dim, const float* features, float& positive, float& negative);
+    void TrainChildren(int node, int count, int dim, const int* labels, const float* const* rows);
+    void TrainChild(int child, int dim, const RoutedSamples& routed);
+    void SetFractions(int node, int positives, int negatives, int total);
+
+    CNodeModelCache m_modelCache;
+};

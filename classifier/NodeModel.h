@@ -1,0 +1,24 @@
+#pragma once
+#include <opencv2/ml.hpp>
+#include <string>
+
+// One tree node's Gentle AdaBoost model. OpenCV reports its failures by exceptions; these
+// functions turn them into empty results so that a node simply has no model.
+
+// Trains a model on `count` rows of `dim` floats. The response of a row is +1 when its label is
+// above 0 and -1 otherwise. Returns null when OpenCV cannot train, and when every response is the
+// same: OpenCV then builds a model whose sums contradict its own class.
+cv::Ptr<cv::ml::Boost> TrainNodeModel(int count, int dim, const int* labels,
+                                      const float* const* rows);
+
+// Writes the model to `fileName`, replacing any file of that name. Returns false when no new
+// file could be written; an older file of that name is then left as it was.
+bool SaveNodeModel(const cv::ml::Boost& model, const std::string& fileName);
+
+// Parses the text of a model file; null when it holds no usable model.
+cv::Ptr<cv::ml::Boost> ParseNodeModel(const std::string& text);
+
+// The model's class for the `dim` features (+1 or -1) and the sum of its weak responses.
+// Returns false when the model rejects the sample (for instance another dimension).
+bool EvaluateNodeModel(const cv::ml::Boost& model, int dim, const float* features,
+                       float& predictedClass, float& score);
