@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <opencv2/core.hpp>
 
 // Describes one histogram: quantised channels, bins, ranges, and the pixel transform that runs
@@ -17,6 +18,11 @@ public:
     // Derives bin widths, shifts, bits and the bin count from dimensions, bins and ranges.
     virtual void Setup();
     int GetBinCount() const { return m_nBinCount; }
+
+    // Optional fast path: adds to counts[bin] (GetBinCount() entries, zeroed by the caller) one
+    // per pixel of rect that Transform followed by binning would count, without touching the
+    // image. Returns false when there is none; the caller then clones, transforms and bins.
+    virtual bool CountRegion(const cv::Mat& image, const cv::Rect& rect, std::uint32_t* counts);
 
     int m_nDims = 0;
     int m_nBins[3] = {0, 0, 0};
