@@ -1,0 +1,96 @@
+#include "BoostTestSupport.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+
+#include "classifier/ScoreToProbabilities.h"
+
+void CTempFolderTest::SetUp() {
+    m_previous = std::filesystem::current_path();
+    std::string pattern = (std::filesystem::temp_directory_path() / "zv-boost-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    m_folder = pattern;
+    std::filesystem::current_path(m_folder);
+}
+
+void CTempFolderTest::TearDown() {
+    std::error_code ignored;
+    std::filesystem::current_path(m_previous, ignored);
+    std::filesystem::remove_all(m_folder, ignored);
+}
+
+std::set<int> NodeFilesInCurrentFolder(const std::string& prefix) {
+    const std::regex pattern(prefix + "_BoostNode([0-9]+)\\.xml");
+    std::set<int> nodes;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+        std::smatch match;
+        const std::string name = entry.path().filename().string();
+        if (std::regex_match(name, match, pattern)) nodes.insert(std::stoi(match[1].str()));
+    }
+    return nodes;
+}
+
+int EntriesInCurrentFolder() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(".")) ++count;
+    return count;
+}
+
+std::string ConstantModelText(double score, int dim) {
+    std::string types;
+    for (int i = 0; i < dim; ++i) types += "0 ";
+    char value[64];
+    std::snprintf(value, sizeof value, "%.17g", score);
+    const std::string count = std::to_string(dim);
+    return "<?xml version=\"1.0\"?>\n<opencv_storage>\n<opencv_ml_boost>\n"
+           "<format>3</format><is_classifier>1</is_classifier>\n"
+           "<var_all>" + std::to_string(dim + 1) + "</var_all><var_count>" + count +
+           "</var_count>\n<ord_var_count>" + count +
+           "</ord_var_count><cat_var_count>1</cat_var_count>\n"
+           "<training_params><boosting_type>GentleAdaboost</boosting_type></training_params>\n"
+           "<global_var_idx>1</global_var_idx>\n<var_type>" + types +
+           "1</var_type>\n<class_labels>-1 1</class_labels>\n<ntrees>1</ntrees>\n"
+           "<trees><_><nodes><_><depth>0</depth><value>" + value +
+           "</value></_></nodes></_></trees>\n</opencv_ml_boost>\n</opencv_storage>\n";
+}
+
+void ReplaceFile(const std::string& fileName, const std::string& text) {
+    const std::string tempName = fileName + ".new";
+    std::ofstream(tempName, std::ios::binary) << text;
+    std::filesystem::rename(tempName, fileName);
+}
+
+double ScoreForPositive(double p) { return 0.5 * std::log(p / (1.0 - p)); }
+
+ProbabilityPair PairOfScore(double score) {
+    ProbabilityPair pair;
+    ScoreToProbabilities(static_cast<float>(score), pair.positive, pair.negative);
+    return pair;
+}
+
+void CSampleRows::AddCluster(int label, int count, float center, float spread,
+                             std::mt19937& rng) {
+    std::uniform_real_distribution<float> offset(-spread, spread);
+    for (int i = 0; i < count; ++i) {
+        std::vector<float> row(kDim);
+        for (float& value : row) value = center + offset(rng);
+        m_values.push_back(std::move(row));
+        m_labels.push_back(label);
+    }
+}
+
+void CSampleRows::AddCopies(const std::vector<int>& labels, float value) {
+    for (const int label : labels) {
+        m_values.emplace_back(kDim, value);
+        m_labels.push_back(label);
+    }
+}
+
+const float* const* CSampleRows::Rows() {
+    m_rows.clear();
+    for (const auto& row : m_values) m_rows.push_back(row.data());
+    return m_rows.data();
+}

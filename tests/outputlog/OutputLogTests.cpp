@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "outputlog/LogFile.h"
+#include "outputlog/OutputLog.h"
+#include "tests/TempDir.h"
+
+namespace {
+
+std::vector<std::string> FileLines(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> Shown(const COutputLog& log) { return {log.GetLines().begin(), log.GetLines().end()}; }
+
+}  // namespace
+
+TEST(OutputLog, KeepsTheLastCapacityMinusOneLines) {
+    TempDir dir;
+    ScopedCurrentDir here(dir.path);
+    for (const int capacity : {2, 3, 33}) {
+        COutputLog log;
+        log.SetCapacity(capacity);
+        for (int n = 1; n <= 50; ++n) {
+            log.AddLogLine("line " + std::to_string(n));
+            const int kept = std::min(n, capacity - 1);
+            ASSERT_EQ(static_cast<int>(log.GetLines().size()), kept);
+            EXPECT_EQ(log.GetLines().front(), "line " + std::to_string(n - kept + 1));
+            EXPECT_EQ(log.GetLines().back(), "line " + std::to_string(n));
+        }
+    }
+}
+
+TEST(OutputLog, SmallCapacitiesNeverLoseTheNewestLine) {
+    TempDir dir;
+    ScopedCurrentDir here(dir.path);
+    COutputLog unbounded;
+    COutputLog one;
+    one.SetCapacity(1);
+    for (int n = 0; n < 5; ++n) {
+        unbounded.AddLogLine("x");
+        one.AddLogLine("y" + std::to_string(n));
+    }
+    EXPECT_EQ(unbounded.GetLines().size(), 5u);
+    EXPECT_EQ(Shown(one), (std::vector<std::string>{"y4"}));
+}
+
+TEST(OutputLog, ReplaceLastChangesThePaneButTheFileKeepsEveryLine) {
+    TempDir dir;
+    ScopedCurrentDir here(dir.path);
+    COutputLog log;
+    log.SetCapacity(10);
+    std::vector<std::pair<std::string, bool>> seen;
+    log.AddObserver([&](const std::string& text, bool newLine) { seen.emplace_back(text, newLine); });
+    log.AddLogLine("Open folder: /x/");
+    log.AddLogLine("Image     1 opened");
+    log.AddLogLine("Image     2 opened", false);
+    log.AddLogLine("Image     3 opened", false);
+    EXPECT_EQ(Shown(log), (std::vector<std::string>{"Open folder: /x/", "Image     3 opened"}));
+    EXPECT_EQ(FileLines(zv::kLogFileName), (std::vector<std::string>{"Open folder: /x/", "Image     1 opened",
+                                                                     "Image     2 opened", "Image     3 opened"}));
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_FALSE(seen[3].second);
+}
+
+TEST(LogFile, RestartsOncePerRunWithATimeStampHeader) {
+    TempDir dir;
+    ScopedCurrentDir here(dir.path);
+    COutputLog log;
+    log.AddLogLine("from an earlier run");
+    ASSERT_FALSE(zv::IsLogStarted());
+    zv::RestartLogFile();
+    log.AddLogLine("after the first open");
+    zv::RestartLogFile();  // a second document: the file is left alone
+    log.AddLogLine("after the second open");
+    const auto lines = FileLines(zv::kLogFileName);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(zv::IsLogStarted());
+    EXPECT_NE(lines[0].find(": "), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1], "after the first open");
+    EXPECT_EQ(lines[2], "after the second open");
+}

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/Archive.h"
+#include "sampleset/ZorvDoc.h"
+#include "tests/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void AddSamples(CSampleSet& set, std::initializer_list<const char16_t*> names) {
+    int size = 10;
+    for (const auto* name : names) set.AddSample(name, size, size + 1, true), ++size;
+    set.m_nImages = static_cast<int>(set.m_fileNames.size());
+}
+
+}  // namespace
+
+TEST(DocumentFile, TheOneSampleExampleIsThirtyBytes) {
+    TempDir dir;
+    CZorvDoc doc;
+    doc.m_sampleSet.AddSample(u"1a.jpg", 640, 480, true);
+    doc.m_sampleSet.m_nImages = 1;
+    std::string error;
+    ASSERT_TRUE(doc.OnSaveDocument((dir.path / "one.zvn").string(), error)) << error;
+    const std::string expected("\x01\x00\x00\x00" "1\0a\0.\0j\0p\0g\0" "\n\0" "\x80\x02\x00\x00" "\xE0\x01\x00\x00"
+                               "\x01\x00\x00\x00", 30);
+    EXPECT_EQ(ReadBytes(dir.path / "one.zvn"), expected);
+}
+
+TEST(DocumentFile, RoundTripKeepsOrderSizesAndRuleLabels) {
+    TempDir dir;
+    CZorvDoc doc;
+    AddSamples(doc.m_sampleSet, {u"zzz_a.jpg", u"3b.jpg", u"photo.jpg", u"caf\u00e9.jpg"});
+    doc.m_sampleSet.m_labels[3] = 4;  // an edited label is written but not read back
+    std::string error;
+    const std::string path = (dir.path / "set.zvn").string();
+    ASSERT_TRUE(doc.OnSaveDocument(path, error)) << error;
+
+    CZorvDoc read;
+    read.m_sampleSet.SetFolder(u"/elsewhere/", u"*.jpg");
+    ASSERT_TRUE(read.OnOpenDocument(path, error)) << error;
+    const CSampleSet& a = doc.m_sampleSet;
+    const CSampleSet& b = read.m_sampleSet;
+    EXPECT_EQ(b.m_fileNames, a.m_fileNames);
+    EXPECT_EQ(b.m_widths, a.m_widths);
+    EXPECT_EQ(b.m_heights, a.m_heights);
+    EXPECT_EQ(b.m_labels, (std::vector<int>{3, 0, 0, -1}));
+    EXPECT_EQ(b.m_nImages, 4);
+    EXPECT_EQ(b.m_nSpam, 3);
+    EXPECT_EQ(b.m_nNormal, 1);
+    EXPECT_EQ(b.m_strFolder, dir.path.u16string() + u"/");
+    EXPECT_EQ(b.m_strPattern, u"");
+    EXPECT_TRUE(g_bDocumentOpened);
+}
+
+TEST(DocumentFile, ReadsDuplicatesCarriageReturnsAndEmptySets) {
+    TempDir dir;
+    // Two records with the same name, the second ended by CR LF.
+    const std::string twice("\x02\x00\x00\x00" "a\0\n\0" "\x01\0\0\0\x02\0\0\0\x00\0\0\0"
+                            "a\0\r\0\n\0" "\x03\0\0\0\x04\0\0\0\x00\0\0\0", 48);
+    WriteBytes(dir.path / "twice.zvn", twice);
+    CZorvDoc doc;
+    std::string error;
+    ASSERT_TRUE(doc.OnOpenDocument((dir.path / "twice.zvn").string(), error)) << error;
+    EXPECT_EQ(doc.m_sampleSet.m_fileNames, (std::vector<std::u16string>{u"a", u"a"}));
+    EXPECT_EQ(doc.m_sampleSet.m_widths, (std::vector<int>{1, 3}));
+    EXPECT_EQ(doc.m_sampleSet.m_nImages, 2);
+
+    WriteBytes(dir.path / "empty.zvn", std::string(4, '\0'));
+    ASSERT_TRUE(doc.OnOpenDocument((dir.path / "empty.zvn").string(), error)) << error;
+    EXPECT_EQ(doc.m_sampleSet.m_nImages, 0);
+    EXPECT_TRUE(doc.m_sampleSet.m_fileNames.empty());
+}
+
+TEST(DocumentFile, ATruncatedFileFailsAtEveryOffsetWithAConsistentSet) {
+    TempDir dir;
+    CZorvDoc doc;
+    AddSamples(doc.m_sampleSet, {u"1a.jpg", u"2bb.jpg", u"zzz_c.jpg"});
+    std::string error;
+    ASSERT_TRUE(doc.OnSaveDocument((dir.path / "full.zvn").string(), error));
+    const std::string bytes = ReadBytes(dir.path / "full.zvn");
+    const std::size_t recordEnds[] = {4 + 14 + 12, 4 + 14 + 12 + 16 + 12};
+
+    for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
+        const fs::path path = dir.path / "cut.zvn";
+        WriteBytes(path, bytes.substr(0, cut));
+        CZorvDoc read;
+        EXPECT_FALSE(read.OnOpenDocument(path.string(), error)) << "cut at " << cut;
+        const CSampleSet& set = read.m_sampleSet;
+        const int whole = static_cast<int>(std::count_if(std::begin(recordEnds), std::end(recordEnds),
+                                                         [cut](std::size_t end) { return end <= cut; }));
+        EXPECT_EQ(set.m_nImages, whole) << "cut at " << cut;
+        EXPECT_EQ(set.m_fileNames.size(), static_cast<std::size_t>(whole));
+        EXPECT_EQ(set.m_labels.size(), set.m_fileNames.size());
+    }
+}
+
+TEST(DocumentFile, RejectsNegativeAndAbsurdCountsAndEndlessNames) {
+    TempDir dir;
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"negative count", std::string("\xFF\xFF\xFF\xFF", 4)},
+        {"absurd count", std::string("\xFF\xFF\xFF\x7F" "a\0\n\0" "\1\0\0\0\1\0\0\0\0\0\0\0", 20)},
+        {"endless name", std::string("\x01\0\0\0", 4) + std::string(2 * 40000, 'x')},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(dir.path / "bad.zvn", c.bytes);
+        CZorvDoc doc;
+        std::string error;
+        EXPECT_FALSE(doc.OnOpenDocument((dir.path / "bad.zvn").string(), error)) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+        EXPECT_EQ(doc.m_sampleSet.m_nImages, static_cast<int>(doc.m_sampleSet.m_fileNames.size())) << c.what;
+    }
+}
+
+TEST(DocumentFile, AFailedSaveKeepsThePreviousFile) {
+    TempDir dir;
+    CZorvDoc doc;
+    AddSamples(doc.m_sampleSet, {u"1a.jpg"});
+    const fs::path path = dir.path / "keep.zvn";
+    std::string error;
+    ASSERT_TRUE(doc.OnSaveDocument(path.string(), error));
+    const std::string before = ReadBytes(path);
+
+    AddSamples(doc.m_sampleSet, {u"2b.jpg"});
+    fs::create_directory(path.string() + ".saving");  // the temporary file cannot be created
+    EXPECT_FALSE(doc.OnSaveDocument(path.string(), error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(ReadBytes(path), before);
+}
