@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <opencv2/imgcodecs.hpp>
+
+#include "commands/RateLine.h"
+#include "commands/SampleListSink.h"
+#include "commands/Workbench.h"
+#include "outputlog/OutputLog.h"
+#include "sampleset/ZorvDoc.h"
+#include "tests/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RecordingLists : ISampleListSink {
+    std::vector<std::string> calls;
+    void FillSampleList(CSampleSet&) override { calls.push_back("samples"); }
+    void FillTrainingList(CSampleSet&) override { calls.push_back("training"); }
+    void FillErrorList(CSampleSet&) override { calls.push_back("errors"); }
+};
+
+struct Bench {
+    TempDir dir;
+    ScopedCurrentDir here{dir.path};
+    CZorvDoc doc;
+    COutputLog log;
+    RecordingLists lists;
+    CWorkbench workbench{doc, log};
+
+    Bench() {
+        log.SetCapacity(100);
+        workbench.SetListSink(&lists);
+    }
+    std::vector<std::string> Shown() const { return {log.GetLines().begin(), log.GetLines().end()}; }
+    std::vector<std::string> FileLines() const {
+        std::ifstream in("ZVNLog.txt");  // in the current directory, wherever that is now
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+};
+
+void WriteImage(const fs::path& path, int width, int height) {
+    ASSERT_TRUE(cv::imwrite(path.string(), cv::Mat(height, width, CV_8UC3, cv::Scalar(40, 90, 200))));
+}
+
+}  // namespace
+
+TEST(Workbench, LoadsAFolderSkippingDamagedFilesAndSubfolders) {
+    Bench b;
+    const fs::path samples = b.dir.path / "samples";
+    fs::create_directory(samples);
+    WriteImage(samples / "1a.jpg", 8, 6);
+    WriteImage(samples / "2b.JPG", 9, 7);
+    WriteImage(samples / "zzz_c.jpg", 10, 8);
+    std::ofstream(samples / "bad.jpg") << "damaged";
+    fs::create_directory(samples / "sub.jpg");
+    WriteImage(samples / "other.png", 4, 4);
+
+    EXPECT_FALSE(b.workbench.IsEnabled(Command::kLoadSampleSet));
+    b.workbench.OpenSampleSet((samples / "pick.jpg").string());
+    EXPECT_EQ(fs::current_path(), samples) << "the sample folder becomes the current directory";
+    EXPECT_TRUE(b.workbench.IsEnabled(Command::kLoadSampleSet));
+    EXPECT_FALSE(b.workbench.IsEnabled(Command::kFileOpen));
+    ASSERT_TRUE(b.workbench.LoadSampleSet());
+
+    const std::string folderLine = "Open folder: " + samples.string() + "/";
+    const auto shown = b.Shown();
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[0], folderLine);
+    EXPECT_EQ(shown[1], "Image     3 opened");
+    EXPECT_EQ(shown[2].rfind("Enumerate images for ", 0), 0u) << shown[2];
+    EXPECT_EQ(shown[3], "Spam images:     2     Normal images:     1");
+    const auto file = b.FileLines();
+    ASSERT_EQ(file.size(), 8u);
+    const std::vector<std::string> counters(file.begin() + 1, file.begin() + 6);
+    EXPECT_EQ(counters, (std::vector<std::string>{"Image     1 opened", "Image     2 opened", "Image     2 opened",
+                                                  "Image     2 opened", "Image     3 opened"}));
+    const CSampleSet& set = b.doc.m_sampleSet;
+    EXPECT_EQ(set.m_fileNames, (std::vector<std::u16string>{u"1a.jpg", u"2b.JPG", u"zzz_c.jpg"}));
+    EXPECT_EQ(set.m_widths, (std::vector<int>{8, 9, 10}));
+    EXPECT_EQ(b.lists.calls, (std::vector<std::string>{"samples"}));
+
+    for (Command c : {Command::kCreateTrainingSet, Command::kExtractFeature, Command::kCrossValidation})
+        EXPECT_TRUE(b.workbench.IsEnabled(c));
+    for (Command c : {Command::kExtractTrainFeature, Command::kTrainClassifier, Command::kTestSample,
+                      Command::kTestAllSamples})
+        EXPECT_FALSE(b.workbench.IsEnabled(c));
+    EXPECT_FALSE(b.workbench.TrainClassifier()) << "a disabled command is not carried out";
+
+    // Loading again adds nothing: every name is a duplicate.
+    b.workbench.LoadSampleSet();
+    EXPECT_EQ(set.m_nImages, 3);
+}
+
+TEST(Workbench, AFolderWithoutMatchesLogsNothingButCountsAsLoaded) {
+    Bench b;
+    b.workbench.OpenSampleSet((b.dir.path / "x.d" / "photo").string());  // the dot lies in the folder name
+    EXPECT_EQ(b.doc.m_sampleSet.m_strPattern, u"*.d/photo");
+    ASSERT_TRUE(b.workbench.LoadSampleSet());
+    EXPECT_TRUE(b.Shown().empty());
+    EXPECT_TRUE(b.workbench.IsEnabled(Command::kCreateTrainingSet));
+    EXPECT_TRUE(b.lists.calls.empty());
+}
+
+TEST(Workbench, DocumentBranchReportsWhatTheDocumentHolds) {
+    Bench b;
+    CZorvDoc source;
+    for (const auto* name : {u"1a.jpg", u"1b.jpg", u"zzz_c.jpg"}) source.m_sampleSet.AddSample(name, 5, 5, true);
+    source.m_sampleSet.m_nImages = 3;
+    std::string error;
+    ASSERT_TRUE(source.OnSaveDocument((b.dir.path / "set.zvn").string(), error));
+
+    ASSERT_TRUE(b.workbench.OpenDocument((b.dir.path / "set.zvn").string(), error)) << error;
+    EXPECT_TRUE(b.workbench.IsEnabled(Command::kLoadSampleSet));
+    b.workbench.LoadSampleSet();
+    EXPECT_EQ(b.Shown(), (std::vector<std::string>{"Open folder: " + b.dir.path.string() + "/", "Image     3 opened",
+                                                   "Spam images:     2      Normal images:     1"}));
+
+    b.workbench.CreateTrainingSet();
+    const auto shown = b.Shown();
+    EXPECT_EQ(shown[shown.size() - 2],
+              "Training Set:      1  images randomly selected (about 50 % of labelled images).");
+    EXPECT_EQ(shown.back(), "Spam images:     1      Normal images:     0");
+    EXPECT_EQ(b.lists.calls, (std::vector<std::string>{"samples", "training"}));
+    EXPECT_TRUE(b.workbench.IsEnabled(Command::kExtractTrainFeature));
+}
+
+TEST(RateLine, ShowsUndefinedRatesAndAveragesOverDefinedFolds) {
+    EXPECT_EQ(RateLine("FP Rate (Wrong block) :  ", 1, 4), "FP Rate (Wrong block) :  0.250 (   1/    4)");
+    EXPECT_EQ(RateLine("FP Rate (Wrong block) :  ", 0, 0), "FP Rate (Wrong block) :    n/a (   0/    0)");
+    const std::vector<FoldRate> all = {MakeRate(1, 2), MakeRate(1, 4), MakeRate(0, 1), MakeRate(1, 1), MakeRate(1, 4)};
+    EXPECT_EQ(AverageLine("Average FP Rate (Wrong block) :  ", all), "Average FP Rate (Wrong block) :  0.4000");
+    const std::vector<FoldRate> some = {MakeRate(1, 2), MakeRate(0, 0), MakeRate(1, 4), MakeRate(0, 0), MakeRate(0, 4)};
+    EXPECT_EQ(AverageLine("Average FN Rate (Miss spams) :  ", some),
+              "Average FN Rate (Miss spams) :  0.2500 (over the 3 of 5 folds where it is defined)");
+    EXPECT_EQ(AverageLine("A: ", {MakeRate(0, 0)}), "A:    n/a (undefined in every fold)");
+}
