@@ -70,7 +70,7 @@ TEST(DocumentFile, ReadsDuplicatesCarriageReturnsAndEmptySets) {
     TempDir dir;
     // Two records with the same name, the second ended by CR LF.
     const std::string twice("\x02\x00\x00\x00" "a\0\n\0" "\x01\0\0\0\x02\0\0\0\x00\0\0\0"
-                            "a\0\r\0\n\0" "\x03\0\0\0\x04\0\0\0\x00\0\0\0", 48);
+                            "a\0\r\0\n\0" "\x03\0\0\0\x04\0\0\0\x00\0\0\0", 38);
     WriteBytes(dir.path / "twice.zvn", twice);
     CZorvDoc doc;
     std::string error;
