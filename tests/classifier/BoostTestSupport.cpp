@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 
 #include "classifier/ScoreToProbabilities.h"
 
@@ -23,12 +22,18 @@ void CTempFolderTest::TearDown() {
 }
 
 std::set<int> NodeFilesInCurrentFolder(const std::string& prefix) {
-    const std::regex pattern(prefix + "_BoostNode([0-9]+)\\.xml");
+    const std::string head = prefix + "_BoostNode";
+    const std::string tail = ".xml";
     std::set<int> nodes;
     for (const auto& entry : std::filesystem::directory_iterator(".")) {
-        std::smatch match;
         const std::string name = entry.path().filename().string();
-        if (std::regex_match(name, match, pattern)) nodes.insert(std::stoi(match[1].str()));
+        if (name.size() <= head.size() + tail.size() || !name.starts_with(head) ||
+            !name.ends_with(tail))
+            continue;
+        const std::string digits =
+            name.substr(head.size(), name.size() - head.size() - tail.size());
+        if (digits.find_first_not_of("0123456789") == std::string::npos)
+            nodes.insert(std::stoi(digits));
     }
     return nodes;
 }
@@ -47,14 +52,16 @@ std::string ConstantModelText(double score, int dim) {
     const std::string count = std::to_string(dim);
     return "<?xml version=\"1.0\"?>\n<opencv_storage>\n<opencv_ml_boost>\n"
            "<format>3</format><is_classifier>1</is_classifier>\n"
-           "<var_all>" + std::to_string(dim + 1) + "</var_all><var_count>" + count +
+           "<var_all>" +
+           std::to_string(dim + 1) + "</var_all><var_count>" + count +
            "</var_count>\n<ord_var_count>" + count +
            "</ord_var_count><cat_var_count>1</cat_var_count>\n"
            "<training_params><boosting_type>GentleAdaboost</boosting_type></training_params>\n"
-           "<global_var_idx>1</global_var_idx>\n<var_type>" + types +
+           "<global_var_idx>1</global_var_idx>\n<var_type>" +
+           types +
            "1</var_type>\n<class_labels>-1 1</class_labels>\n<ntrees>1</ntrees>\n"
-           "<trees><_><nodes><_><depth>0</depth><value>" + value +
-           "</value></_></nodes></_></trees>\n</opencv_ml_boost>\n</opencv_storage>\n";
+           "<trees><_><nodes><_><depth>0</depth><value>" +
+           value + "</value></_></nodes></_></trees>\n</opencv_ml_boost>\n</opencv_storage>\n";
 }
 
 void ReplaceFile(const std::string& fileName, const std::string& text) {
@@ -63,7 +70,9 @@ void ReplaceFile(const std::string& fileName, const std::string& text) {
     std::filesystem::rename(tempName, fileName);
 }
 
-double ScoreForPositive(double p) { return 0.5 * std::log(p / (1.0 - p)); }
+double ScoreForPositive(double p) {
+    return 0.5 * std::log(p / (1.0 - p));
+}
 
 ProbabilityPair PairOfScore(double score) {
     ProbabilityPair pair;
@@ -71,8 +80,7 @@ ProbabilityPair PairOfScore(double score) {
     return pair;
 }
 
-void CSampleRows::AddCluster(int label, int count, float center, float spread,
-                             std::mt19937& rng) {
+void CSampleRows::AddCluster(int label, int count, float center, float spread, std::mt19937& rng) {
     std::uniform_real_distribution<float> offset(-spread, spread);
     for (int i = 0; i < count; ++i) {
         std::vector<float> row(kDim);

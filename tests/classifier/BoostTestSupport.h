@@ -11,13 +11,13 @@
 
 // Node files go to the current directory: every test runs in a fresh temporary folder.
 class CTempFolderTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
     std::filesystem::path m_folder;
 
-private:
+  private:
     std::filesystem::path m_previous;
 };
 
@@ -47,7 +47,7 @@ ProbabilityPair PairOfScore(double score);
 
 // Feature rows of 64 floats with their labels, in the layout that Train takes.
 class CSampleRows {
-public:
+  public:
     static constexpr int kDim = 64;
 
     // `count` rows with the label, each value drawn from center ± spread.
@@ -60,7 +60,7 @@ public:
     const float* const* Rows();
     const std::vector<float>& Row(int i) const { return m_values[static_cast<std::size_t>(i)]; }
 
-private:
+  private:
     std::vector<std::vector<float>> m_values;
     std::vector<int> m_labels;
     std::vector<const float*> m_rows;

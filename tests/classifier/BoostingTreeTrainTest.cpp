@@ -11,7 +11,7 @@ namespace {
 constexpr int kDim = CSampleRows::kDim;
 
 class CBoostingTreeTrainTest : public CTempFolderTest {
-protected:
+  protected:
     void SetUp() override {
         CTempFolderTest::SetUp();
         m_tree.m_szName = "Color";
@@ -193,9 +193,12 @@ TEST_F(CBoostingTreeTrainTest, TrainedModelIsCachedAndAnswersBitForBitLikeItsFil
     for (CSampleRows* set : {&rows, &probes}) {
         for (int i = 0; i < set->Count(); ++i) {
             const cv::Mat sample(1, kDim, CV_32F, const_cast<float*>(set->Row(i).data()));
-            const float cachedSum = cached->predict(sample, cv::noArray(), cv::ml::DTrees::PREDICT_SUM);
-            const float loadedSum = loaded->predict(sample, cv::noArray(), cv::ml::DTrees::PREDICT_SUM);
-            EXPECT_EQ(std::bit_cast<std::uint32_t>(cachedSum), std::bit_cast<std::uint32_t>(loadedSum));
+            const float cachedSum =
+                cached->predict(sample, cv::noArray(), cv::ml::DTrees::PREDICT_SUM);
+            const float loadedSum =
+                loaded->predict(sample, cv::noArray(), cv::ml::DTrees::PREDICT_SUM);
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(cachedSum),
+                      std::bit_cast<std::uint32_t>(loadedSum));
             EXPECT_EQ(cached->predict(sample), loaded->predict(sample));
             distinctSums.insert(cachedSum);
         }
