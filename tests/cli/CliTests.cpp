@@ -140,7 +140,8 @@ TEST(CommandLine, TrainsTestsClassifiesAndCrossValidates) {
     for (const char* line : {"Extrac all feature vectors from training set:   30 images.\n",
                              "Training boosting tree for both color and gradient features\n", "Classifier trained in ",
                              "Test classifier for testing set:   30 images.\n", "Classification Accuracy : ",
-                             "Color    feature Accuracy : ", "Gradient feature Accuracy: ", "1spam100.jpg is classified as ",
+                             "Color    feature Accuracy : ", "Gradient feature Accuracy: ",
+                             "1spam100.jpg is classified as Spam image\n",
                              "Extract Color Feature     :   64-D for ", "Test classifier 5-fold cross-validation\n",
                              "Training and testing round 4:\n", "Average Classification Accuracy : "})
         EXPECT_TRUE(Has(r.out, line)) << line;
