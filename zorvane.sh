@@ -31,11 +31,12 @@ build() {  # build DIR [cmake args...]
 case "${1:-}" in
     demo)
         install_deps
-        build build-release -DCMAKE_BUILD_TYPE=Release -DZORVANE_BUILD_TESTS=OFF
+        cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORVANE_BUILD_TESTS=OFF >/dev/null
+        cmake --build build-release -j "$(nproc)" --target zorvane-cli zorvane-synth
         folder=${2:-}
         if [ -z "$folder" ]; then
             folder=build-release/demo-samples
-            [ -d "$folder" ] || build-release/bench/synth/zorvane-synth "$folder" 300
+            [ -d "$folder" ] || build-release/bench/makesamples/zorvane-synth "$folder" 300
         fi
         build-release/cli/zorvane-cli "$folder" split extract train test
         ;;
