@@ -4,7 +4,9 @@
 #include <cstring>
 #include <opencv2/imgproc.hpp>
 
+#include "features/CpuFeatures.h"
 #include "features/EdgeCode.h"
+#include "features/EdgeRow.h"
 
 CHistEdge::CHistEdge(int magThreshold) : m_nMagThreshold(magThreshold) {}
 
@@ -15,17 +17,18 @@ void CHistEdge::Setup() {
     CHistParam::Setup();
 }
 
-void CHistEdge::Derivatives(const cv::Mat& image) {
+void CHistEdge::ToGrey(const cv::Mat& image) {
     // RGB2GRAY on blue-green-red pixels: the red weight falls on the blue byte. The feature has
     // always been computed this way, and the trained models expect it.
     cv::cvtColor(image, m_pGray, cv::COLOR_RGB2GRAY);
-    cv::Sobel(m_pGray, m_pDx, CV_16S, 1, 0, 3, 1.0, 0.0, cv::BORDER_REPLICATE);
-    cv::Sobel(m_pGray, m_pDy, CV_16S, 0, 1, 3, 1.0, 0.0, cv::BORDER_REPLICATE);
 }
 
 void CHistEdge::Transform(cv::Mat& image) {
     if (image.type() != CV_8UC3 || image.empty()) return;
-    Derivatives(image);
+    ToGrey(image);
+    // cv::Sobel's default border reflects; the feature replicates the edge pixels.
+    cv::Sobel(m_pGray, m_pDx, CV_16S, 1, 0, 3, 1.0, 0.0, cv::BORDER_REPLICATE);
+    cv::Sobel(m_pGray, m_pDy, CV_16S, 0, 1, 3, 1.0, 0.0, cv::BORDER_REPLICATE);
     for (int r = 0; r < image.rows; ++r) {
         short* dx = m_pDx.ptr<short>(r);
         short* dy = m_pDy.ptr<short>(r);
@@ -50,36 +53,41 @@ void CHistEdge::Transform(cv::Mat& image) {
 bool CHistEdge::CountRegion(const cv::Mat& image, const cv::Rect& rect, std::uint32_t* counts) {
     if (m_nDims != 1 || m_nBinCount <= 0) return false;
     if (rect.area() <= 0) return true;
-    Derivatives(image);
-    m_edgeFlags.resize(static_cast<std::size_t>(rect.width) + 8);
+    // The derivatives come from the grey image row by row, fused with the edge test.
+    ToGrey(image);
     // Sobel of 8-bit grey stays within +-1020, so the squares fit 32 bits; the limit is clamped
     // so that a huge threshold simply finds no edge.
     const long long limit = CEdgeMagnitudeTest(m_nMagThreshold).SquareLimit();
     const int squareLimit = static_cast<int>(std::min<long long>(limit, 0x7fffffff));
+    m_rowCodes.resize(static_cast<std::size_t>(rect.width));
+    m_codeCounts.assign(kLanes * kCodes, 0);
+    const SimdLevel level = CpuSimdLevel();
+    const int last = m_pGray.rows - 1;
     for (int r = rect.y; r < rect.y + rect.height; ++r) {
-        CountRow(m_pDx.ptr<short>(r) + rect.x, m_pDy.ptr<short>(r) + rect.x, rect.width,
-                 squareLimit, counts);
+        const SobelRows rows{m_pGray.ptr<unsigned char>(std::max(r - 1, 0)), m_pGray.ptr<unsigned char>(r),
+                             m_pGray.ptr<unsigned char>(std::min(r + 1, last)), m_pGray.cols};
+        if (SobelRowCodes(rows, rect.x, rect.width, squareLimit, m_rowCodes.data(), level) > 0)
+            CountCodes(m_rowCodes.data(), rect.width);
+    }
+    // Codes to bins: bin = code >> shift, and only bins below the bin count are counted.
+    for (int code = 0; code < kCodes; ++code) {
+        const int bin = code >> m_nShift[0];
+        if (code == kNotEdgeCode || bin >= m_nBinCount) continue;
+        for (int lane = 0; lane < kLanes; ++lane) counts[bin] += m_codeCounts[lane * kCodes + code];
     }
     return true;
 }
 
-void CHistEdge::CountRow(const short* dx, const short* dy, int width, int squareLimit,
-                         std::uint32_t* counts) {
-    unsigned char* flags = m_edgeFlags.data();
-    // A plain loop over the row that the compiler vectorises; edges are the minority.
-    for (int c = 0; c < width; ++c) flags[c] = (dx[c] * dx[c] + dy[c] * dy[c]) > squareLimit;
-    std::memset(flags + width, 0, 8);
-
-    const CEdgeOrientationTable& table = CEdgeOrientationTable::Instance();
-    const int shift = m_nShift[0], binCount = m_nBinCount;
-    for (int c = 0; c < width; c += 8) {
+void CHistEdge::CountCodes(const unsigned char* codes, int width) {
+    std::uint32_t* lanes = m_codeCounts.data();
+    constexpr std::uint64_t kAllNotEdges = ~std::uint64_t{0};
+    static_assert(kNotEdgeCode == 0xff, "blocks of non-edges are skipped as all-ones words");
+    int c = 0;
+    for (; c + 8 <= width; c += 8) {
         std::uint64_t block;
-        std::memcpy(&block, flags + c, sizeof block);
-        if (block == 0) continue;
-        for (int k = c; k < c + 8 && k < width; ++k) {
-            if (!flags[k]) continue;
-            const int bin = table.Code(dx[k], dy[k]) >> shift;
-            if (bin < binCount) ++counts[bin];
-        }
+        std::memcpy(&block, codes + c, sizeof block);
+        if (block == kAllNotEdges) continue;
+        for (int k = 0; k < 8; ++k) ++lanes[(k & (kLanes - 1)) * kCodes + codes[c + k]];
     }
+    for (; c < width; ++c) ++lanes[codes[c]];
 }

@@ -19,17 +19,19 @@ public:
 
     // Work images, kept at the size of the last image and reused while the size holds.
     cv::Mat m_pGray;         // 8-bit grey
-    cv::Mat m_pDx;           // 16-bit horizontal derivative, then orientation codes
-    cv::Mat m_pDy;           // 16-bit vertical derivative, then magnitudes
+    cv::Mat m_pDx;           // 16-bit horizontal derivative, then orientation codes (Transform)
+    cv::Mat m_pDy;           // 16-bit vertical derivative, then magnitudes (Transform)
     cv::Mat m_pMagnitude;    // 8-bit saturated magnitudes
     cv::Mat m_pOrientation;  // 8-bit orientation codes
     int m_nMagThreshold;
 
 private:
-    // Grey conversion and both derivatives of the whole image into the work images.
-    void Derivatives(const cv::Mat& image);
-    void CountRow(const short* dx, const short* dy, int width, int squareLimit,
-                  std::uint32_t* counts);
+    // Grey version of the whole image into m_pGray.
+    void ToGrey(const cv::Mat& image);
+    void CountCodes(const unsigned char* codes, int width);
 
-    std::vector<unsigned char> m_edgeFlags;  // one row of edge marks
+    static constexpr int kCodes = 256;
+    static constexpr int kLanes = 4;
+    std::vector<unsigned char> m_rowCodes;     // orientation codes of one row
+    std::vector<std::uint32_t> m_codeCounts;   // kLanes interleaved counts per code
 };

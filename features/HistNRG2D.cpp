@@ -1,8 +1,11 @@
 #include "features/HistNRG2D.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "features/ChromaRow.h"
 #include "features/ChromaShare.h"
+#include "features/CpuFeatures.h"
 
 void CHistNRG2D::Setup() {
     m_nDims = 2;
@@ -28,27 +31,45 @@ void CHistNRG2D::Transform(cv::Mat& image) {
 
 bool CHistNRG2D::CountRegion(const cv::Mat& image, const cv::Rect& rect, std::uint32_t* counts) {
     if (m_nDims != 2 || m_nBinCount <= 0) return false;
-    const CChromaShareTable& shares = CChromaShareTable::Instance();
-    const int shift0 = m_nShift[0], shift1 = m_nShift[1], bits1 = m_nBits[1];
-    const int binCount = m_nBinCount;
-    // Shares are at most 255, so the largest index needs 256 entries per lane at most.
-    const int laneSize = std::max(binCount, ((255 >> shift0) << bits1) + (255 >> shift1) + 1);
+    const ChromaBinLayout layout{m_nShift[0], m_nBits[1], m_nShift[1]};
+    // Shares are at most 255, which bounds the largest index the layout can produce.
+    const int laneSize =
+        std::max(m_nBinCount, ((255 >> layout.shift0) << layout.bits1) + (255 >> layout.shift1) + 1);
     m_laneCounts.assign(static_cast<std::size_t>(kLanes) * laneSize, 0);
-    std::uint32_t* lanes = m_laneCounts.data();
-
+    m_rowBins.resize(static_cast<std::size_t>(rect.width));
+    const SimdLevel level = CpuSimdLevel();
     for (int r = rect.y; r < rect.y + rect.height; ++r) {
-        const unsigned char* pixel = image.ptr<unsigned char>(r) + 3 * rect.x;
-        for (int c = 0; c < rect.width; ++c, pixel += 3) {
-            const int green = pixel[1], red = pixel[2];
-            const int sum = pixel[0] + green + red;
-            const int bin = ((shares.Share(red, sum) >> shift0) << bits1) +
-                            (shares.Share(green, sum) >> shift1);
-            ++lanes[(c & (kLanes - 1)) * laneSize + bin];
-        }
+        ChromaRowBins(image.ptr<unsigned char>(r) + 3 * rect.x, rect.width, layout, m_rowBins.data(), level);
+        CountRow(m_rowBins.data(), rect.width, laneSize);
     }
     for (int lane = 0; lane < kLanes; ++lane) {
-        const std::uint32_t* laneCounts = lanes + lane * laneSize;
-        for (int bin = 0; bin < binCount; ++bin) counts[bin] += laneCounts[bin];
+        const std::uint32_t* laneCounts = m_laneCounts.data() + lane * laneSize;
+        for (int bin = 0; bin < m_nBinCount; ++bin) counts[bin] += laneCounts[bin];
     }
     return true;
+}
+
+void CHistNRG2D::CountRow(const std::uint16_t* bins, int width, int laneSize) {
+    std::uint32_t* lane0 = m_laneCounts.data();
+    std::uint32_t* lane1 = lane0 + laneSize;
+    std::uint32_t* lane2 = lane1 + laneSize;
+    std::uint32_t* lane3 = lane2 + laneSize;
+    int c = 0;
+    for (; c + 16 <= width; c += 16) {
+        // Flat areas give runs of one bin: count such a block at once.
+        std::uint64_t words[4];
+        std::memcpy(words, bins + c, sizeof words);
+        const std::uint64_t first = bins[c] * 0x0001000100010001ull;
+        if (((words[0] ^ first) | (words[1] ^ first) | (words[2] ^ first) | (words[3] ^ first)) == 0) {
+            lane0[bins[c]] += 16;
+            continue;
+        }
+        for (int k = c; k < c + 16; k += 4) {
+            ++lane0[bins[k]];
+            ++lane1[bins[k + 1]];
+            ++lane2[bins[k + 2]];
+            ++lane3[bins[k + 3]];
+        }
+    }
+    for (; c < width; ++c) ++lane0[bins[c]];
 }

@@ -16,7 +16,10 @@ public:
     bool CountRegion(const cv::Mat& image, const cv::Rect& rect, std::uint32_t* counts) override;
 
 private:
+    void CountRow(const std::uint16_t* bins, int width, int laneSize);
+
     // Interleaved partial counts, so that runs of equal pixels do not wait on one counter.
     static constexpr int kLanes = 4;
     std::vector<std::uint32_t> m_laneCounts;
+    std::vector<std::uint16_t> m_rowBins;  // bin index of each pixel of one row
 };
