@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
@@ -138,4 +139,27 @@ TEST(RateLine, ShowsUndefinedRatesAndAveragesOverDefinedFolds) {
     EXPECT_EQ(AverageLine("Average FN Rate (Miss spams) :  ", some),
               "Average FN Rate (Miss spams) :  0.2500 (over the 3 of 5 folds where it is defined)");
     EXPECT_EQ(AverageLine("A: ", {MakeRate(0, 0)}), "A:    n/a (undefined in every fold)");
+}
+
+TEST(Workbench, EmptyTrainingSetsAndOneClassTestingSetsRunToTheEnd) {
+    Bench b;
+    // Every label occurs once: the training set is empty, every fold trains on few or no images.
+    for (const char* name : {"1a.jpg", "2b.jpg", "zzz_c.jpg"}) WriteImage(b.dir.path / name, 12, 10);
+    b.workbench.OpenSampleSet((b.dir.path / "x.jpg").string());
+    b.workbench.LoadSampleSet();
+    b.workbench.CreateTrainingSet();
+    ASSERT_TRUE(b.workbench.ExtractTrainFeature());
+    ASSERT_TRUE(b.workbench.TrainClassifier());
+    EXPECT_FALSE(b.workbench.IsEnabled(Command::kTestAllSamples));
+    EXPECT_EQ(b.Shown().back(),
+              "Training failed: the training set has no images; create a training set with labelled images first.");
+
+    ASSERT_TRUE(b.workbench.CrossValidation());
+    const auto shown = b.Shown();
+    const auto has = [&](const std::string& line) { return std::find(shown.begin(), shown.end(), line) != shown.end(); };
+    EXPECT_TRUE(has("Training and testing round 4:"));
+    EXPECT_TRUE(has("Classification Accuracy :   n/a (   0/    0)")) << "a fold without testing images";
+    EXPECT_TRUE(has("FP Rate (Wrong block) :    n/a (   0/    0)"));
+    EXPECT_EQ(shown[shown.size() - 4].rfind("Average Classification Accuracy : ", 0), 0u) << shown[shown.size() - 4];
+    EXPECT_EQ(shown.back(), "");
 }
