@@ -1,9 +1,12 @@
+#include <opencv2/core/utils/logger.hpp>
 #include <string>
 #include <vector>
 
 #include "CliRunner.h"
 
 int main(int argc, char** argv) {
+    // Undecodable files are reported through the log, not through OpenCV's warnings.
+    cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
     std::vector<std::string> args(argv + 1, argv + argc);
     return RunCommandLine(args);
 }
