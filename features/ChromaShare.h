@@ -10,7 +10,7 @@ int ChromaShare(int value, int sum);
 // floor((510 v + s) / (2 s)) equals the rounded share for every 0 <= v <= s <= 765, and a
 // 32-bit fixed-point reciprocal of 2s reproduces that floor exactly over this range.
 class CChromaShareTable {
-public:
+  public:
     static constexpr int kMaxSum = 3 * 255;
 
     CChromaShareTable();
@@ -23,6 +23,6 @@ public:
 
     static const CChromaShareTable& Instance();
 
-private:
+  private:
     std::array<std::uint64_t, kMaxSum + 1> m_reciprocal{};
 };

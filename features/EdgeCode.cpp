@@ -10,7 +10,9 @@ namespace {
 // Degrees per radian as the feature has always used it (not quite 180 / pi).
 constexpr double kDegreesPerRadian = 57.29577951307855;
 
-int CodeOfAngle(double degrees) { return 90 + static_cast<int>(std::trunc(degrees + 0.5)); }
+int CodeOfAngle(double degrees) {
+    return 90 + static_cast<int>(std::trunc(degrees + 0.5));
+}
 
 // Angle in degrees of a gradient whose cell ratio is given.
 double AngleOfRatio(bool steep, double ratio) {
@@ -45,15 +47,17 @@ int OrientationCode(int gx, int gy) {
 }
 
 int EdgeOrientationCode(int gx, int gy, int magThreshold) {
-    const std::uint32_t squares = static_cast<std::uint32_t>(gx * gx) + static_cast<std::uint32_t>(gy * gy);
-    const int magnitude = static_cast<int>(std::trunc(std::sqrt(static_cast<double>(squares)) + 0.5));
+    const std::uint32_t squares =
+        static_cast<std::uint32_t>(gx * gx) + static_cast<std::uint32_t>(gy * gy);
+    const int magnitude =
+        static_cast<int>(std::trunc(std::sqrt(static_cast<double>(squares)) + 0.5));
     if (magnitude <= magThreshold || (gx == 0 && gy == 0)) return kNotEdgeCode;
     return OrientationCode(gx, gy);
 }
 
 CEdgeMagnitudeTest::CEdgeMagnitudeTest(int magThreshold)
-    : m_squareLimit(magThreshold < 0 ? 0
-                                     : static_cast<long long>(magThreshold) * (magThreshold + 1LL)) {}
+    : m_squareLimit(
+          magThreshold < 0 ? 0 : static_cast<long long>(magThreshold) * (magThreshold + 1LL)) {}
 
 const CEdgeOrientationTable& CEdgeOrientationTable::Instance() {
     static const CEdgeOrientationTable table;

@@ -19,7 +19,7 @@ int OrientationCode(int gx, int gy);
 // m > t holds exactly when gx^2 + gy^2 > t (t + 1), since (t + 0.5)^2 is never an integer.
 // Below 0 every non-zero gradient is an edge.
 class CEdgeMagnitudeTest {
-public:
+  public:
     explicit CEdgeMagnitudeTest(int magThreshold);
     // A gradient is an edge when its sum of squares exceeds this.
     long long SquareLimit() const { return m_squareLimit; }
@@ -27,7 +27,7 @@ public:
         return static_cast<long long>(gx) * gx + static_cast<long long>(gy) * gy > m_squareLimit;
     }
 
-private:
+  private:
     long long m_squareLimit;
 };
 
@@ -36,7 +36,7 @@ private:
 // fall in that cell. Within a guard band around a boundary the plain rule decides, so the
 // result is the plain rule's for every gradient.
 class CEdgeOrientationTable {
-public:
+  public:
     static const CEdgeOrientationTable& Instance();
 
     // gx, gy not both 0.
@@ -57,11 +57,11 @@ public:
         return cell.base + (ratio >= cell.lower) + (ratio >= cell.upper);
     }
 
-private:
+  private:
     struct Cell {
         double lower;  // boundaries inside the cell, infinity when absent
         double upper;
-        int base;      // code at the cell's low end
+        int base;  // code at the cell's low end
     };
     static constexpr int kHalfCells = 128;
     static constexpr double kGuard = 1e-9;

@@ -56,14 +56,15 @@ int ScalarCodes(const short* dx, const short* dy, int n, int squareLimit, unsign
 // (one division, then a polynomial accurate to 2e-8 radians on [-1, 1]); the code
 // 90 + trunc(a + 0.5) can only come out differently from the plain rule when a + 0.5 lies near
 // an integer. Those lanes (within 1e-3) are returned in uncertain for the plain rule to decide.
-__attribute__((target("avx2,fma"))) inline __m256i Avx2CodesOf8(__m256i gx, __m256i gy, __m256i edge,
-                                                                int& uncertain) {
+__attribute__((target("avx2,fma"))) inline __m256i Avx2CodesOf8(__m256i gx, __m256i gy,
+                                                                __m256i edge, int& uncertain) {
     const __m256 signBit = _mm256_set1_ps(-0.0f);
     const __m256 fx = _mm256_cvtepi32_ps(gx);
     const __m256 fy = _mm256_cvtepi32_ps(gy);
     // Flat (|gy| <= |gx|): atan(gy / gx). Steep: atan(gx / -gy) plus 90 degrees when that ratio
     // is negative, minus 90 when it is positive.
-    const __m256 steep = _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_abs_epi32(gy), _mm256_abs_epi32(gx)));
+    const __m256 steep =
+        _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_abs_epi32(gy), _mm256_abs_epi32(gx)));
     const __m256 ratio = _mm256_div_ps(_mm256_blendv_ps(fy, fx, steep),
                                        _mm256_blendv_ps(fx, _mm256_xor_ps(fy, signBit), steep));
     // atan(r) = r (1 + a2 r^2 + ... + a16 r^16) on |r| <= 1.
@@ -77,8 +78,9 @@ __attribute__((target("avx2,fma"))) inline __m256i Avx2CodesOf8(__m256i gx, __m2
     poly = _mm256_fmadd_ps(poly, z, _mm256_set1_ps(-0.3333314528f));
     poly = _mm256_fmadd_ps(poly, z, _mm256_set1_ps(1.0f));
     const __m256 quarter = _mm256_blendv_ps(_mm256_set1_ps(-90.0f), _mm256_set1_ps(90.0f), ratio);
-    const __m256 degrees = _mm256_fmadd_ps(_mm256_mul_ps(ratio, poly), _mm256_set1_ps(57.29577951307855f),
-                                           _mm256_and_ps(quarter, steep));
+    const __m256 degrees =
+        _mm256_fmadd_ps(_mm256_mul_ps(ratio, poly), _mm256_set1_ps(57.29577951307855f),
+                        _mm256_and_ps(quarter, steep));
     const __m256 shifted = _mm256_add_ps(degrees, _mm256_set1_ps(0.5f));
     __m256i code = _mm256_add_epi32(_mm256_set1_epi32(90), _mm256_cvttps_epi32(shifted));
     const __m256 nearest = _mm256_round_ps(shifted, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
@@ -91,8 +93,8 @@ __attribute__((target("avx2,fma"))) inline __m256i Avx2CodesOf8(__m256i gx, __m2
                                               _mm256_cmpgt_epi32(gy, _mm256_setzero_si256()));
     code = _mm256_blendv_epi8(code, upCode, vertical);
 
-    uncertain = _mm256_movemask_ps(_mm256_andnot_ps(_mm256_castsi256_ps(vertical),
-                                                    _mm256_and_ps(close, _mm256_castsi256_ps(edge))));
+    uncertain = _mm256_movemask_ps(_mm256_andnot_ps(
+        _mm256_castsi256_ps(vertical), _mm256_and_ps(close, _mm256_castsi256_ps(edge))));
     return _mm256_blendv_epi8(_mm256_set1_epi32(kNotEdgeCode), code, edge);
 }
 
@@ -100,11 +102,13 @@ __attribute__((target("avx2,fma"))) inline __m256i Avx2CodesOf8(__m256i gx, __m2
 // group without edges skips the angle work (worth it where edges are sparse).
 __attribute__((target("avx2,fma"))) inline int Avx2StoreCodes(__m256i gx, __m256i gy, __m256i limit,
                                                               unsigned char* codes, bool skipFlat) {
-    const __m256i squares = _mm256_add_epi32(_mm256_mullo_epi32(gx, gx), _mm256_mullo_epi32(gy, gy));
+    const __m256i squares =
+        _mm256_add_epi32(_mm256_mullo_epi32(gx, gx), _mm256_mullo_epi32(gy, gy));
     const __m256i edge = _mm256_cmpgt_epi32(squares, limit);
     const int edgeBits = _mm256_movemask_ps(_mm256_castsi256_ps(edge));
     if (skipFlat && edgeBits == 0) {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(codes), _mm_set1_epi8(static_cast<char>(kNotEdgeCode)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(codes),
+                         _mm_set1_epi8(static_cast<char>(kNotEdgeCode)));
         return 0;
     }
     int uncertain = 0;
@@ -119,18 +123,22 @@ __attribute__((target("avx2,fma"))) inline int Avx2StoreCodes(__m256i gx, __m256
         }
         code = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes));
     }
-    const __m128i code16 = _mm_packus_epi32(_mm256_castsi256_si128(code), _mm256_extracti128_si256(code, 1));
+    const __m128i code16 =
+        _mm_packus_epi32(_mm256_castsi256_si128(code), _mm256_extracti128_si256(code, 1));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(codes), _mm_packus_epi16(code16, code16));
     return __builtin_popcount(static_cast<unsigned>(edgeBits));
 }
 
-__attribute__((target("avx2,fma"))) int Avx2Codes(const short* dx, const short* dy, int n, int squareLimit,
-                                                  unsigned char* codes, int& edges) {
+__attribute__((target("avx2,fma"))) int Avx2Codes(const short* dx, const short* dy, int n,
+                                                  int squareLimit, unsigned char* codes,
+                                                  int& edges) {
     const __m256i limit = _mm256_set1_epi32(squareLimit);
     int c = 0;
     for (; c + 8 <= n; c += 8) {
-        const __m256i gx = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dx + c)));
-        const __m256i gy = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dy + c)));
+        const __m256i gx =
+            _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dx + c)));
+        const __m256i gy =
+            _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dy + c)));
         edges += Avx2StoreCodes(gx, gy, limit, codes + c, true);
     }
     return c;
@@ -142,44 +150,57 @@ __attribute__((target("avx2,fma"))) inline __m256i Avx2LoadWide(const unsigned c
 
 // Sixteen columns at a time from x on, while x - 1 and x + 16 lie inside the row.
 __attribute__((target("avx2,fma"))) int Avx2SobelCodes(const SobelRows& rows, int x, int end,
-                                                       int squareLimit, unsigned char* codes, int& edges) {
+                                                       int squareLimit, unsigned char* codes,
+                                                       int& edges) {
     const __m256i limit = _mm256_set1_epi32(squareLimit);
     const int start = x;
     for (; x + 16 <= end && x + 16 < rows.width; x += 16) {
-        const __m256i aboveLeft = Avx2LoadWide(rows.above + x - 1), aboveRight = Avx2LoadWide(rows.above + x + 1);
-        const __m256i rowLeft = Avx2LoadWide(rows.row + x - 1), rowRight = Avx2LoadWide(rows.row + x + 1);
-        const __m256i belowLeft = Avx2LoadWide(rows.below + x - 1), belowRight = Avx2LoadWide(rows.below + x + 1);
-        const __m256i aboveMid = Avx2LoadWide(rows.above + x), belowMid = Avx2LoadWide(rows.below + x);
+        const __m256i aboveLeft = Avx2LoadWide(rows.above + x - 1),
+                      aboveRight = Avx2LoadWide(rows.above + x + 1);
+        const __m256i rowLeft = Avx2LoadWide(rows.row + x - 1),
+                      rowRight = Avx2LoadWide(rows.row + x + 1);
+        const __m256i belowLeft = Avx2LoadWide(rows.below + x - 1),
+                      belowRight = Avx2LoadWide(rows.below + x + 1);
+        const __m256i aboveMid = Avx2LoadWide(rows.above + x),
+                      belowMid = Avx2LoadWide(rows.below + x);
         // gx = right - left with weights 1 2 1 down the rows; gy = below - above with 1 2 1 across.
         const __m256i rowDiff = _mm256_sub_epi16(rowRight, rowLeft);
-        const __m256i gx = _mm256_add_epi16(_mm256_add_epi16(_mm256_sub_epi16(aboveRight, aboveLeft), _mm256_sub_epi16(belowRight, belowLeft)),
-                                            _mm256_add_epi16(rowDiff, rowDiff));
+        const __m256i gx =
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_sub_epi16(aboveRight, aboveLeft),
+                                              _mm256_sub_epi16(belowRight, belowLeft)),
+                             _mm256_add_epi16(rowDiff, rowDiff));
         const __m256i midDiff = _mm256_sub_epi16(belowMid, aboveMid);
-        const __m256i gy = _mm256_add_epi16(_mm256_add_epi16(_mm256_sub_epi16(belowLeft, aboveLeft), _mm256_sub_epi16(belowRight, aboveRight)),
-                                            _mm256_add_epi16(midDiff, midDiff));
+        const __m256i gy =
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_sub_epi16(belowLeft, aboveLeft),
+                                              _mm256_sub_epi16(belowRight, aboveRight)),
+                             _mm256_add_epi16(midDiff, midDiff));
         unsigned char* out = codes + (x - start);
         // Most blocks hold no edge: test all sixteen sums of squares at once (in a shuffled
         // order, which does not matter for "any") before working out codes.
         const __m256i low = _mm256_unpacklo_epi16(gx, gy), high = _mm256_unpackhi_epi16(gx, gy);
-        const __m256i anyEdge = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_madd_epi16(low, low), limit),
-                                                _mm256_cmpgt_epi32(_mm256_madd_epi16(high, high), limit));
+        const __m256i anyEdge =
+            _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_madd_epi16(low, low), limit),
+                            _mm256_cmpgt_epi32(_mm256_madd_epi16(high, high), limit));
         if (_mm256_testz_si256(anyEdge, anyEdge)) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_set1_epi8(static_cast<char>(kNotEdgeCode)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                             _mm_set1_epi8(static_cast<char>(kNotEdgeCode)));
             continue;
         }
-        edges += Avx2StoreCodes(_mm256_cvtepi16_epi32(_mm256_castsi256_si128(gx)),
-                                _mm256_cvtepi16_epi32(_mm256_castsi256_si128(gy)), limit, out, false);
+        edges +=
+            Avx2StoreCodes(_mm256_cvtepi16_epi32(_mm256_castsi256_si128(gx)),
+                           _mm256_cvtepi16_epi32(_mm256_castsi256_si128(gy)), limit, out, false);
         edges += Avx2StoreCodes(_mm256_cvtepi16_epi32(_mm256_extracti128_si256(gx, 1)),
-                                _mm256_cvtepi16_epi32(_mm256_extracti128_si256(gy, 1)), limit, out + 8, false);
+                                _mm256_cvtepi16_epi32(_mm256_extracti128_si256(gy, 1)), limit,
+                                out + 8, false);
     }
     return x;
 }
 
-
 #define ZV_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq")))
 
 // Sixteen gradients at a time, the arithmetic of Avx2CodesOf8 with mask registers.
-ZV_AVX512 inline __m512i Avx512CodesOf16(__m512i gx, __m512i gy, __mmask16 edge, __mmask16& uncertain) {
+ZV_AVX512 inline __m512i Avx512CodesOf16(__m512i gx, __m512i gy, __mmask16 edge,
+                                         __mmask16& uncertain) {
     const __m512 zero = _mm512_setzero_ps();
     const __m512 fx = _mm512_cvtepi32_ps(gx);
     const __m512 fy = _mm512_cvtepi32_ps(gy);
@@ -198,25 +219,28 @@ ZV_AVX512 inline __m512i Avx512CodesOf16(__m512i gx, __m512i gy, __mmask16 edge,
     const __mmask16 negative = _mm512_cmp_ps_mask(ratio, zero, _CMP_LT_OQ);
     const __m512 quarter = _mm512_maskz_mov_ps(
         steep, _mm512_mask_blend_ps(negative, _mm512_set1_ps(-90.0f), _mm512_set1_ps(90.0f)));
-    const __m512 degrees = _mm512_fmadd_ps(_mm512_mul_ps(ratio, poly), _mm512_set1_ps(57.29577951307855f), quarter);
+    const __m512 degrees =
+        _mm512_fmadd_ps(_mm512_mul_ps(ratio, poly), _mm512_set1_ps(57.29577951307855f), quarter);
     const __m512 shifted = _mm512_add_ps(degrees, _mm512_set1_ps(0.5f));
     __m512i code = _mm512_add_epi32(_mm512_set1_epi32(90), _mm512_cvttps_epi32(shifted));
-    const __m512 nearest = _mm512_roundscale_ps(shifted, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-    const __mmask16 close =
-        _mm512_cmp_ps_mask(_mm512_abs_ps(_mm512_sub_ps(shifted, nearest)), _mm512_set1_ps(1e-3f), _CMP_LT_OQ);
+    const __m512 nearest =
+        _mm512_roundscale_ps(shifted, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    const __mmask16 close = _mm512_cmp_ps_mask(_mm512_abs_ps(_mm512_sub_ps(shifted, nearest)),
+                                               _mm512_set1_ps(1e-3f), _CMP_LT_OQ);
 
     // gx == 0: straight up (code 180) or down (code 1).
     const __mmask16 vertical = _mm512_cmpeq_epi32_mask(gx, _mm512_setzero_si512());
     const __mmask16 up = _mm512_cmpgt_epi32_mask(gy, _mm512_setzero_si512());
-    code = _mm512_mask_blend_epi32(vertical, code,
-                                   _mm512_mask_blend_epi32(up, _mm512_set1_epi32(1), _mm512_set1_epi32(180)));
+    code = _mm512_mask_blend_epi32(
+        vertical, code, _mm512_mask_blend_epi32(up, _mm512_set1_epi32(1), _mm512_set1_epi32(180)));
     uncertain = static_cast<__mmask16>(close & edge & ~vertical);
     return _mm512_mask_blend_epi32(edge, _mm512_set1_epi32(kNotEdgeCode), code);
 }
 
 // Codes of sixteen gradients into codes[0..15]; returns how many are edges.
 ZV_AVX512 inline int Avx512StoreCodes(__m512i gx, __m512i gy, __m512i limit, unsigned char* codes) {
-    const __m512i squares = _mm512_add_epi32(_mm512_mullo_epi32(gx, gx), _mm512_mullo_epi32(gy, gy));
+    const __m512i squares =
+        _mm512_add_epi32(_mm512_mullo_epi32(gx, gx), _mm512_mullo_epi32(gy, gy));
     const __mmask16 edge = _mm512_cmpgt_epi32_mask(squares, limit);
     __mmask16 uncertain = 0;
     __m512i code = Avx512CodesOf16(gx, gy, edge, uncertain);
@@ -234,13 +258,15 @@ ZV_AVX512 inline int Avx512StoreCodes(__m512i gx, __m512i gy, __m512i limit, uns
     return __builtin_popcount(static_cast<unsigned>(edge));
 }
 
-ZV_AVX512 int Avx512Codes(const short* dx, const short* dy, int n, int squareLimit, unsigned char* codes,
-                          int& edges) {
+ZV_AVX512 int Avx512Codes(const short* dx, const short* dy, int n, int squareLimit,
+                          unsigned char* codes, int& edges) {
     const __m512i limit = _mm512_set1_epi32(squareLimit);
     int c = 0;
     for (; c + 16 <= n; c += 16) {
-        const __m512i gx = _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dx + c)));
-        const __m512i gy = _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dy + c)));
+        const __m512i gx =
+            _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dx + c)));
+        const __m512i gy =
+            _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dy + c)));
         edges += Avx512StoreCodes(gx, gy, limit, codes + c);
     }
     return c;
@@ -251,33 +277,44 @@ ZV_AVX512 inline __m512i Avx512LoadWide(const unsigned char* p) {
 }
 
 // Thirty-two columns at a time, as Avx2SobelCodes.
-ZV_AVX512 int Avx512SobelCodes(const SobelRows& rows, int x, int end, int squareLimit, unsigned char* codes,
-                               int& edges) {
+ZV_AVX512 int Avx512SobelCodes(const SobelRows& rows, int x, int end, int squareLimit,
+                               unsigned char* codes, int& edges) {
     const __m512i limit = _mm512_set1_epi32(squareLimit);
     const int start = x;
     for (; x + 32 <= end && x + 32 < rows.width; x += 32) {
-        const __m512i aboveLeft = Avx512LoadWide(rows.above + x - 1), aboveRight = Avx512LoadWide(rows.above + x + 1);
-        const __m512i rowLeft = Avx512LoadWide(rows.row + x - 1), rowRight = Avx512LoadWide(rows.row + x + 1);
-        const __m512i belowLeft = Avx512LoadWide(rows.below + x - 1), belowRight = Avx512LoadWide(rows.below + x + 1);
-        const __m512i aboveMid = Avx512LoadWide(rows.above + x), belowMid = Avx512LoadWide(rows.below + x);
+        const __m512i aboveLeft = Avx512LoadWide(rows.above + x - 1),
+                      aboveRight = Avx512LoadWide(rows.above + x + 1);
+        const __m512i rowLeft = Avx512LoadWide(rows.row + x - 1),
+                      rowRight = Avx512LoadWide(rows.row + x + 1);
+        const __m512i belowLeft = Avx512LoadWide(rows.below + x - 1),
+                      belowRight = Avx512LoadWide(rows.below + x + 1);
+        const __m512i aboveMid = Avx512LoadWide(rows.above + x),
+                      belowMid = Avx512LoadWide(rows.below + x);
         const __m512i rowDiff = _mm512_sub_epi16(rowRight, rowLeft);
-        const __m512i gx = _mm512_add_epi16(_mm512_add_epi16(_mm512_sub_epi16(aboveRight, aboveLeft), _mm512_sub_epi16(belowRight, belowLeft)),
-                                            _mm512_add_epi16(rowDiff, rowDiff));
+        const __m512i gx =
+            _mm512_add_epi16(_mm512_add_epi16(_mm512_sub_epi16(aboveRight, aboveLeft),
+                                              _mm512_sub_epi16(belowRight, belowLeft)),
+                             _mm512_add_epi16(rowDiff, rowDiff));
         const __m512i midDiff = _mm512_sub_epi16(belowMid, aboveMid);
-        const __m512i gy = _mm512_add_epi16(_mm512_add_epi16(_mm512_sub_epi16(belowLeft, aboveLeft), _mm512_sub_epi16(belowRight, aboveRight)),
-                                            _mm512_add_epi16(midDiff, midDiff));
+        const __m512i gy =
+            _mm512_add_epi16(_mm512_add_epi16(_mm512_sub_epi16(belowLeft, aboveLeft),
+                                              _mm512_sub_epi16(belowRight, aboveRight)),
+                             _mm512_add_epi16(midDiff, midDiff));
         unsigned char* out = codes + (x - start);
         const __m512i low = _mm512_unpacklo_epi16(gx, gy), high = _mm512_unpackhi_epi16(gx, gy);
-        const __mmask16 anyEdge = static_cast<__mmask16>(_mm512_cmpgt_epi32_mask(_mm512_madd_epi16(low, low), limit) |
-                                                         _mm512_cmpgt_epi32_mask(_mm512_madd_epi16(high, high), limit));
+        const __mmask16 anyEdge =
+            static_cast<__mmask16>(_mm512_cmpgt_epi32_mask(_mm512_madd_epi16(low, low), limit) |
+                                   _mm512_cmpgt_epi32_mask(_mm512_madd_epi16(high, high), limit));
         if (anyEdge == 0) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_set1_epi8(static_cast<char>(kNotEdgeCode)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                                _mm256_set1_epi8(static_cast<char>(kNotEdgeCode)));
             continue;
         }
         edges += Avx512StoreCodes(_mm512_cvtepi16_epi32(_mm512_castsi512_si256(gx)),
                                   _mm512_cvtepi16_epi32(_mm512_castsi512_si256(gy)), limit, out);
         edges += Avx512StoreCodes(_mm512_cvtepi16_epi32(_mm512_extracti64x4_epi64(gx, 1)),
-                                  _mm512_cvtepi16_epi32(_mm512_extracti64x4_epi64(gy, 1)), limit, out + 16);
+                                  _mm512_cvtepi16_epi32(_mm512_extracti64x4_epi64(gy, 1)), limit,
+                                  out + 16);
     }
     return x;
 }

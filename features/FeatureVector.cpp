@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <functional>
 
-std::vector<double> MakeFeatureVector(int binCount, FeatureKind kind, const double* hist, float* out) {
+std::vector<double> MakeFeatureVector(int binCount, FeatureKind kind, const double* hist,
+                                      float* out) {
     std::vector<double> values;
     if (hist != nullptr && binCount > 0) values.assign(hist, hist + binCount);
     if (kind == kColorFeature) {

@@ -1,6 +1,7 @@
 #include "features/HistEdge.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <opencv2/imgproc.hpp>
 
@@ -64,7 +65,8 @@ bool CHistEdge::CountRegion(const cv::Mat& image, const cv::Rect& rect, std::uin
     const SimdLevel level = CpuSimdLevel();
     const int last = m_pGray.rows - 1;
     for (int r = rect.y; r < rect.y + rect.height; ++r) {
-        const SobelRows rows{m_pGray.ptr<unsigned char>(std::max(r - 1, 0)), m_pGray.ptr<unsigned char>(r),
+        const SobelRows rows{m_pGray.ptr<unsigned char>(std::max(r - 1, 0)),
+                             m_pGray.ptr<unsigned char>(r),
                              m_pGray.ptr<unsigned char>(std::min(r + 1, last)), m_pGray.cols};
         if (SobelRowCodes(rows, rect.x, rect.width, squareLimit, m_rowCodes.data(), level) > 0)
             CountCodes(m_rowCodes.data(), rect.width);

@@ -6,7 +6,7 @@
 
 // Gradient histogram: 64 bins of the orientation codes of strong 3 x 3 Sobel edges.
 class CHistEdge : public CHistParam {
-public:
+  public:
     explicit CHistEdge(int magThreshold = 50);
 
     // One dimension of 64 bins over 0..180 (shift 1, so bin k holds codes 2k and 2k + 1).
@@ -25,13 +25,13 @@ public:
     cv::Mat m_pOrientation;  // 8-bit orientation codes
     int m_nMagThreshold;
 
-private:
+  private:
     // Grey version of the whole image into m_pGray.
     void ToGrey(const cv::Mat& image);
     void CountCodes(const unsigned char* codes, int width);
 
     static constexpr int kCodes = 256;
     static constexpr int kLanes = 4;
-    std::vector<unsigned char> m_rowCodes;     // orientation codes of one row
-    std::vector<std::uint32_t> m_codeCounts;   // kLanes interleaved counts per code
+    std::vector<unsigned char> m_rowCodes;    // orientation codes of one row
+    std::vector<std::uint32_t> m_codeCounts;  // kLanes interleaved counts per code
 };

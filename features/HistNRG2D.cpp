@@ -33,13 +33,14 @@ bool CHistNRG2D::CountRegion(const cv::Mat& image, const cv::Rect& rect, std::ui
     if (m_nDims != 2 || m_nBinCount <= 0) return false;
     const ChromaBinLayout layout{m_nShift[0], m_nBits[1], m_nShift[1]};
     // Shares are at most 255, which bounds the largest index the layout can produce.
-    const int laneSize =
-        std::max(m_nBinCount, ((255 >> layout.shift0) << layout.bits1) + (255 >> layout.shift1) + 1);
+    const int laneSize = std::max(
+        m_nBinCount, ((255 >> layout.shift0) << layout.bits1) + (255 >> layout.shift1) + 1);
     m_laneCounts.assign(static_cast<std::size_t>(kLanes) * laneSize, 0);
     m_rowBins.resize(static_cast<std::size_t>(rect.width));
     const SimdLevel level = CpuSimdLevel();
     for (int r = rect.y; r < rect.y + rect.height; ++r) {
-        ChromaRowBins(image.ptr<unsigned char>(r) + 3 * rect.x, rect.width, layout, m_rowBins.data(), level);
+        ChromaRowBins(image.ptr<unsigned char>(r) + 3 * rect.x, rect.width, layout,
+                      m_rowBins.data(), level);
         CountRow(m_rowBins.data(), rect.width, laneSize);
     }
     for (int lane = 0; lane < kLanes; ++lane) {
@@ -60,7 +61,8 @@ void CHistNRG2D::CountRow(const std::uint16_t* bins, int width, int laneSize) {
         std::uint64_t words[4];
         std::memcpy(words, bins + c, sizeof words);
         const std::uint64_t first = bins[c] * 0x0001000100010001ull;
-        if (((words[0] ^ first) | (words[1] ^ first) | (words[2] ^ first) | (words[3] ^ first)) == 0) {
+        if (((words[0] ^ first) | (words[1] ^ first) | (words[2] ^ first) | (words[3] ^ first)) ==
+            0) {
             lane0[bins[c]] += 16;
             continue;
         }

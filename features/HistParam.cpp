@@ -9,7 +9,8 @@ void CHistParam::Setup() {
     if (m_nDims < 1 || m_nDims > 3) return;
     m_nBinCount = 1;
     for (int d = 0; d < m_nDims; ++d) {
-        m_dBinWidth[d] = (m_ranges[d].nHigh - m_ranges[d].nLow + 1) / static_cast<double>(m_nBins[d]);
+        m_dBinWidth[d] =
+            (m_ranges[d].nHigh - m_ranges[d].nLow + 1) / static_cast<double>(m_nBins[d]);
         // The fraction is dropped: a width of 2.828125 (log2 1.49985) shifts by 1, not 2.
         // Widths below 1 would give a negative shift; one value per bin is the finest there is.
         m_nShift[d] = std::max(0, static_cast<int>(std::log10(m_dBinWidth[d]) / std::log10(2.0)));

@@ -5,7 +5,7 @@
 // Describes one histogram: quantised channels, bins, ranges, and the pixel transform that runs
 // before binning. Channel values are quantised by right shifts.
 class CHistParam {
-public:
+  public:
     struct Range {
         int nLow = 0;
         int nHigh = 0;

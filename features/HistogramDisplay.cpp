@@ -5,7 +5,9 @@
 
 namespace {
 
-int BlockSize(int bins) { return bins >= 32 ? 5 : 10; }
+int BlockSize(int bins) {
+    return bins >= 32 ? 5 : 10;
+}
 
 double LargestValue(const CIntegralHist& hist) {
     double largest = 0.0;
@@ -21,7 +23,8 @@ void DrawBars(CIntegralHist& hist, double largest) {
     const int bins = hist.m_pParam->m_nBins[0];
     const int height = picture.rows;
     for (int bin = 0; bin < bins && bin < hist.m_nBinCount; ++bin) {
-        const int bar = std::clamp(static_cast<int>(100.0 * hist.m_pHist[bin] / largest), 0, height);
+        const int bar =
+            std::clamp(static_cast<int>(100.0 * hist.m_pHist[bin] / largest), 0, height);
         for (int row = height - bar; row < height; ++row) {
             float* line = picture.ptr<float>(row);
             for (int x = 5 * bin; x < 5 * bin + 5 && x < picture.cols; ++x) line[x] = 1.0f;

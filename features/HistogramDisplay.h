@@ -7,7 +7,7 @@
 
 // Where histogram pictures are shown; the window itself belongs to the front end.
 class IHistogramWindow {
-public:
+  public:
     virtual ~IHistogramWindow() = default;
     // Shows the picture (CV_32FC1, 0 black to 1 white) in the window of that title.
     virtual void ShowImage(const std::string& title, const cv::Mat& picture) = 0;

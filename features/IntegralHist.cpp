@@ -5,7 +5,9 @@
 namespace {
 
 // Width or height of a display block: 5 pixels for a dimension of 32 bins or more, else 10.
-int BlockSize(int bins) { return bins >= 32 ? 5 : 10; }
+int BlockSize(int bins) {
+    return bins >= 32 ? 5 : 10;
+}
 
 // Clone, transform and bin through the accumulator's bin-index function.
 void CountTransformed(const cv::Rect& rect, CIntegralHist& hist, const cv::Mat& image) {
@@ -67,7 +69,8 @@ int CIntegralHist::BinIndex3D(const unsigned char* pixel) const {
            ((pixel[1] >> p.m_nShift[1]) << p.m_nBits[2]) + (pixel[2] >> p.m_nShift[2]);
 }
 
-const double* ComputeRegionHistogram(const cv::Rect& rect, CIntegralHist& hist, const cv::Mat& image) {
+const double* ComputeRegionHistogram(const cv::Rect& rect, CIntegralHist& hist,
+                                     const cv::Mat& image) {
     std::fill(hist.m_pHist.begin(), hist.m_pHist.end(), 0.0);
     std::fill(hist.m_counts.begin(), hist.m_counts.end(), 0u);
     // Only the part of the rectangle inside the image is binned.
@@ -82,7 +85,8 @@ const double* ComputeRegionHistogram(const cv::Rect& rect, CIntegralHist& hist, 
     double total = 0.0;
     for (const std::uint32_t count : hist.m_counts) total += count;
     if (total > 0) {
-        for (int bin = 0; bin < hist.m_nBinCount; ++bin) hist.m_pHist[bin] = hist.m_counts[bin] / total;
+        for (int bin = 0; bin < hist.m_nBinCount; ++bin)
+            hist.m_pHist[bin] = hist.m_counts[bin] / total;
     }
     return hist.m_pHist.data();
 }

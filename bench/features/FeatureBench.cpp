@@ -11,6 +11,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "bench/synth/SyntheticImages.h"
+#include "features/CpuFeatures.h"
 #include "features/FeatureVector.h"
 #include "features/HistEdge.h"
 #include "features/HistNRG2D.h"
@@ -69,7 +70,7 @@ void BM_Feature(benchmark::State& state, const ImageKind& kind, FeatureKind feat
 // Collects the mean real time per benchmark name while printing as usual; with repetitions
 // the fastest repetition counts, which is the one least disturbed by other work on the machine.
 class RecordingReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
@@ -84,7 +85,7 @@ public:
         return found == m_seconds.end() ? 0.0 : found->second;
     }
 
-private:
+  private:
     std::map<std::string, double> m_seconds;
 };
 
@@ -102,7 +103,8 @@ void PrintRatios(const RecordingReporter& reporter) {
         std::printf("%-16s %10.3f %10.3f %11.3f %8.3f%s\n", kind.name.c_str(), decode * 1e3,
                     colour * 1e3, gradient * 1e3, ratio, ratio <= 0.5 ? "" : "  (over 0.5)");
     }
-    std::printf("(colour + gradient) / decode %s 0.5 for every kind\n", allWithin ? "<=" : "NOT <=");
+    std::printf("(colour + gradient) / decode %s 0.5 for every kind\n",
+                allWithin ? "<=" : "NOT <=");
 }
 
 }  // namespace
@@ -112,7 +114,8 @@ int main(int argc, char** argv) {
         WriteJpeg(kind);
         benchmark::RegisterBenchmark(("decode/" + kind.name).c_str(), BM_Decode, kind)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("colour/" + kind.name).c_str(), BM_Feature, kind, kColorFeature)
+        benchmark::RegisterBenchmark(("colour/" + kind.name).c_str(), BM_Feature, kind,
+                                     kColorFeature)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("gradient/" + kind.name).c_str(), BM_Feature, kind,
                                      kGradientFeature)

@@ -67,14 +67,14 @@ void AddObjects(cv::RNG& rng, cv::Mat& image, int count) {
 }
 
 const std::array<cv::Scalar, 9> kSaturated = {
-    cv::Scalar(0, 0, 255),   cv::Scalar(0, 255, 255), cv::Scalar(255, 0, 0),
-    cv::Scalar(0, 200, 0),   cv::Scalar(255, 0, 255), cv::Scalar(0, 140, 255),
-    cv::Scalar(255, 255, 255), cv::Scalar(0, 0, 0),   cv::Scalar(255, 255, 0)};
+    cv::Scalar(0, 0, 255),     cv::Scalar(0, 255, 255), cv::Scalar(255, 0, 0),
+    cv::Scalar(0, 200, 0),     cv::Scalar(255, 0, 255), cv::Scalar(0, 140, 255),
+    cv::Scalar(255, 255, 255), cv::Scalar(0, 0, 0),     cv::Scalar(255, 255, 0)};
 
 const std::array<const char*, 24> kWords = {
-    "SALE",  "FREE",    "OFFER", "CLICK",  "NOW",     "WIN",   "CASH",  "BEST",
-    "PRICE", "LIMITED", "DEAL",  "ONLY",   "TODAY",   "STOCK", "$19.99", "100%",
-    "BONUS", "ORDER",   "SAVE",  "70%",    "CHEAP",   "GUARANTEED", "HOT", "SHIPPING"};
+    "SALE",  "FREE",    "OFFER", "CLICK", "NOW",   "WIN",        "CASH",   "BEST",
+    "PRICE", "LIMITED", "DEAL",  "ONLY",  "TODAY", "STOCK",      "$19.99", "100%",
+    "BONUS", "ORDER",   "SAVE",  "70%",   "CHEAP", "GUARANTEED", "HOT",    "SHIPPING"};
 
 const std::array<int, 4> kFonts = {cv::FONT_HERSHEY_SIMPLEX, cv::FONT_HERSHEY_DUPLEX,
                                    cv::FONT_HERSHEY_TRIPLEX, cv::FONT_HERSHEY_COMPLEX};
@@ -141,8 +141,9 @@ cv::Mat MakeTextHeavy(int width, int height, std::uint32_t seed) {
     cv::Mat image(height, width, CV_8UC3, background);
     const int boxes = 2 + rng.uniform(0, 4);
     for (int i = 0; i < boxes; ++i) {
-        const cv::Rect box(RandomPoint(rng, width, height),
-                           cv::Size(rng.uniform(width / 8, width / 2), rng.uniform(height / 10, height / 3)));
+        const cv::Rect box(
+            RandomPoint(rng, width, height),
+            cv::Size(rng.uniform(width / 8, width / 2), rng.uniform(height / 10, height / 3)));
         cv::rectangle(image, box, OtherColor(rng, background), cv::FILLED);
         cv::rectangle(image, box, OtherColor(rng, background), rng.uniform(2, 6));
     }

@@ -35,13 +35,15 @@ TEST(ChromaShareTest, WorkedValues) {
     EXPECT_EQ(ChromaShare(0, 0), 0);        // black
 }
 
-std::vector<std::uint16_t> ReferenceBins(const std::vector<unsigned char>& pixels, const ChromaBinLayout& layout) {
+std::vector<std::uint16_t> ReferenceBins(const std::vector<unsigned char>& pixels,
+                                         const ChromaBinLayout& layout) {
     std::vector<std::uint16_t> bins(pixels.size() / 3);
     for (std::size_t i = 0; i < bins.size(); ++i) {
         const int b = pixels[3 * i], g = pixels[3 * i + 1], r = pixels[3 * i + 2];
         const int sum = b + g + r;
-        bins[i] = static_cast<std::uint16_t>(((ref::Share(r, sum) >> layout.shift0) << layout.bits1) +
-                                             (ref::Share(g, sum) >> layout.shift1));
+        bins[i] =
+            static_cast<std::uint16_t>(((ref::Share(r, sum) >> layout.shift0) << layout.bits1) +
+                                       (ref::Share(g, sum) >> layout.shift1));
     }
     return bins;
 }
@@ -54,8 +56,8 @@ TEST(ChromaRowTest, EveryColourGetsTheReferenceBinAtEveryLevel) {
         for (int g = 0; g < 256; ++g) {
             for (int r = 0; r < 256; ++r) {
                 const int sum = b + g + r;
-                expected[(b * 256 + g) * 256 + r] =
-                    static_cast<std::uint16_t>((ref::Share(r, sum) >> 3) * 32 + (ref::Share(g, sum) >> 3));
+                expected[(b * 256 + g) * 256 + r] = static_cast<std::uint16_t>(
+                    (ref::Share(r, sum) >> 3) * 32 + (ref::Share(g, sum) >> 3));
             }
         }
     }
@@ -85,7 +87,8 @@ TEST(ChromaRowTest, AnyRowLengthAndLayout) {
     for (const ChromaBinLayout layout : {ChromaBinLayout{3, 5, 3}, ChromaBinLayout{2, 6, 4}}) {
         for (int n = 0; n <= 70; ++n) {
             std::vector<unsigned char> pixels(3 * n);
-            for (unsigned char& byte : pixels) byte = static_cast<unsigned char>(rng.uniform(0, 256));
+            for (unsigned char& byte : pixels)
+                byte = static_cast<unsigned char>(rng.uniform(0, 256));
             const std::vector<std::uint16_t> expected = ReferenceBins(pixels, layout);
             for (const SimdLevel level : RunnableSimdLevels()) {
                 // One spare slot past the row must stay untouched.

@@ -22,19 +22,18 @@ struct CodeCase {
 
 TEST(EdgeCodeTest, WorkedGradients) {
     const CodeCase cases[] = {
-        {50, 5, 255},     // m = 50: not above the threshold
-        {50, 10, 101},    // m = 51: an edge, 11.3 degrees
-        {100, 0, 90},     // intensity rising to the right: 0 degrees, bin 45
-        {-100, 0, 90},    // opposite gradient, same orientation
-        {0, -60, 1},      // -90 degrees: bin 0
-        {0, 60, 180},     // +90 degrees: not counted
-        {60, 60, 135},    // 45 degrees: not counted
-        {-60, -60, 135},
-        {60, -60, 46},    // -45 degrees: 90 + trunc(-44.5), bin 23
-        {100, -2, 90},    // -1.15 degrees still rounds to 90 (towards zero)
-        {100, -3, 89},    // -1.72 degrees: bin 44
-        {100, 76, 127},   // 37.23 degrees: bin 63, the last one
-        {100, 77, 128},   // 37.60 degrees: index 64, not counted
+        {50, 5, 255},                    // m = 50: not above the threshold
+        {50, 10, 101},                   // m = 51: an edge, 11.3 degrees
+        {100, 0, 90},                    // intensity rising to the right: 0 degrees, bin 45
+        {-100, 0, 90},                   // opposite gradient, same orientation
+        {0, -60, 1},                     // -90 degrees: bin 0
+        {0, 60, 180},                    // +90 degrees: not counted
+        {60, 60, 135},                   // 45 degrees: not counted
+        {-60, -60, 135}, {60, -60, 46},  // -45 degrees: 90 + trunc(-44.5), bin 23
+        {100, -2, 90},                   // -1.15 degrees still rounds to 90 (towards zero)
+        {100, -3, 89},                   // -1.72 degrees: bin 44
+        {100, 76, 127},                  // 37.23 degrees: bin 63, the last one
+        {100, 77, 128},                  // 37.60 degrees: index 64, not counted
         {0, 0, 255},
     };
     const CEdgeOrientationTable& table = CEdgeOrientationTable::Instance();
@@ -90,9 +89,11 @@ TEST(EdgeCodeTest, EveryGradientGetsTheReferenceCode) {
         }
         for (const SimdLevel level : RunnableSimdLevels()) {
             const int edges = EdgeRowCodes(dx.data(), dy.data(), width, limit, codes.data(), level);
-            ASSERT_EQ(edges, std::count_if(expected.begin(), expected.end(), [](int c) { return c != 255; }));
+            ASSERT_EQ(edges, std::count_if(expected.begin(), expected.end(),
+                                           [](int c) { return c != 255; }));
             for (int i = 0; i < width; ++i)
-                ASSERT_EQ(codes[i], expected[i]) << SimdName(level) << " " << i - kMaxGradient << "," << gy;
+                ASSERT_EQ(codes[i], expected[i])
+                    << SimdName(level) << " " << i - kMaxGradient << "," << gy;
         }
     }
 }
@@ -108,8 +109,8 @@ TEST(SobelRowTest, MatchesHandSobelOnRandomGreyImages) {
         // Some flat runs, so that groups without edges occur too.
         grey(cv::Rect(0, 1, width / 2, 1)).setTo(cv::Scalar(90));
         for (int r = 0; r < grey.rows; ++r) {
-            const SobelRows rows{grey.ptr(std::max(r - 1, 0)), grey.ptr(r), grey.ptr(std::min(r + 1, grey.rows - 1)),
-                                 width};
+            const SobelRows rows{grey.ptr(std::max(r - 1, 0)), grey.ptr(r),
+                                 grey.ptr(std::min(r + 1, grey.rows - 1)), width};
             for (const int x0 : {0, 1, width / 3}) {
                 const int n = width - x0 - (x0 == 0 ? 0 : width / 4);
                 if (n <= 0) continue;
@@ -118,13 +119,15 @@ TEST(SobelRowTest, MatchesHandSobelOnRandomGreyImages) {
                     int expectedEdges = 0;
                     SobelRowCodes(rows, x0, n, limit, codes.data(), level);
                     for (int i = 0; i < n; ++i) {
-                        const int code = ref::Code(ref::SobelX(grey, r, x0 + i), ref::SobelY(grey, r, x0 + i), 50);
+                        const int code = ref::Code(ref::SobelX(grey, r, x0 + i),
+                                                   ref::SobelY(grey, r, x0 + i), 50);
                         expectedEdges += code != 255;
-                        ASSERT_EQ(codes[i], code) << SimdName(level) << " width " << width << " row " << r
-                                                  << " column " << x0 + i;
+                        ASSERT_EQ(codes[i], code) << SimdName(level) << " width " << width
+                                                  << " row " << r << " column " << x0 + i;
                     }
                     EXPECT_EQ(codes[n], 77) << "wrote past the row";
-                    EXPECT_EQ(SobelRowCodes(rows, x0, n, limit, codes.data(), level), expectedEdges);
+                    EXPECT_EQ(SobelRowCodes(rows, x0, n, limit, codes.data(), level),
+                              expectedEdges);
                 }
             }
         }

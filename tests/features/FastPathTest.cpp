@@ -16,17 +16,19 @@
 // the plain reference must agree bin for bin on any image.
 namespace {
 
-std::vector<double> Values(const double* hist, int count) { return std::vector<double>(hist, hist + count); }
+std::vector<double> Values(const double* hist, int count) {
+    return std::vector<double>(hist, hist + count);
+}
 
 // The same descriptions without their fast path, so that the accumulator falls back to the
 // clone, Transform and bin-index route.
 class CTransformedNRG2D : public CHistNRG2D {
-public:
+  public:
     bool CountRegion(const cv::Mat&, const cv::Rect&, std::uint32_t*) override { return false; }
 };
 
 class CTransformedEdge : public CHistEdge {
-public:
+  public:
     explicit CTransformedEdge(int threshold) : CHistEdge(threshold) {}
     bool CountRegion(const cv::Mat&, const cv::Rect&, std::uint32_t*) override { return false; }
 };
@@ -38,10 +40,12 @@ struct Sample {
 
 std::vector<Sample> Samples() {
     std::vector<Sample> samples;
-    const cv::Size sizes[] = {{1, 1}, {2, 3}, {3, 2}, {17, 5}, {33, 9}, {64, 48}, {123, 77}, {401, 299}};
+    const cv::Size sizes[] = {{1, 1},  {2, 3},   {3, 2},    {17, 5},
+                              {33, 9}, {64, 48}, {123, 77}, {401, 299}};
     int seed = 1;
     for (const cv::Size size : sizes) {
-        samples.push_back({"random " + std::to_string(size.width), testimg::Random(size.width, size.height, seed++)});
+        samples.push_back({"random " + std::to_string(size.width),
+                           testimg::Random(size.width, size.height, seed++)});
         samples.push_back({"structured " + std::to_string(size.width),
                            testimg::Structured(size.width, size.height, seed++)});
     }
@@ -66,8 +70,10 @@ void ExpectAllPathsAgree(const cv::Mat& image, const std::string& name, int thre
         EXPECT_EQ(plainC[bin], colour[bin]) << name << " colour bin " << bin << " (transformed)";
     }
     for (int bin = 0; bin < 64; ++bin) {
-        EXPECT_EQ(fastG[bin], gradient[bin]) << name << " gradient bin " << bin << " threshold " << threshold;
-        EXPECT_EQ(plainG[bin], gradient[bin]) << name << " gradient bin " << bin << " (transformed)";
+        EXPECT_EQ(fastG[bin], gradient[bin])
+            << name << " gradient bin " << bin << " threshold " << threshold;
+        EXPECT_EQ(plainG[bin], gradient[bin])
+            << name << " gradient bin " << bin << " (transformed)";
     }
 }
 
@@ -77,7 +83,8 @@ TEST(FastPathTest, MatchesReferenceAndTransformOnVariedImages) {
 
 TEST(FastPathTest, MatchesReferenceForOtherThresholds) {
     const cv::Mat image = testimg::Structured(97, 61, 99);
-    for (const int threshold : {0, 1, 120, 400, 5000}) ExpectAllPathsAgree(image, "structured 97", threshold);
+    for (const int threshold : {0, 1, 120, 400, 5000})
+        ExpectAllPathsAgree(image, "structured 97", threshold);
 }
 
 // Rows further apart than 3 x width: a view into a larger image, including widths that are

@@ -12,7 +12,7 @@ TEST(FeatureRecordTest, ValuesHaveThreeDigitSignedExponents) {
         double value;
         const char* text;
     } cases[] = {
-        {0.0, "0.0000e+000"},    {0.25, "2.5000e-001"},  {1.0, "1.0000e+000"},
+        {0.0, "0.0000e+000"},    {0.25, "2.5000e-001"},     {1.0, "1.0000e+000"},
         {1e-5, "1.0000e-005"},   {0.123456, "1.2346e-001"}, {123456.0, "1.2346e+005"},
         {1e-300, "1.0000e-300"}, {-0.25, "-2.5000e-001"},
     };
@@ -43,7 +43,9 @@ TEST(FeatureRecordTest, RecordLines) {
                   WriteFeatureRecord(f, 1234, -1, values, 1);
               }),
               "1234 -1\n1.0000e+000  \n");
-    EXPECT_EQ(Written([](std::FILE* f) { WriteFeatureRecord(f, 12345, 0, static_cast<const double*>(nullptr), 0); }),
+    EXPECT_EQ(Written([](std::FILE* f) {
+                  WriteFeatureRecord(f, 12345, 0, static_cast<const double*>(nullptr), 0);
+              }),
               "12345  0\n\n");
 }
 

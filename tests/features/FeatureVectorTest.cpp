@@ -24,11 +24,12 @@ TEST(FeatureVectorTest, OneColourImageGivesOneThenZeros) {
 }
 
 TEST(FeatureVectorTest, ThreeColoursGiveTheirSharesInDescendingOrder) {
-    cv::Mat image = testimg::Flat(10, 10, {255, 0, 0});                   // 50 blue pixels
-    image(cv::Rect(0, 0, 10, 2)).setTo(cv::Scalar(0, 0, 255));           // 20 red
-    image(cv::Rect(0, 2, 10, 3)).setTo(cv::Scalar(0, 255, 0));           // 30 green
+    cv::Mat image = testimg::Flat(10, 10, {255, 0, 0});         // 50 blue pixels
+    image(cv::Rect(0, 0, 10, 2)).setTo(cv::Scalar(0, 0, 255));  // 20 red
+    image(cv::Rect(0, 2, 10, 3)).setTo(cv::Scalar(0, 255, 0));  // 30 green
     CIntegralHist hist(std::make_unique<CHistNRG2D>());
-    const std::vector<double> vector = MakeFeatureVector(1024, kColorFeature, ComputeImageHistogram(hist, image));
+    const std::vector<double> vector =
+        MakeFeatureVector(1024, kColorFeature, ComputeImageHistogram(hist, image));
     std::vector<double> expected(64, 0.0);
     expected[0] = 0.5;
     expected[1] = 0.3;

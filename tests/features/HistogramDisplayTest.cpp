@@ -17,7 +17,7 @@
 namespace {
 
 class CRawParam : public CHistParam {
-public:
+  public:
     CRawParam(int dims, int bins0, int bins1) {
         m_nDims = dims;
         m_nBins[0] = bins0;
@@ -27,7 +27,7 @@ public:
 };
 
 class CRecordingWindow : public IHistogramWindow {
-public:
+  public:
     void ShowImage(const std::string& title, const cv::Mat& picture) override {
         titles.push_back(title);
         last = picture.clone();
@@ -44,7 +44,7 @@ std::string ReadFile(const std::filesystem::path& path) {
 }
 
 class HistogramDisplayTest : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     ScopedCurrentDir inDir{dir.path};
 };
@@ -85,7 +85,7 @@ TEST_F(HistogramDisplayTest, AllZeroHistogramsDrawBlack) {
 // brightness relative to the fullest bin.
 TEST_F(HistogramDisplayTest, BlocksScaleToTheFullestBin) {
     CIntegralHist hist(std::make_unique<CHistNRG2D>());
-    hist.m_pHist[3 * 32 + 7] = 0.5;   // block at column 15, row 35
+    hist.m_pHist[3 * 32 + 7] = 0.5;    // block at column 15, row 35
     hist.m_pHist[10 * 32 + 0] = 0.25;  // block at column 50, row 0
     ShowHistogram(hist, "Color Histogram", nullptr);
     const cv::Mat& picture = hist.m_pDisplay;
@@ -103,14 +103,16 @@ TEST_F(HistogramDisplayTest, DumpOfOneDimension) {
     CIntegralHist hist(std::make_unique<CRawParam>(1, 4, 0));
     const double values[] = {0.5, 0.25, 0.25, 0.0};
     DumpHistogram(values, hist, "Small");
-    EXPECT_EQ(ReadFile("Small_HistDebug.txt"), "[0.50000,0.25000,0.25000,0.00000,]\nsum=1.000000\n");
+    EXPECT_EQ(ReadFile("Small_HistDebug.txt"),
+              "[0.50000,0.25000,0.25000,0.00000,]\nsum=1.000000\n");
 }
 
 TEST_F(HistogramDisplayTest, DumpOfTwoDimensionsHasOneLinePerFirstBin) {
     CIntegralHist hist(std::make_unique<CRawParam>(2, 2, 3));
     const double values[] = {0.1, 0.2, 0.3, 0.4, 0.0, 0.0};
     DumpHistogram(values, hist, "Grid");
-    EXPECT_EQ(ReadFile("Grid_HistDebug.txt"), "[0.10000,0.20000,0.30000;\n0.40000,0.00000,0.00000;\n]\nsum=1.000000\n");
+    EXPECT_EQ(ReadFile("Grid_HistDebug.txt"),
+              "[0.10000,0.20000,0.30000;\n0.40000,0.00000,0.00000;\n]\nsum=1.000000\n");
 }
 
 // A one-colour image: one white block, and a dump of 32 lines with a single 1.00000.

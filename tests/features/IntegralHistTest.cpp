@@ -13,11 +13,13 @@
 
 namespace {
 
-std::vector<double> Values(const double* hist, int count) { return std::vector<double>(hist, hist + count); }
+std::vector<double> Values(const double* hist, int count) {
+    return std::vector<double>(hist, hist + count);
+}
 
 // A description with an identity transform: the bytes themselves are binned.
 class CRawParam : public CHistParam {
-public:
+  public:
     CRawParam(int dims, int bins, int high) {
         m_nDims = dims;
         for (int d = 0; d < dims; ++d) {
@@ -83,12 +85,12 @@ struct ColourCase {
 
 TEST(ColourHistogramTest, SingleColourImagesFillOneBin) {
     const ColourCase cases[] = {
-        {{0, 0, 255}, 992},    // red
-        {{0, 255, 0}, 31},     // green
-        {{255, 0, 0}, 0},      // blue
-        {{0, 0, 0}, 0},        // black
+        {{0, 0, 255}, 992},                              // red
+        {{0, 255, 0}, 31},                               // green
+        {{255, 0, 0}, 0},                                // blue
+        {{0, 0, 0}, 0},                                  // black
         {{128, 128, 128}, 330}, {{255, 255, 255}, 330},  // greys
-        {{1, 0, 1}, 16 * 32},  // nr = 128: halves round up
+        {{1, 0, 1}, 16 * 32},                            // nr = 128: halves round up
     };
     CIntegralHist hist(std::make_unique<CHistNRG2D>());
     for (const ColourCase& c : cases) {
@@ -157,18 +159,25 @@ TEST(RegionHistogramTest, RegionIsClippedToTheImage) {
     CIntegralHist colour(std::make_unique<CHistNRG2D>());
     CIntegralHist gradient(std::make_unique<CHistEdge>());
     const cv::Rect inside(7, 5, 30, 20), overlapping(40, 30, 30, 30), clipped(40, 30, 10, 10);
-    EXPECT_EQ(Values(ComputeRegionHistogram(inside, colour, image), 1024), ref::ColourHistogram(image, inside));
-    EXPECT_EQ(Values(ComputeRegionHistogram(inside, gradient, image), 64), ref::GradientHistogram(image, inside));
-    EXPECT_EQ(Values(ComputeRegionHistogram(overlapping, colour, image), 1024), ref::ColourHistogram(image, clipped));
-    EXPECT_EQ(Values(ComputeRegionHistogram(overlapping, gradient, image), 64), ref::GradientHistogram(image, clipped));
-    EXPECT_EQ(Values(ComputeRegionHistogram(cv::Rect(60, 0, 5, 5), colour, image), 1024), std::vector<double>(1024, 0.0));
-    EXPECT_EQ(Values(ComputeRegionHistogram(cv::Rect(0, 0, 0, 5), gradient, image), 64), std::vector<double>(64, 0.0));
+    EXPECT_EQ(Values(ComputeRegionHistogram(inside, colour, image), 1024),
+              ref::ColourHistogram(image, inside));
+    EXPECT_EQ(Values(ComputeRegionHistogram(inside, gradient, image), 64),
+              ref::GradientHistogram(image, inside));
+    EXPECT_EQ(Values(ComputeRegionHistogram(overlapping, colour, image), 1024),
+              ref::ColourHistogram(image, clipped));
+    EXPECT_EQ(Values(ComputeRegionHistogram(overlapping, gradient, image), 64),
+              ref::GradientHistogram(image, clipped));
+    EXPECT_EQ(Values(ComputeRegionHistogram(cv::Rect(60, 0, 5, 5), colour, image), 1024),
+              std::vector<double>(1024, 0.0));
+    EXPECT_EQ(Values(ComputeRegionHistogram(cv::Rect(0, 0, 0, 5), gradient, image), 64),
+              std::vector<double>(64, 0.0));
 }
 
 TEST(RegionHistogramTest, EmptyOrWrongTypeImageGivesZeros) {
     CIntegralHist colour(std::make_unique<CHistNRG2D>());
     ComputeImageHistogram(colour, testimg::Flat(3, 3, {0, 0, 255}));
-    EXPECT_EQ(Values(ComputeImageHistogram(colour, cv::Mat()), 1024), std::vector<double>(1024, 0.0));
+    EXPECT_EQ(Values(ComputeImageHistogram(colour, cv::Mat()), 1024),
+              std::vector<double>(1024, 0.0));
     ComputeImageHistogram(colour, testimg::Flat(3, 3, {0, 0, 255}));
     EXPECT_EQ(Values(ComputeImageHistogram(colour, cv::Mat(4, 4, CV_8UC1, cv::Scalar(9))), 1024),
               std::vector<double>(1024, 0.0));

@@ -32,9 +32,12 @@ TEST(SyntheticImagesTest, KindsDifferInBothFeatures) {
     CIntegralHist gradient(std::make_unique<CHistEdge>());
     for (std::uint32_t seed = 1; seed <= 6; ++seed) {
         for (const bool text : {false, true}) {
-            const cv::Mat image = text ? zv::MakeTextHeavy(200, 150, seed) : zv::MakePhotoLike(200, 150, seed);
-            const std::vector<double> c = MakeFeatureVector(1024, kColorFeature, ComputeImageHistogram(colour, image));
-            const std::vector<double> g = MakeFeatureVector(64, kGradientFeature, ComputeImageHistogram(gradient, image));
+            const cv::Mat image =
+                text ? zv::MakeTextHeavy(200, 150, seed) : zv::MakePhotoLike(200, 150, seed);
+            const std::vector<double> c =
+                MakeFeatureVector(1024, kColorFeature, ComputeImageHistogram(colour, image));
+            const std::vector<double> g =
+                MakeFeatureVector(64, kGradientFeature, ComputeImageHistogram(gradient, image));
             const double alongText = g[0] + g[45];
             if (text) {
                 EXPECT_GT(c[0], 0.4) << "seed " << seed;

@@ -17,15 +17,18 @@ cv::Mat Random(int width, int height, std::uint64_t seed) {
 
 cv::Mat Structured(int width, int height, std::uint64_t seed) {
     cv::RNG rng(seed);
-    auto color = [&] { return cv::Scalar(rng.uniform(0, 256), rng.uniform(0, 256), rng.uniform(0, 256)); };
+    auto color = [&] {
+        return cv::Scalar(rng.uniform(0, 256), rng.uniform(0, 256), rng.uniform(0, 256));
+    };
     auto point = [&] { return cv::Point(rng.uniform(0, width), rng.uniform(0, height)); };
     cv::Mat image(height, width, CV_8UC3, color());
     for (int i = 0; i < 6; ++i) cv::rectangle(image, point(), point(), color(), rng.uniform(-1, 4));
     for (int i = 0; i < 6; ++i) cv::line(image, point(), point(), color(), rng.uniform(1, 4));
-    for (int i = 0; i < 3; ++i) cv::circle(image, point(), rng.uniform(1, 40), color(), rng.uniform(-1, 3));
+    for (int i = 0; i < 3; ++i)
+        cv::circle(image, point(), rng.uniform(1, 40), color(), rng.uniform(-1, 3));
     for (int i = 0; i < 5; ++i) {
-        cv::putText(image, "SALE " + std::to_string(rng.uniform(0, 1000)), point(), cv::FONT_HERSHEY_SIMPLEX,
-                    rng.uniform(0.3, 1.5), color(), rng.uniform(1, 3));
+        cv::putText(image, "SALE " + std::to_string(rng.uniform(0, 1000)), point(),
+                    cv::FONT_HERSHEY_SIMPLEX, rng.uniform(0.3, 1.5), color(), rng.uniform(1, 3));
     }
     std::vector<unsigned char> jpeg;
     cv::imencode(".jpg", image, jpeg, {cv::IMWRITE_JPEG_QUALITY, 85});
