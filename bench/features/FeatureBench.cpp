@@ -105,6 +105,11 @@ void PrintRatios(const RecordingReporter& reporter) {
     }
     std::printf("(colour + gradient) / decode %s 0.5 for every kind\n",
                 allWithin ? "<=" : "NOT <=");
+    const SimdLevel level = CpuSimdLevel();
+    const char* kernels = level == SimdLevel::kAvx512 ? "AVX-512"
+                          : level == SimdLevel::kAvx2 ? "AVX2"
+                                                      : "scalar";
+    std::printf("row kernels: %s\n", kernels);
 }
 
 }  // namespace
