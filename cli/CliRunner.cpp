@@ -94,12 +94,13 @@ private:
             if (step.name != rule.name) continue;
             if (!m_workbench.IsEnabled(rule.command))
                 return Fail(2, "step '" + step.name + "' needs " + rule.needs);
-            return Execute(rule.command, step);
+            Execute(rule.command, step);
+            return 0;
         }
         return Fail(2, "unknown step " + step.name);
     }
 
-    int Execute(Command command, const CliStep& step) {
+    void Execute(Command command, const CliStep& step) {
         switch (command) {
             case Command::kCreateTrainingSet: m_workbench.CreateTrainingSet(); break;
             case Command::kExtractFeature: m_workbench.ExtractFeature(); break;
@@ -116,7 +117,6 @@ private:
                 break;
             default: break;
         }
-        return 0;
     }
 
     // Paths on the command line are relative to where the user started the program, not to
