@@ -79,12 +79,12 @@ int CSampleSet::FindInsertionPoint(std::u16string_view name, bool& duplicate) co
     return n;
 }
 
-void CSampleSet::AddSample(std::u16string_view name, int width, int height, bool sorted) {
+int CSampleSet::AddSample(std::u16string_view name, int width, int height, bool sorted) {
     int at = static_cast<int>(m_fileNames.size());
     if (sorted) {
         bool duplicate = false;
         at = FindInsertionPoint(name, duplicate);
-        if (duplicate) return;
+        if (duplicate) return at;
     } else if (!m_fileNames.empty() && CompareFolded(m_fileNames.back(), name) >= 0) {
         m_bNamesSorted = false;
     }
@@ -95,6 +95,7 @@ void CSampleSet::AddSample(std::u16string_view name, int width, int height, bool
     m_labels.insert(m_labels.begin() + at, label);
     if (label < 0) ++m_nNormal;
     else ++m_nSpam;
+    return at;
 }
 
 std::u16string CSampleSet::GetFileName(int i) const { return InRange(i) ? m_fileNames[i] : std::u16string(); }
@@ -120,6 +121,7 @@ void CSampleSet::ProbeAndAddImage(std::u16string_view name) {
     m_pCurrentImage.release();
     m_pCurrentImage = zv::LoadColorImage(path);
     if (m_pCurrentImage.empty()) return;
-    AddSample(name, m_pCurrentImage.cols, m_pCurrentImage.rows, true);
+    // Extract Feature names the current image by this index.
+    m_nCurrentImage = AddSample(name, m_pCurrentImage.cols, m_pCurrentImage.rows, true);
     m_nImages = static_cast<int>(m_fileNames.size());
 }

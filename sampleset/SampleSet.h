@@ -41,7 +41,8 @@ public:
 
     // Inserts a sample; sorted mode keeps names ascending by ASCII-lower-cased code units and
     // drops a name equal to an existing one after lower-casing. Does not touch m_nImages.
-    void AddSample(std::u16string_view name, int width, int height, bool sorted);
+    // Returns the index of the sample that holds the name.
+    int AddSample(std::u16string_view name, int width, int height, bool sorted);
 
     std::u16string GetFileName(int i) const;
     std::u16string GetFilePath(int i) const;
@@ -51,7 +52,8 @@ public:
     // Loads sample i as the current image; nullptr when out of range or undecodable.
     const cv::Mat* LoadImageByIndex(int i);
 
-    // Decodes folder + name to learn its size and inserts it sorted when it loads.
+    // Decodes folder + name to learn its size and inserts it sorted when it loads; the decoded
+    // image stays as the current image, under that sample's index.
     void ProbeAndAddImage(std::u16string_view name);
 
     // Splits every label group by position: positions in [low%, high%) test, the others train.

@@ -126,9 +126,17 @@ TEST(SampleSet, LoadImageByIndexKeepsTheCurrentIndexOnFailure) {
     ASSERT_TRUE(cv::imwrite((dir.path / "1a.png").string(), cv::Mat(3, 5, CV_8UC3, cv::Scalar(1, 2, 3))));
     CSampleSet set;
     set.SetFolder(dir.path.u16string() + u"/", u"*.png");
+    ASSERT_TRUE(cv::imwrite((dir.path / "0z.png").string(), cv::Mat(3, 5, CV_8UC3, cv::Scalar(1, 2, 3))));
     set.ProbeAndAddImage(u"1a.png");
+    set.ProbeAndAddImage(u"0z.png");
+    EXPECT_EQ(set.m_nCurrentImage, 0) << "the probed image is named by its sample's index";
+    set.ProbeAndAddImage(u"1a.png");
+    EXPECT_EQ(set.m_nCurrentImage, 1) << "a duplicate names the sample it duplicates";
     set.ProbeAndAddImage(u"2gone.png");
-    ASSERT_EQ(set.m_nImages, 1);
+    EXPECT_EQ(set.m_nCurrentImage, 1);
+    ASSERT_EQ(set.m_nImages, 2);
+    set.ClearSampleSet();
+    set.ProbeAndAddImage(u"1a.png");
     EXPECT_EQ(set.m_widths[0], 5);
     EXPECT_EQ(set.m_heights[0], 3);
     set.AddSample(u"2gone.png", 5, 3, true);
