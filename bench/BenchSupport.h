@@ -16,7 +16,8 @@ inline std::string SampleFolder(const std::string& name, int count, int width, i
     const auto done = folder / ".complete";
     if (!std::filesystem::exists(done)) {
         std::filesystem::remove_all(folder);
-        std::fprintf(stderr, "generating %d images of %d x %d in %s ...\n", count, width, height, folder.c_str());
+        std::fprintf(stderr, "generating %d images of %d x %d in %s ...\n", count, width, height,
+                     folder.c_str());
         if (!WriteSampleFolder(folder.string(), count, width, height)) return {};
         std::FILE* marker = std::fopen(done.c_str(), "w");
         if (marker) std::fclose(marker);

@@ -18,8 +18,11 @@ float ClassifyKind(CSampleSet& set, CIntegralHist& hist, FeatureKind kind, const
 
 }  // namespace
 
-float ClassifyImage(CSampleSet& set, const cv::Mat& image, bool bWriteTestFeature, float positive[2]) {
-    positive[kColorFeature] = ClassifyKind(set, *set.m_pColorHist, kColorFeature, image, bWriteTestFeature);
-    positive[kGradientFeature] = ClassifyKind(set, *set.m_pEdgeHist, kGradientFeature, image, bWriteTestFeature);
+float ClassifyImage(CSampleSet& set, const cv::Mat& image, bool bWriteTestFeature,
+                    float positive[2]) {
+    positive[kColorFeature] =
+        ClassifyKind(set, *set.m_pColorHist, kColorFeature, image, bWriteTestFeature);
+    positive[kGradientFeature] =
+        ClassifyKind(set, *set.m_pEdgeHist, kGradientFeature, image, bWriteTestFeature);
     return (positive[kColorFeature] > 0.5f && positive[kGradientFeature] > 0.5f) ? 1.0f : -1.0f;
 }

@@ -7,4 +7,5 @@ class CSampleSet;
 // 0.5, else -1. positive[kind] receives each tree's positive probability. When
 // bWriteTestFeature is set, both feature vectors are appended to the test feature files
 // under the set's current image index.
-float ClassifyImage(CSampleSet& set, const cv::Mat& image, bool bWriteTestFeature, float positive[2]);
+float ClassifyImage(CSampleSet& set, const cv::Mat& image, bool bWriteTestFeature,
+                    float positive[2]);

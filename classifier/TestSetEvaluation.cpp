@@ -49,7 +49,8 @@ bool EvaluateTestSet(CSampleSet& set, TestCounts& counts) {
 void WriteErrorSet(const CSampleSet& set) {
     std::FILE* file = std::fopen("ErrorSet.txt", "a");
     if (file == nullptr) return;
-    std::fprintf(file, "Error Set of image names at %s \n", zv::FormatTimeStamp(std::time(nullptr)).c_str());
+    std::fprintf(file, "Error Set of image names at %s \n",
+                 zv::FormatTimeStamp(std::time(nullptr)).c_str());
     for (const int s : set.m_errorIndices) {
         std::fprintf(file, "%4d %2d\n", s, set.GetLabel(s));
         std::fprintf(file, "%s,cname\n", zv::ToNarrow(set.GetFileName(s)).c_str());

@@ -23,7 +23,8 @@ bool TrainClassifiers(CSampleSet& set) {
         const auto& matrix = set.m_features[k];
         for (int i = 0; i < n; ++i)
             for (int d = 0; d < FEATURE_DIM; ++d)
-                values[static_cast<std::size_t>(i) * FEATURE_DIM + d] = static_cast<float>(matrix[i][d]);
+                values[static_cast<std::size_t>(i) * FEATURE_DIM + d] =
+                    static_cast<float>(matrix[i][d]);
         CBoostingTree& tree = set.m_trees[k];
         tree.m_bTrained = tree.Train(1, n, FEATURE_DIM, labels.data(), rows.data());
         allTrained = allTrained && tree.m_bTrained;

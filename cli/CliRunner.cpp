@@ -38,13 +38,17 @@ int Fail(int status, const std::string& message) {
     return status;
 }
 
-std::string Absolute(const std::string& path) { return fs::absolute(path).lexically_normal().string(); }
+std::string Absolute(const std::string& path) {
+    return fs::absolute(path).lexically_normal().string();
+}
 
 class CliSession {
-public:
-    explicit CliSession(const CliOptions& options) : m_options(options), m_console(stdout), m_workbench(m_doc, m_log) {
+  public:
+    explicit CliSession(const CliOptions& options)
+        : m_options(options), m_console(stdout), m_workbench(m_doc, m_log) {
         m_log.SetCapacity(kConsoleCapacity);
-        m_log.AddObserver([this](const std::string& text, bool bNewLine) { m_console.OnLine(text, bNewLine); });
+        m_log.AddObserver(
+            [this](const std::string& text, bool bNewLine) { m_console.OnLine(text, bNewLine); });
     }
 
     int Run() {
@@ -55,7 +59,7 @@ public:
         return m_status;
     }
 
-private:
+  private:
     int EnterWorkdir(const std::string& fallback) {
         const std::string dir = m_options.workdir.empty() ? fallback : m_options.workdir;
         std::error_code ec;
@@ -72,7 +76,8 @@ private:
             m_workbench.ChooseSampleFolder(source, m_options.pattern);
             if (int status = EnterWorkdir(source); status != 0) return status;
         } else if (fs::is_regular_file(source, ec)) {
-            if (int status = EnterWorkdir(fs::path(source).parent_path().string()); status != 0) return status;
+            if (int status = EnterWorkdir(fs::path(source).parent_path().string()); status != 0)
+                return status;
             std::string error;
             if (!m_workbench.OpenDocument(source, error))
                 return Fail(1, "failed to open document " + source + ": " + error);
@@ -102,12 +107,24 @@ private:
 
     void Execute(Command command, const CliStep& step) {
         switch (command) {
-            case Command::kCreateTrainingSet: m_workbench.CreateTrainingSet(); break;
-            case Command::kExtractFeature: m_workbench.ExtractFeature(); break;
-            case Command::kCrossValidation: m_workbench.CrossValidation(); break;
-            case Command::kExtractTrainFeature: m_workbench.ExtractTrainFeature(); break;
-            case Command::kTrainClassifier: m_workbench.TrainClassifier(); break;
-            case Command::kTestAllSamples: m_workbench.TestAllSamples(); break;
+            case Command::kCreateTrainingSet:
+                m_workbench.CreateTrainingSet();
+                break;
+            case Command::kExtractFeature:
+                m_workbench.ExtractFeature();
+                break;
+            case Command::kCrossValidation:
+                m_workbench.CrossValidation();
+                break;
+            case Command::kExtractTrainFeature:
+                m_workbench.ExtractTrainFeature();
+                break;
+            case Command::kTrainClassifier:
+                m_workbench.TrainClassifier();
+                break;
+            case Command::kTestAllSamples:
+                m_workbench.TestAllSamples();
+                break;
             case Command::kTestSample:
                 if (!m_workbench.TestSample(m_paths.Resolve(step.argument))) {
                     m_console.Finish();
@@ -115,7 +132,8 @@ private:
                     m_status = 1;
                 }
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 
@@ -124,7 +142,9 @@ private:
     struct InvocationPaths {
         std::string base = fs::current_path().string();
         std::string Resolve(const std::string& path) const {
-            return fs::path(path).is_absolute() ? path : (fs::path(base) / path).lexically_normal().string();
+            return fs::path(path).is_absolute()
+                       ? path
+                       : (fs::path(base) / path).lexically_normal().string();
         }
     };
 

@@ -4,7 +4,8 @@
 
 namespace {
 
-constexpr std::array<const char*, 6> kPlainSteps = {"split", "extract", "histograms", "train", "test", "crossval"};
+constexpr std::array<const char*, 6> kPlainSteps = {"split", "extract", "histograms",
+                                                    "train", "test",    "crossval"};
 
 bool ParseStep(const std::string& word, CliStep& step) {
     for (const char* name : kPlainSteps) {
@@ -24,7 +25,8 @@ bool ParseStep(const std::string& word, CliStep& step) {
 }
 
 // Reads the value of an option given as "--opt VALUE" or "--opt=VALUE".
-bool TakeValue(const std::vector<std::string>& args, std::size_t& i, const std::string& option, std::string& value) {
+bool TakeValue(const std::vector<std::string>& args, std::size_t& i, const std::string& option,
+               std::string& value) {
     const std::string& word = args[i];
     if (word.rfind(option + "=", 0) == 0) {
         value = word.substr(option.size() + 1);
@@ -41,13 +43,15 @@ bool TakeValue(const std::vector<std::string>& args, std::size_t& i, const std::
 const char* UsageText() {
     return "usage: zorvane-cli [--pattern GLOB] [--workdir DIR] SOURCE [STEP ...]\n"
            "  SOURCE  a folder of sample images, or a .zvn sample-set document\n"
-           "  STEP    split | save=FILE.zvn | extract | histograms | train | test | crossval | classify=IMAGE\n"
+           "  STEP    split | save=FILE.zvn | extract | histograms | train | test | crossval | "
+           "classify=IMAGE\n"
            "  --pattern GLOB  images of the folder to load (default *.jpg, case ignored)\n"
            "  --workdir DIR   where the log, feature, model and error-set files go\n"
            "                  (default: the sample folder or the document's folder)\n";
 }
 
-std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args, std::string& error) {
+std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args,
+                                           std::string& error) {
     CliOptions options;
     try {
         for (std::size_t i = 0; i < args.size(); ++i) {

@@ -18,6 +18,7 @@ struct CliOptions {
 };
 
 // Parses the arguments (without the program name); on error returns nothing and sets error.
-std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args, std::string& error);
+std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args,
+                                           std::string& error);
 
 const char* UsageText();

@@ -4,7 +4,9 @@
 
 CConsoleLog::CConsoleLog(std::FILE* out) : m_out(out), m_bTerminal(isatty(fileno(out)) != 0) {}
 
-CConsoleLog::~CConsoleLog() { Finish(); }
+CConsoleLog::~CConsoleLog() {
+    Finish();
+}
 
 void CConsoleLog::OnLine(const std::string& text, bool bNewLine) {
     if (!m_bTerminal) {

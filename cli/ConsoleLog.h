@@ -5,7 +5,7 @@
 // Prints log lines as they come. On a terminal a replacing line overwrites the previous one;
 // elsewhere every line stands on its own.
 class CConsoleLog {
-public:
+  public:
     explicit CConsoleLog(std::FILE* out);
     ~CConsoleLog();
     CConsoleLog(const CConsoleLog&) = delete;
@@ -15,7 +15,7 @@ public:
     // Ends a line left open on a terminal.
     void Finish();
 
-private:
+  private:
     std::FILE* m_out;
     bool m_bTerminal;
     bool m_bLineOpen = false;

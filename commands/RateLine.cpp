@@ -3,9 +3,10 @@
 #include "platform/StringFormat.h"
 
 std::string RateLine(const char* label, int numerator, int denominator) {
-    if (denominator == 0) return zv::StrPrintf("%s%5s (%4d/%5d)", label, "n/a", numerator, denominator);
-    return zv::StrPrintf("%s%5.3lf (%4d/%5d)", label, static_cast<double>(numerator) / denominator, numerator,
-                         denominator);
+    if (denominator == 0)
+        return zv::StrPrintf("%s%5s (%4d/%5d)", label, "n/a", numerator, denominator);
+    return zv::StrPrintf("%s%5.3lf (%4d/%5d)", label, static_cast<double>(numerator) / denominator,
+                         numerator, denominator);
 }
 
 FoldRate MakeRate(int numerator, int denominator) {

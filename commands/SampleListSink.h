@@ -4,7 +4,7 @@ class CSampleSet;
 
 // Where the commands show sample lists: the window's panes, or nothing on the command line.
 class ISampleListSink {
-public:
+  public:
     virtual ~ISampleListSink() = default;
     // All samples (left pane).
     virtual void FillSampleList(CSampleSet& set) = 0;

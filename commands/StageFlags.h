@@ -25,16 +25,23 @@ struct CStageFlags {
 
     bool IsEnabled(Command command) const {
         switch (command) {
-            case Command::kFileOpen: return !m_bSampleFolderChosen;
-            case Command::kOpenSampleSet: return true;
-            case Command::kLoadSampleSet: return m_bSampleFolderChosen || m_bDocumentOpened;
+            case Command::kFileOpen:
+                return !m_bSampleFolderChosen;
+            case Command::kOpenSampleSet:
+                return true;
+            case Command::kLoadSampleSet:
+                return m_bSampleFolderChosen || m_bDocumentOpened;
             case Command::kCreateTrainingSet:
             case Command::kExtractFeature:
-            case Command::kCrossValidation: return m_bSamplesLoaded;
-            case Command::kExtractTrainFeature: return m_bTrainingSetReady;
-            case Command::kTrainClassifier: return m_bTrainFeaturesReady;
+            case Command::kCrossValidation:
+                return m_bSamplesLoaded;
+            case Command::kExtractTrainFeature:
+                return m_bTrainingSetReady;
+            case Command::kTrainClassifier:
+                return m_bTrainFeaturesReady;
             case Command::kTestSample:
-            case Command::kTestAllSamples: return m_bClassifierReady;
+            case Command::kTestAllSamples:
+                return m_bClassifierReady;
         }
         return false;
     }

@@ -19,13 +19,17 @@ bool CWorkbench::IsEnabled(Command command) {
     return m_flags.IsEnabled(command);
 }
 
-void CWorkbench::Log(const std::string& text, bool bNewLine) { m_log.AddLogLine(text, bNewLine); }
+void CWorkbench::Log(const std::string& text, bool bNewLine) {
+    m_log.AddLogLine(text, bNewLine);
+}
 
 bool CWorkbench::OpenSampleSet(const std::string& chosenFile) {
     const auto dot = chosenFile.find_last_of('.');
-    const std::string pattern = "*" + (dot == std::string::npos ? chosenFile : chosenFile.substr(dot));
+    const std::string pattern =
+        "*" + (dot == std::string::npos ? chosenFile : chosenFile.substr(dot));
     const auto slash = chosenFile.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string() : chosenFile.substr(0, slash + 1);
+    const std::string folder =
+        slash == std::string::npos ? std::string() : chosenFile.substr(0, slash + 1);
     ChooseSampleFolder(folder, pattern);
     // Output files land in the sample folder, as after the platform's file dialog.
     std::error_code ignored;
@@ -41,7 +45,9 @@ bool CWorkbench::ChooseSampleFolder(const std::string& folder, const std::string
     return true;
 }
 
-bool CWorkbench::NewDocument() { return m_doc.OnNewDocument(); }
+bool CWorkbench::NewDocument() {
+    return m_doc.OnNewDocument();
+}
 
 bool CWorkbench::OpenDocument(const std::string& path, std::string& error) {
     if (!IsEnabled(Command::kFileOpen)) {
@@ -59,8 +65,10 @@ bool CWorkbench::SaveDocument(const std::string& path, std::string& error) {
 
 bool CWorkbench::LoadSampleSet() {
     if (!IsEnabled(Command::kLoadSampleSet)) return false;
-    if (m_flags.m_bSampleFolderChosen) LoadFromFolder();
-    else ReportDocument();
+    if (m_flags.m_bSampleFolderChosen)
+        LoadFromFolder();
+    else
+        ReportDocument();
     CSampleSet& set = m_doc.m_sampleSet;
     if (set.m_nImages > 0 && m_pLists) m_pLists->FillSampleList(set);
     m_flags.m_bSamplesLoaded = true;
@@ -78,7 +86,8 @@ void CWorkbench::LoadFromFolder() {
         set.ProbeAndAddImage(zv::ToWide(name));
         Log(zv::StrPrintf("Image %5d opened", set.m_nImages), set.m_nImages <= 1);
     }
-    Log(zv::StrPrintf("Enumerate images for %7.3lf seconds", zv::TickSeconds(start, zv::GetTickMs())));
+    Log(zv::StrPrintf("Enumerate images for %7.3lf seconds",
+                      zv::TickSeconds(start, zv::GetTickMs())));
     Log(zv::StrPrintf("Spam images: %5d     Normal images: %5d", set.m_nSpam, set.m_nNormal));
 }
 
@@ -97,9 +106,11 @@ bool CWorkbench::CreateTrainingSet() {
     set.SplitSampleSet(50, 100, counts);
     FillTrainingList();
     m_flags.m_bTrainingSetReady = true;
-    Log(zv::StrPrintf("Training Set:  %5d  images randomly selected (about %2d %% of labelled images).",
-                      static_cast<int>(set.m_trainIndices.size()), 50));
-    Log(zv::StrPrintf("Spam images: %5d      Normal images: %5d", counts.nTrainSpam, counts.nTrainNormal));
+    Log(zv::StrPrintf(
+        "Training Set:  %5d  images randomly selected (about %2d %% of labelled images).",
+        static_cast<int>(set.m_trainIndices.size()), 50));
+    Log(zv::StrPrintf("Spam images: %5d      Normal images: %5d", counts.nTrainSpam,
+                      counts.nTrainNormal));
     return true;
 }
 

@@ -12,7 +12,7 @@ class IHistogramWindow;
 // The window's handlers and the command line are thin callers. A command that its stage does
 // not enable is not carried out and returns false.
 class CWorkbench {
-public:
+  public:
     CWorkbench(CZorvDoc& doc, COutputLog& log);
 
     void SetListSink(ISampleListSink* lists) { m_pLists = lists; }
@@ -42,7 +42,7 @@ public:
     bool TestAllSamples();
     bool CrossValidation();
 
-private:
+  private:
     void Log(const std::string& text, bool bNewLine = true);
     void LoadFromFolder();
     void ReportDocument();

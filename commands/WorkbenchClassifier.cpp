@@ -28,13 +28,15 @@ bool CWorkbench::TrainClassifier() {
     Log("Please wait for a few seconds ......");
     CSampleSet& set = m_doc.m_sampleSet;
     if (!TrainClassifiers(set)) {
-        Log(set.m_featureSamples.empty()
-                ? "Training failed: the training set has no images; create a training set with labelled images first."
-                : "Training failed: each boosting tree needs training images of both spam and normal classes.");
+        Log(set.m_featureSamples.empty() ? "Training failed: the training set has no images; "
+                                           "create a training set with labelled images first."
+                                         : "Training failed: each boosting tree needs training "
+                                           "images of both spam and normal classes.");
         return true;
     }
     m_flags.m_bClassifierReady = true;
-    Log(zv::StrPrintf("Classifier trained in %7.3lf seconds seconds", zv::TickSeconds(start, zv::GetTickMs())));
+    Log(zv::StrPrintf("Classifier trained in %7.3lf seconds seconds",
+                      zv::TickSeconds(start, zv::GetTickMs())));
     return true;
 }
 
@@ -45,9 +47,11 @@ bool CWorkbench::TestSample(const std::string& path) {
     const std::uint32_t start = zv::GetTickMs();
     float positive[2] = {0.0f, 0.0f};
     const float decision = ClassifyImage(m_doc.m_sampleSet, image, false, positive);
-    Log(zv::StrPrintf("Extract feature and classify in %5.3lf seconds seconds", zv::TickSeconds(start, zv::GetTickMs())));
+    Log(zv::StrPrintf("Extract feature and classify in %5.3lf seconds seconds",
+                      zv::TickSeconds(start, zv::GetTickMs())));
     const std::string name = std::filesystem::path(path).filename().string();
-    Log(zv::StrPrintf("%s is classified as %s", name.c_str(), decision > 0 ? "Spam image" : "Normal Image"));
+    Log(zv::StrPrintf("%s is classified as %s", name.c_str(),
+                      decision > 0 ? "Spam image" : "Normal Image"));
     return true;
 }
 
@@ -55,16 +59,19 @@ bool CWorkbench::TestAllSamples() {
     if (!IsEnabled(Command::kTestAllSamples)) return false;
     CSampleSet& set = m_doc.m_sampleSet;
     Log("");
-    Log(zv::StrPrintf("Test classifier for testing set: %4d images.", static_cast<int>(set.m_testIndices.size())));
+    Log(zv::StrPrintf("Test classifier for testing set: %4d images.",
+                      static_cast<int>(set.m_testIndices.size())));
     const std::uint32_t start = zv::GetTickMs();
     TestCounts c;
     EvaluateTestSet(set, c);
     const double seconds = zv::TickSeconds(start, zv::GetTickMs());
-    Log(zv::StrPrintf("Test classifier for testing set: %4d images for %7.3lf seconds.", c.nTested, seconds));
+    Log(zv::StrPrintf("Test classifier for testing set: %4d images for %7.3lf seconds.", c.nTested,
+                      seconds));
     Log(RateLine(kAccuracy, c.nCorrect, c.nTested));
     Log(RateLine(kWrongBlock, c.nWrongBlock, c.nNormal));
     Log(RateLine(kMissSpam, c.nMissSpam, c.nSpam));
-    const char* const kindLabels[kFeatureKinds] = {"Color    feature Accuracy : ", "Gradient feature Accuracy: "};
+    const char* const kindLabels[kFeatureKinds] = {"Color    feature Accuracy : ",
+                                                   "Gradient feature Accuracy: "};
     for (int k = 0; k < kFeatureKinds; ++k) {
         Log("");
         const int correct = c.nTested - c.missSpamByKind[k] - c.wrongBlockByKind[k];
@@ -89,16 +96,20 @@ bool CWorkbench::CrossValidation() {
         Log(zv::StrPrintf("Training and testing round %d:", f));
         SplitCounts split;
         set.SplitSampleSet(20 * f, 20 * f + 20, split);
-        Log(zv::StrPrintf("Training: Positive samples %5d negative samples %5d", split.nTrainSpam, split.nTrainNormal));
-        Log(zv::StrPrintf("Testing : Positive samples %5d negative samples %5d", split.nTestSpam, split.nTestNormal));
+        Log(zv::StrPrintf("Training: Positive samples %5d negative samples %5d", split.nTrainSpam,
+                          split.nTrainNormal));
+        Log(zv::StrPrintf("Testing : Positive samples %5d negative samples %5d", split.nTestSpam,
+                          split.nTestNormal));
         const std::uint32_t foldStart = zv::GetTickMs();
         set.ExtractTrainingFeatures();
         if (!TrainClassifiers(set))
-            Log("Training failed in this round; its testing set is classified with the models left by earlier training.");
+            Log("Training failed in this round; its testing set is classified with the models left "
+                "by earlier training.");
         TestCounts c;
         EvaluateTestSet(set, c);
         Log(zv::StrPrintf("One round training images %5d testing image %5d takes %7.3f second",
-                          static_cast<int>(set.m_trainIndices.size()), static_cast<int>(set.m_testIndices.size()),
+                          static_cast<int>(set.m_trainIndices.size()),
+                          static_cast<int>(set.m_testIndices.size()),
                           zv::TickSeconds(foldStart, zv::GetTickMs())));
         Log(RateLine(kAccuracy, c.nCorrect, c.nTested));
         Log(RateLine(kWrongBlock, c.nWrongBlock, c.nNormal));
@@ -109,7 +120,8 @@ bool CWorkbench::CrossValidation() {
         missSpam.push_back(MakeRate(c.nMissSpam, c.nSpam));
         WriteErrorSet(set);
     }
-    Log(zv::StrPrintf("%d-fold Cross-validation takes %7.3f second", kFolds, zv::TickSeconds(start, zv::GetTickMs())));
+    Log(zv::StrPrintf("%d-fold Cross-validation takes %7.3f second", kFolds,
+                      zv::TickSeconds(start, zv::GetTickMs())));
     Log(AverageLine("Average Classification Accuracy : ", accuracy));
     Log(AverageLine("Average FP Rate (Wrong block) :  ", wrongBlock));
     Log(AverageLine("Average FN Rate (Miss spams) :  ", missSpam));

@@ -15,9 +15,12 @@ bool CWorkbench::ExtractTrainFeature() {
     const std::uint32_t start = zv::GetTickMs();
     set.ExtractTrainingFeatures();
     const double seconds = zv::TickSeconds(start, zv::GetTickMs());
-    Log(zv::StrPrintf("Extrac all feature vectors from training set: %4d images for %7.3lf seconds.", n, seconds));
+    Log(zv::StrPrintf(
+        "Extrac all feature vectors from training set: %4d images for %7.3lf seconds.", n,
+        seconds));
     const int skipped = n - static_cast<int>(set.m_featureSamples.size());
-    if (skipped > 0) Log(zv::StrPrintf("%d training images could not be loaded and were skipped.", skipped));
+    if (skipped > 0)
+        Log(zv::StrPrintf("%d training images could not be loaded and were skipped.", skipped));
     set.WriteTrainFeatureFiles();
     m_flags.m_bTrainFeaturesReady = true;
     return true;
@@ -35,8 +38,10 @@ bool CWorkbench::ExtractFeature() {
         const char* line;
     };
     const Kind kinds[] = {
-        {set.m_pColorHist.get(), "Color Histogram", "Extract Color Feature     : %4d-D for %5.3lf seconds"},
-        {set.m_pEdgeHist.get(), "Gradient Histogram", "Extract Gradient Feature : %4d-D for %5.3lf seconds"},
+        {set.m_pColorHist.get(), "Color Histogram",
+         "Extract Color Feature     : %4d-D for %5.3lf seconds"},
+        {set.m_pEdgeHist.get(), "Gradient Histogram",
+         "Extract Gradient Feature : %4d-D for %5.3lf seconds"},
     };
     for (const Kind& kind : kinds) {
         const std::uint32_t start = zv::GetTickMs();

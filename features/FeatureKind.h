@@ -10,4 +10,6 @@ constexpr int kFeatureKinds = 2;
 constexpr int FEATURE_DIM = 64;
 
 // Letter of the kind in the feature file names: C for colour, G for gradient.
-constexpr char FeatureLetter(int kind) { return kind == kColorFeature ? 'C' : 'G'; }
+constexpr char FeatureLetter(int kind) {
+    return kind == kColorFeature ? 'C' : 'G';
+}

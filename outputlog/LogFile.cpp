@@ -19,7 +19,9 @@ void WriteLine(const char* mode, const std::string& text) {
 
 }  // namespace
 
-void AppendToLogFile(const std::string& text) { WriteLine("a", text); }
+void AppendToLogFile(const std::string& text) {
+    WriteLine("a", text);
+}
 
 void RestartLogFile() {
     if (g_bLogStarted) return;
@@ -27,6 +29,8 @@ void RestartLogFile() {
     g_bLogStarted = true;
 }
 
-bool IsLogStarted() { return g_bLogStarted; }
+bool IsLogStarted() {
+    return g_bLogStarted;
+}
 
 }  // namespace zv

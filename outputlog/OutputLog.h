@@ -7,7 +7,7 @@
 // The workbench's report channel: a bounded list of the most recent lines, each also appended
 // to the log file. Views and the command line observe it.
 class COutputLog {
-public:
+  public:
     // Called after each line with the text and whether it was added as a new line (false:
     // it replaced the newest line).
     using Observer = std::function<void(const std::string& text, bool bNewLine)>;
@@ -22,7 +22,7 @@ public:
     const std::deque<std::string>& GetLines() const { return m_lines; }
     void AddObserver(Observer observer) { m_observers.push_back(std::move(observer)); }
 
-private:
+  private:
     void DropOverflow();
 
     int m_nMaxLines = 0;

@@ -12,20 +12,23 @@ CArchive::CArchive(const std::string& path, Mode mode) : m_mode(mode), m_path(pa
 
 void CArchive::WriteInt32(std::int32_t value) {
     const auto u = static_cast<std::uint32_t>(value);
-    const unsigned char bytes[4] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
-                                    static_cast<unsigned char>(u >> 16), static_cast<unsigned char>(u >> 24)};
+    const unsigned char bytes[4] = {
+        static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
+        static_cast<unsigned char>(u >> 16), static_cast<unsigned char>(u >> 24)};
     WriteBytes(bytes, 4);
 }
 
 void CArchive::WriteChar16(char16_t value) {
-    const unsigned char bytes[2] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8)};
+    const unsigned char bytes[2] = {static_cast<unsigned char>(value),
+                                    static_cast<unsigned char>(value >> 8)};
     WriteBytes(bytes, 2);
 }
 
 std::int32_t CArchive::ReadInt32() {
     unsigned char b[4];
     ReadBytes(b, 4);
-    const std::uint32_t u = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+    const std::uint32_t u =
+        b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
     return static_cast<std::int32_t>(u);
 }
 
@@ -45,18 +48,21 @@ void CArchive::Close() {
 }
 
 void CArchive::WriteBytes(const unsigned char* bytes, std::size_t n) {
-    if (!IsStoring()) throw CArchiveException(CArchiveException::Cause::kWriteError, "archive is loading");
+    if (!IsStoring())
+        throw CArchiveException(CArchiveException::Cause::kWriteError, "archive is loading");
     m_file.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(n));
     if (!m_file.good())
         throw CArchiveException(CArchiveException::Cause::kWriteError, "cannot write " + m_path);
 }
 
 void CArchive::ReadBytes(unsigned char* bytes, std::size_t n) {
-    if (!IsLoading()) throw CArchiveException(CArchiveException::Cause::kReadError, "archive is storing");
+    if (!IsLoading())
+        throw CArchiveException(CArchiveException::Cause::kReadError, "archive is storing");
     m_file.read(reinterpret_cast<char*>(bytes), static_cast<std::streamsize>(n));
     if (static_cast<std::size_t>(m_file.gcount()) != n) {
         if (m_file.eof())
-            throw CArchiveException(CArchiveException::Cause::kEndOfFile, "unexpected end of " + m_path);
+            throw CArchiveException(CArchiveException::Cause::kEndOfFile,
+                                    "unexpected end of " + m_path);
         throw CArchiveException(CArchiveException::Cause::kReadError, "cannot read " + m_path);
     }
 }

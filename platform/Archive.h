@@ -8,18 +8,19 @@ namespace zv {
 
 // Raised by CArchive when a read runs past the end of the file or a read or write fails.
 class CArchiveException : public std::runtime_error {
-public:
+  public:
     enum class Cause { kEndOfFile, kReadError, kWriteError, kOpenFailed, kBadFormat };
-    CArchiveException(Cause cause, const std::string& what) : std::runtime_error(what), m_cause(cause) {}
+    CArchiveException(Cause cause, const std::string& what)
+        : std::runtime_error(what), m_cause(cause) {}
     Cause GetCause() const { return m_cause; }
 
-private:
+  private:
     Cause m_cause;
 };
 
 // Little-endian binary stream over one file, either storing or loading.
 class CArchive {
-public:
+  public:
     enum class Mode { kStore, kLoad };
 
     // Opens the file; throws CArchiveException when it cannot be opened.
@@ -38,7 +39,7 @@ public:
     // Flushes and closes a storing archive; throws when any write failed.
     void Close();
 
-private:
+  private:
     void WriteBytes(const unsigned char* bytes, std::size_t n);
     void ReadBytes(unsigned char* bytes, std::size_t n);
 

@@ -11,6 +11,7 @@ bool MatchesPattern(std::string_view name, std::string_view pattern);
 
 // Names (without folder) of the entries of a directory that match the pattern, directories
 // included, in ascending byte order. A pattern that holds a folder separator matches nothing.
-std::vector<std::string> FindMatchingEntries(const std::string& directory, std::string_view pattern);
+std::vector<std::string> FindMatchingEntries(const std::string& directory,
+                                             std::string_view pattern);
 
 }  // namespace zv

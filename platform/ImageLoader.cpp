@@ -11,7 +11,8 @@ namespace zv {
 namespace {
 
 bool HasGifSignature(const std::string& path) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                         &std::fclose);
     if (!file) return false;
     char magic[6];
     if (std::fread(magic, 1, sizeof magic, file.get()) != sizeof magic) return false;
@@ -42,14 +43,16 @@ cv::Mat DecodeGifFirstFrame(const std::string& path) {
     if (width <= 0 || height <= 0) return {};
 
     const SavedImage& frame = gif->SavedImages[0];
-    const ColorMapObject* map = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
+    const ColorMapObject* map =
+        frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
     if (map == nullptr) return {};
     GraphicsControlBlock gcb{};
     gcb.TransparentColor = NO_TRANSPARENT_COLOR;
     DGifSavedExtensionToGCB(gif.get(), 0, &gcb);
 
     // Pixels the first frame leaves uncovered, or transparent ones, show the background.
-    cv::Mat image(height, width, CV_8UC3, cv::Scalar(ColorAt(gif->SColorMap, gif->SBackGroundColor)));
+    cv::Mat image(height, width, CV_8UC3,
+                  cv::Scalar(ColorAt(gif->SColorMap, gif->SBackGroundColor)));
     const GifImageDesc& d = frame.ImageDesc;
     for (int y = 0; y < d.Height; ++y) {
         const int row = d.Top + y;

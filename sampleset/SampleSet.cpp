@@ -8,7 +8,9 @@
 
 namespace {
 
-char16_t FoldAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+char16_t FoldAscii(char16_t c) {
+    return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
 
 // Three-way comparison of two names after lower-casing ASCII letters, code unit by code unit.
 int CompareFolded(std::u16string_view a, std::u16string_view b) {
@@ -64,8 +66,10 @@ int CSampleSet::FindInsertionPoint(std::u16string_view name, bool& duplicate) co
         int lo = 0, hi = n;
         while (lo < hi) {
             const int mid = lo + (hi - lo) / 2;
-            if (CompareFolded(m_fileNames[mid], name) < 0) lo = mid + 1;
-            else hi = mid;
+            if (CompareFolded(m_fileNames[mid], name) < 0)
+                lo = mid + 1;
+            else
+                hi = mid;
         }
         duplicate = lo < n && CompareFolded(m_fileNames[lo], name) == 0;
         return lo;
@@ -93,18 +97,24 @@ int CSampleSet::AddSample(std::u16string_view name, int width, int height, bool 
     m_widths.insert(m_widths.begin() + at, width);
     m_heights.insert(m_heights.begin() + at, height);
     m_labels.insert(m_labels.begin() + at, label);
-    if (label < 0) ++m_nNormal;
-    else ++m_nSpam;
+    if (label < 0)
+        ++m_nNormal;
+    else
+        ++m_nSpam;
     return at;
 }
 
-std::u16string CSampleSet::GetFileName(int i) const { return InRange(i) ? m_fileNames[i] : std::u16string(); }
+std::u16string CSampleSet::GetFileName(int i) const {
+    return InRange(i) ? m_fileNames[i] : std::u16string();
+}
 
 std::u16string CSampleSet::GetFilePath(int i) const {
     return InRange(i) ? m_strFolder + m_fileNames[i] : std::u16string();
 }
 
-int CSampleSet::GetLabel(int i) const { return InRange(i) ? m_labels[i] : 0; }
+int CSampleSet::GetLabel(int i) const {
+    return InRange(i) ? m_labels[i] : 0;
+}
 
 const cv::Mat* CSampleSet::LoadImageByIndex(int i) {
     if (!InRange(i)) return nullptr;

@@ -25,7 +25,7 @@ struct SplitCounts {
 // The document's data: the samples of one folder with sizes and labels, and everything the
 // later stages compute from them. Other parts read and change the fields directly.
 class CSampleSet {
-public:
+  public:
     CSampleSet();
     ~CSampleSet();
     CSampleSet(const CSampleSet&) = delete;
@@ -47,7 +47,9 @@ public:
     std::u16string GetFileName(int i) const;
     std::u16string GetFilePath(int i) const;
     int GetLabel(int i) const;
-    bool InRange(int i) const { return i >= 0 && i < m_nImages && i < static_cast<int>(m_fileNames.size()); }
+    bool InRange(int i) const {
+        return i >= 0 && i < m_nImages && i < static_cast<int>(m_fileNames.size());
+    }
 
     // Loads sample i as the current image; nullptr when out of range or undecodable.
     const cv::Mat* LoadImageByIndex(int i);
@@ -94,7 +96,7 @@ public:
     int m_nCurrentImage = 0;
     cv::Mat m_pCurrentImage;  // empty when no image is loaded
 
-private:
+  private:
     int FindInsertionPoint(std::u16string_view name, bool& duplicate) const;
 
     // Whether m_fileNames is strictly ascending, so that insertion may use binary search.
@@ -102,4 +104,5 @@ private:
 };
 
 // Appends one record to "TestFeature_%c.txt" of the kind in the current directory.
-void AppendTestFeatureRecord(int sample, const CSampleSet& set, const float* values, FeatureKind kind);
+void AppendTestFeatureRecord(int sample, const CSampleSet& set, const float* values,
+                             FeatureKind kind);

@@ -17,7 +17,8 @@ std::u16string ReadName(zv::CArchive& archive) {
             return name;
         }
         if (name.size() == kMaxNameLength)
-            throw zv::CArchiveException(zv::CArchiveException::Cause::kBadFormat, "a file name never ends");
+            throw zv::CArchiveException(zv::CArchiveException::Cause::kBadFormat,
+                                        "a file name never ends");
         name += c;
     }
 }
@@ -42,7 +43,8 @@ void CSampleSet::ReadSampleSet(zv::CArchive& archive) {
     ClearSampleSet();
     const int count = archive.ReadInt32();
     if (count < 0)
-        throw zv::CArchiveException(zv::CArchiveException::Cause::kBadFormat, "negative sample count");
+        throw zv::CArchiveException(zv::CArchiveException::Cause::kBadFormat,
+                                    "negative sample count");
     // Nothing is sized from the count: a short file simply runs out of records.
     while (m_nImages < count) {
         const std::u16string name = ReadName(archive);

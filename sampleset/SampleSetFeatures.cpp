@@ -31,9 +31,11 @@ void CSampleSet::ExtractTrainingFeatures() {
         const cv::Mat* image = LoadImageByIndex(sample);
         if (image == nullptr) continue;
         if (m_pColorHist)
-            AppendFeatureRow(kColorFeature, ComputeImageHistogram(*m_pColorHist, *image), m_pColorHist->m_nBinCount);
+            AppendFeatureRow(kColorFeature, ComputeImageHistogram(*m_pColorHist, *image),
+                             m_pColorHist->m_nBinCount);
         if (m_pEdgeHist)
-            AppendFeatureRow(kGradientFeature, ComputeImageHistogram(*m_pEdgeHist, *image), m_pEdgeHist->m_nBinCount);
+            AppendFeatureRow(kGradientFeature, ComputeImageHistogram(*m_pEdgeHist, *image),
+                             m_pEdgeHist->m_nBinCount);
         m_featureSamples.push_back(sample);
     }
 }
@@ -45,13 +47,15 @@ void CSampleSet::WriteTrainFeatureFiles() const {
         const auto& rows = m_features[kind];
         for (std::size_t r = 0; r < rows.size() && r < m_featureSamples.size(); ++r) {
             const int sample = m_featureSamples[r];
-            WriteFeatureRecord(file, sample, GetLabel(sample), rows[r].data(), static_cast<int>(rows[r].size()));
+            WriteFeatureRecord(file, sample, GetLabel(sample), rows[r].data(),
+                               static_cast<int>(rows[r].size()));
         }
         std::fclose(file);
     }
 }
 
-void AppendTestFeatureRecord(int sample, const CSampleSet& set, const float* values, FeatureKind kind) {
+void AppendTestFeatureRecord(int sample, const CSampleSet& set, const float* values,
+                             FeatureKind kind) {
     std::FILE* file = std::fopen(FeatureFileName("TestFeature_%c.txt", kind).c_str(), "a");
     if (file == nullptr) return;
     WriteFeatureRecord(file, sample, set.GetLabel(sample), values, FEATURE_DIM);

@@ -67,6 +67,8 @@ bool CZorvDoc::OnSaveDocument(const std::string& path, std::string& error) {
 }
 
 void CZorvDoc::Serialize(zv::CArchive& archive) {
-    if (archive.IsStoring()) m_sampleSet.WriteSampleSet(archive);
-    else m_sampleSet.ReadSampleSet(archive);
+    if (archive.IsStoring())
+        m_sampleSet.WriteSampleSet(archive);
+    else
+        m_sampleSet.ReadSampleSet(archive);
 }

@@ -12,7 +12,7 @@ extern bool g_bDocumentOpened;
 
 // The one document of a run: the sample set and its file hooks.
 class CZorvDoc {
-public:
+  public:
     // File New: empties the samples; folder, pattern and trees stay.
     bool OnNewDocument();
     // File Open: reads the document; on failure returns false with a reason in error.
@@ -29,6 +29,6 @@ public:
     CSampleSet m_sampleSet;
     std::string m_strPathName;
 
-private:
+  private:
     bool m_bModified = false;
 };

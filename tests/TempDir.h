@@ -9,7 +9,8 @@ struct TempDir {
 
     TempDir() {
         std::random_device rd;
-        path = std::filesystem::temp_directory_path() / ("zorvane-test-" + std::to_string(rd()) + std::to_string(rd()));
+        path = std::filesystem::temp_directory_path() /
+               ("zorvane-test-" + std::to_string(rd()) + std::to_string(rd()));
         std::filesystem::create_directories(path);
     }
     ~TempDir() {
@@ -23,7 +24,9 @@ struct TempDir {
 // Makes a folder the current directory for the lifetime of the object.
 struct ScopedCurrentDir {
     std::filesystem::path previous = std::filesystem::current_path();
-    explicit ScopedCurrentDir(const std::filesystem::path& dir) { std::filesystem::current_path(dir); }
+    explicit ScopedCurrentDir(const std::filesystem::path& dir) {
+        std::filesystem::current_path(dir);
+    }
     ~ScopedCurrentDir() {
         std::error_code ignored;
         std::filesystem::current_path(previous, ignored);

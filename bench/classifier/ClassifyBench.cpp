@@ -13,9 +13,9 @@
 #include "features/FeatureVector.h"
 #include "features/IntegralHist.h"
 #include "outputlog/OutputLog.h"
-#include "sampleset/ZorvDoc.h"
 #include "platform/ImageLoader.h"
 #include "platform/TextCodec.h"
+#include "sampleset/ZorvDoc.h"
 
 namespace {
 
@@ -62,28 +62,34 @@ void BM_Pipeline(benchmark::State& state) {
         // pass is run three times and the fastest kept, so that page cache and clock noise
         // do not decide the comparison.
         std::vector<std::array<float, FEATURE_DIM>> vectors[kFeatureKinds];
-        g.decodeFeatures = Fastest([&] {
-            for (auto& v : vectors) v.clear();
-            for (const int s : set.m_testIndices) {
-                const cv::Mat image = zv::LoadColorImage(zv::ToNarrow(set.GetFilePath(s)));
-                CIntegralHist* hists[kFeatureKinds] = {set.m_pColorHist.get(), set.m_pEdgeHist.get()};
-                for (int k = 0; k < kFeatureKinds; ++k) {
-                    vectors[k].emplace_back();
-                    MakeFeatureVector(hists[k]->m_nBinCount, static_cast<FeatureKind>(k),
-                                      ComputeImageHistogram(*hists[k], image), vectors[k].back().data());
+        g.decodeFeatures =
+            Fastest([&] {
+                for (auto& v : vectors) v.clear();
+                for (const int s : set.m_testIndices) {
+                    const cv::Mat image = zv::LoadColorImage(zv::ToNarrow(set.GetFilePath(s)));
+                    CIntegralHist* hists[kFeatureKinds] = {set.m_pColorHist.get(),
+                                                           set.m_pEdgeHist.get()};
+                    for (int k = 0; k < kFeatureKinds; ++k) {
+                        vectors[k].emplace_back();
+                        MakeFeatureVector(hists[k]->m_nBinCount, static_cast<FeatureKind>(k),
+                                          ComputeImageHistogram(*hists[k], image),
+                                          vectors[k].back().data());
+                    }
                 }
-            }
-        }) / set.m_testIndices.size();
+            }) /
+            set.m_testIndices.size();
 
         // The tree walks alone, on those vectors.
         g.walk = zv::bench::Seconds([&] {
-            for (std::size_t i = 0; i < vectors[0].size(); ++i)
-                for (int k = 0; k < kFeatureKinds; ++k) {
-                    float pos = 0, neg = 0;
-                    set.m_trees[k].Predict(1, FEATURE_DIM, vectors[k][i].data(), pos, neg, false);
-                    benchmark::DoNotOptimize(pos);
-                }
-        }) / set.m_testIndices.size();
+                     for (std::size_t i = 0; i < vectors[0].size(); ++i)
+                         for (int k = 0; k < kFeatureKinds; ++k) {
+                             float pos = 0, neg = 0;
+                             set.m_trees[k].Predict(1, FEATURE_DIM, vectors[k][i].data(), pos, neg,
+                                                    false);
+                             benchmark::DoNotOptimize(pos);
+                         }
+                 }) /
+                 set.m_testIndices.size();
 
         TestCounts counts;
         g.testAll = Fastest([&] { EvaluateTestSet(set, counts); }) / set.m_testIndices.size();
@@ -106,11 +112,12 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf("Train Classifier on %d images: %.3f s\n", g.trained, g.train);
-    std::printf("Test All Samples: %.2f ms per image (%d images, accuracy %.3f)\n", g.testAll * 1e3, g.tested,
-                g.tested ? static_cast<double>(g.correct) / g.tested : 0.0);
-    std::printf("decode + features: %.2f ms per image; both tree walks: %.3f ms per image\n", g.decodeFeatures * 1e3,
-                g.walk * 1e3);
-    std::printf("Test All Samples / (decode + features) = %.3f; walks / (decode + features) = %.3f\n",
-                g.testAll / g.decodeFeatures, g.walk / g.decodeFeatures);
+    std::printf("Test All Samples: %.2f ms per image (%d images, accuracy %.3f)\n", g.testAll * 1e3,
+                g.tested, g.tested ? static_cast<double>(g.correct) / g.tested : 0.0);
+    std::printf("decode + features: %.2f ms per image; both tree walks: %.3f ms per image\n",
+                g.decodeFeatures * 1e3, g.walk * 1e3);
+    std::printf(
+        "Test All Samples / (decode + features) = %.3f; walks / (decode + features) = %.3f\n",
+        g.testAll / g.decodeFeatures, g.walk / g.decodeFeatures);
     return 0;
 }

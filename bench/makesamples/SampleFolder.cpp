@@ -15,7 +15,8 @@ cv::Mat MakeSample(bool spam, int index, int width, int height, std::uint32_t se
     if (spam && index % 5 == 4) {
         cv::Mat image = MakePhotoLike(width, height, seed);
         const int band = height / 3;
-        MakeTextHeavy(width, band, seed ^ 0x5bd1e995u).copyTo(image(cv::Rect(0, height - band, width, band)));
+        MakeTextHeavy(width, band, seed ^ 0x5bd1e995u)
+            .copyTo(image(cv::Rect(0, height - band, width, band)));
         return image;
     }
     if (!spam && index % 7 == 6) return MakeTextHeavy(width, height, seed);
@@ -24,13 +25,16 @@ cv::Mat MakeSample(bool spam, int index, int width, int height, std::uint32_t se
 
 }  // namespace
 
-bool WriteSampleFolder(const std::string& folder, int count, int width, int height, std::uint32_t seed) {
+bool WriteSampleFolder(const std::string& folder, int count, int width, int height,
+                       std::uint32_t seed) {
     std::filesystem::create_directories(folder);
     for (int i = 0; i < count; ++i) {
         const bool spam = i % 2 == 0;
         char name[64];
-        if (spam) std::snprintf(name, sizeof name, "%d_ad%05d.jpg", 1 + (i / 2) % 6, i);
-        else std::snprintf(name, sizeof name, "zzz_photo%05d.jpg", i);
+        if (spam)
+            std::snprintf(name, sizeof name, "%d_ad%05d.jpg", 1 + (i / 2) % 6, i);
+        else
+            std::snprintf(name, sizeof name, "zzz_photo%05d.jpg", i);
         const std::uint32_t imageSeed = seed * 100003u + static_cast<std::uint32_t>(i);
         const cv::Mat image = MakeSample(spam, i / 2, width, height, imageSeed);
         if (!cv::imwrite(folder + "/" + name, image)) return false;

@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
     const int width = argc > 3 ? std::atoi(argv[3]) : 400;
     const int height = argc > 4 ? std::atoi(argv[4]) : 300;
     if (count <= 0 || width < 16 || height < 16) {
-        std::fprintf(stderr, "zorvane-synth: COUNT must be positive and the size at least 16 x 16\n");
+        std::fprintf(stderr,
+                     "zorvane-synth: COUNT must be positive and the size at least 16 x 16\n");
         return 2;
     }
     if (!zv::WriteSampleFolder(argv[1], count, width, height)) {

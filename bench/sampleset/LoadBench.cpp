@@ -16,7 +16,8 @@ constexpr int kImages = 2000;
 std::vector<double> g_decode, g_load;
 
 const std::string& Folder() {
-    static const std::string folder = zv::bench::SampleFolder("zorvane-bench-load-2000", kImages, 400, 300);
+    static const std::string folder =
+        zv::bench::SampleFolder("zorvane-bench-load-2000", kImages, 400, 300);
     return folder;
 }
 
@@ -25,7 +26,8 @@ void BM_DecodeLoop(benchmark::State& state) {
     for (auto _ : state) {
         const double s = zv::bench::Seconds([&] {
             for (const auto& path : paths)
-                benchmark::DoNotOptimize(cv::imread(path, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION));
+                benchmark::DoNotOptimize(
+                    cv::imread(path, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION));
         });
         g_decode.push_back(s);
         state.SetIterationTime(s);
@@ -63,8 +65,8 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     if (!g_decode.empty() && !g_load.empty()) {
         const double decode = zv::bench::Median(g_decode), load = zv::bench::Median(g_load);
-        std::printf("Load Sample Set %.3f s, imread loop %.3f s, ratio %.3f (%d images)\n", load, decode, load / decode,
-                    kImages);
+        std::printf("Load Sample Set %.3f s, imread loop %.3f s, ratio %.3f (%d images)\n", load,
+                    decode, load / decode, kImages);
     }
     return 0;
 }

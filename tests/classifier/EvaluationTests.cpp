@@ -53,11 +53,16 @@ TEST(ClassifyImage, SpamOnlyWhenBothTreesAreAboveOneHalf) {
     Fixture f;
     const struct {
         float colour, gradient, decision;
-    } cases[] = {{0.99f, 0.5f, -1}, {0.5f, 0.99f, -1}, {0.51f, 0.51f, 1}, {0.2f, 0.9f, -1}, {0.5f, 0.5f, -1}};
+    } cases[] = {{0.99f, 0.5f, -1},
+                 {0.5f, 0.99f, -1},
+                 {0.51f, 0.51f, 1},
+                 {0.2f, 0.9f, -1},
+                 {0.5f, 0.5f, -1}};
     for (const auto& c : cases) {
         FixAnswers(f.set, c.colour, c.gradient);
         float positive[2] = {0, 0};
-        EXPECT_EQ(ClassifyImage(f.set, f.image, false, positive), c.decision) << c.colour << " " << c.gradient;
+        EXPECT_EQ(ClassifyImage(f.set, f.image, false, positive), c.decision)
+            << c.colour << " " << c.gradient;
         EXPECT_FLOAT_EQ(positive[0], c.colour);
         EXPECT_FLOAT_EQ(positive[1], c.gradient);
     }

@@ -35,7 +35,9 @@ struct Bench {
         log.SetCapacity(100);
         workbench.SetListSink(&lists);
     }
-    std::vector<std::string> Shown() const { return {log.GetLines().begin(), log.GetLines().end()}; }
+    std::vector<std::string> Shown() const {
+        return {log.GetLines().begin(), log.GetLines().end()};
+    }
     std::vector<std::string> FileLines() const {
         std::ifstream in("ZVNLog.txt");  // in the current directory, wherever that is now
         std::vector<std::string> lines;
@@ -45,7 +47,8 @@ struct Bench {
 };
 
 void WriteImage(const fs::path& path, int width, int height) {
-    ASSERT_TRUE(cv::imwrite(path.string(), cv::Mat(height, width, CV_8UC3, cv::Scalar(40, 90, 200))));
+    ASSERT_TRUE(
+        cv::imwrite(path.string(), cv::Mat(height, width, CV_8UC3, cv::Scalar(40, 90, 200))));
 }
 
 }  // namespace
@@ -78,17 +81,19 @@ TEST(Workbench, LoadsAFolderSkippingDamagedFilesAndSubfolders) {
     const auto file = b.FileLines();
     ASSERT_EQ(file.size(), 8u);
     const std::vector<std::string> counters(file.begin() + 1, file.begin() + 6);
-    EXPECT_EQ(counters, (std::vector<std::string>{"Image     1 opened", "Image     2 opened", "Image     2 opened",
-                                                  "Image     2 opened", "Image     3 opened"}));
+    EXPECT_EQ(counters, (std::vector<std::string>{"Image     1 opened", "Image     2 opened",
+                                                  "Image     2 opened", "Image     2 opened",
+                                                  "Image     3 opened"}));
     const CSampleSet& set = b.doc.m_sampleSet;
     EXPECT_EQ(set.m_fileNames, (std::vector<std::u16string>{u"1a.jpg", u"2b.JPG", u"zzz_c.jpg"}));
     EXPECT_EQ(set.m_widths, (std::vector<int>{8, 9, 10}));
     EXPECT_EQ(b.lists.calls, (std::vector<std::string>{"samples"}));
 
-    for (Command c : {Command::kCreateTrainingSet, Command::kExtractFeature, Command::kCrossValidation})
+    for (Command c :
+         {Command::kCreateTrainingSet, Command::kExtractFeature, Command::kCrossValidation})
         EXPECT_TRUE(b.workbench.IsEnabled(c));
-    for (Command c : {Command::kExtractTrainFeature, Command::kTrainClassifier, Command::kTestSample,
-                      Command::kTestAllSamples})
+    for (Command c : {Command::kExtractTrainFeature, Command::kTrainClassifier,
+                      Command::kTestSample, Command::kTestAllSamples})
         EXPECT_FALSE(b.workbench.IsEnabled(c));
     EXPECT_FALSE(b.workbench.TrainClassifier()) << "a disabled command is not carried out";
 
@@ -99,7 +104,8 @@ TEST(Workbench, LoadsAFolderSkippingDamagedFilesAndSubfolders) {
 
 TEST(Workbench, AFolderWithoutMatchesLogsNothingButCountsAsLoaded) {
     Bench b;
-    b.workbench.OpenSampleSet((b.dir.path / "x.d" / "photo").string());  // the dot lies in the folder name
+    b.workbench.OpenSampleSet(
+        (b.dir.path / "x.d" / "photo").string());  // the dot lies in the folder name
     EXPECT_EQ(b.doc.m_sampleSet.m_strPattern, u"*.d/photo");
     ASSERT_TRUE(b.workbench.LoadSampleSet());
     EXPECT_TRUE(b.Shown().empty());
@@ -110,7 +116,8 @@ TEST(Workbench, AFolderWithoutMatchesLogsNothingButCountsAsLoaded) {
 TEST(Workbench, DocumentBranchReportsWhatTheDocumentHolds) {
     Bench b;
     CZorvDoc source;
-    for (const auto* name : {u"1a.jpg", u"1b.jpg", u"zzz_c.jpg"}) source.m_sampleSet.AddSample(name, 5, 5, true);
+    for (const auto* name : {u"1a.jpg", u"1b.jpg", u"zzz_c.jpg"})
+        source.m_sampleSet.AddSample(name, 5, 5, true);
     source.m_sampleSet.m_nImages = 3;
     std::string error;
     ASSERT_TRUE(source.OnSaveDocument((b.dir.path / "set.zvn").string(), error));
@@ -118,8 +125,9 @@ TEST(Workbench, DocumentBranchReportsWhatTheDocumentHolds) {
     ASSERT_TRUE(b.workbench.OpenDocument((b.dir.path / "set.zvn").string(), error)) << error;
     EXPECT_TRUE(b.workbench.IsEnabled(Command::kLoadSampleSet));
     b.workbench.LoadSampleSet();
-    EXPECT_EQ(b.Shown(), (std::vector<std::string>{"Open folder: " + b.dir.path.string() + "/", "Image     3 opened",
-                                                   "Spam images:     2      Normal images:     1"}));
+    EXPECT_EQ(b.Shown(), (std::vector<std::string>{
+                             "Open folder: " + b.dir.path.string() + "/", "Image     3 opened",
+                             "Spam images:     2      Normal images:     1"}));
 
     b.workbench.CreateTrainingSet();
     const auto shown = b.Shown();
@@ -131,11 +139,16 @@ TEST(Workbench, DocumentBranchReportsWhatTheDocumentHolds) {
 }
 
 TEST(RateLine, ShowsUndefinedRatesAndAveragesOverDefinedFolds) {
-    EXPECT_EQ(RateLine("FP Rate (Wrong block) :  ", 1, 4), "FP Rate (Wrong block) :  0.250 (   1/    4)");
-    EXPECT_EQ(RateLine("FP Rate (Wrong block) :  ", 0, 0), "FP Rate (Wrong block) :    n/a (   0/    0)");
-    const std::vector<FoldRate> all = {MakeRate(1, 2), MakeRate(1, 4), MakeRate(0, 1), MakeRate(1, 1), MakeRate(1, 4)};
-    EXPECT_EQ(AverageLine("Average FP Rate (Wrong block) :  ", all), "Average FP Rate (Wrong block) :  0.4000");
-    const std::vector<FoldRate> some = {MakeRate(1, 2), MakeRate(0, 0), MakeRate(1, 4), MakeRate(0, 0), MakeRate(0, 4)};
+    EXPECT_EQ(RateLine("FP Rate (Wrong block) :  ", 1, 4),
+              "FP Rate (Wrong block) :  0.250 (   1/    4)");
+    EXPECT_EQ(RateLine("FP Rate (Wrong block) :  ", 0, 0),
+              "FP Rate (Wrong block) :    n/a (   0/    0)");
+    const std::vector<FoldRate> all = {MakeRate(1, 2), MakeRate(1, 4), MakeRate(0, 1),
+                                       MakeRate(1, 1), MakeRate(1, 4)};
+    EXPECT_EQ(AverageLine("Average FP Rate (Wrong block) :  ", all),
+              "Average FP Rate (Wrong block) :  0.4000");
+    const std::vector<FoldRate> some = {MakeRate(1, 2), MakeRate(0, 0), MakeRate(1, 4),
+                                        MakeRate(0, 0), MakeRate(0, 4)};
     EXPECT_EQ(AverageLine("Average FN Rate (Miss spams) :  ", some),
               "Average FN Rate (Miss spams) :  0.2500 (over the 3 of 5 folds where it is defined)");
     EXPECT_EQ(AverageLine("A: ", {MakeRate(0, 0)}), "A:    n/a (undefined in every fold)");
@@ -144,7 +157,8 @@ TEST(RateLine, ShowsUndefinedRatesAndAveragesOverDefinedFolds) {
 TEST(Workbench, EmptyTrainingSetsAndOneClassTestingSetsRunToTheEnd) {
     Bench b;
     // Every label occurs once: the training set is empty, every fold trains on few or no images.
-    for (const char* name : {"1a.jpg", "2b.jpg", "zzz_c.jpg"}) WriteImage(b.dir.path / name, 12, 10);
+    for (const char* name : {"1a.jpg", "2b.jpg", "zzz_c.jpg"})
+        WriteImage(b.dir.path / name, 12, 10);
     b.workbench.OpenSampleSet((b.dir.path / "x.jpg").string());
     b.workbench.LoadSampleSet();
     b.workbench.CreateTrainingSet();
@@ -152,14 +166,19 @@ TEST(Workbench, EmptyTrainingSetsAndOneClassTestingSetsRunToTheEnd) {
     ASSERT_TRUE(b.workbench.TrainClassifier());
     EXPECT_FALSE(b.workbench.IsEnabled(Command::kTestAllSamples));
     EXPECT_EQ(b.Shown().back(),
-              "Training failed: the training set has no images; create a training set with labelled images first.");
+              "Training failed: the training set has no images; create a training set with "
+              "labelled images first.");
 
     ASSERT_TRUE(b.workbench.CrossValidation());
     const auto shown = b.Shown();
-    const auto has = [&](const std::string& line) { return std::find(shown.begin(), shown.end(), line) != shown.end(); };
+    const auto has = [&](const std::string& line) {
+        return std::find(shown.begin(), shown.end(), line) != shown.end();
+    };
     EXPECT_TRUE(has("Training and testing round 4:"));
-    EXPECT_TRUE(has("Classification Accuracy :   n/a (   0/    0)")) << "a fold without testing images";
+    EXPECT_TRUE(has("Classification Accuracy :   n/a (   0/    0)"))
+        << "a fold without testing images";
     EXPECT_TRUE(has("FP Rate (Wrong block) :    n/a (   0/    0)"));
-    EXPECT_EQ(shown[shown.size() - 4].rfind("Average Classification Accuracy : ", 0), 0u) << shown[shown.size() - 4];
+    EXPECT_EQ(shown[shown.size() - 4].rfind("Average Classification Accuracy : ", 0), 0u)
+        << shown[shown.size() - 4];
     EXPECT_EQ(shown.back(), "");
 }

@@ -15,7 +15,9 @@ std::vector<std::string> FileLines(const std::string& path) {
     return lines;
 }
 
-std::vector<std::string> Shown(const COutputLog& log) { return {log.GetLines().begin(), log.GetLines().end()}; }
+std::vector<std::string> Shown(const COutputLog& log) {
+    return {log.GetLines().begin(), log.GetLines().end()};
+}
 
 }  // namespace
 
@@ -55,14 +57,16 @@ TEST(OutputLog, ReplaceLastChangesThePaneButTheFileKeepsEveryLine) {
     COutputLog log;
     log.SetCapacity(10);
     std::vector<std::pair<std::string, bool>> seen;
-    log.AddObserver([&](const std::string& text, bool newLine) { seen.emplace_back(text, newLine); });
+    log.AddObserver(
+        [&](const std::string& text, bool newLine) { seen.emplace_back(text, newLine); });
     log.AddLogLine("Open folder: /x/");
     log.AddLogLine("Image     1 opened");
     log.AddLogLine("Image     2 opened", false);
     log.AddLogLine("Image     3 opened", false);
     EXPECT_EQ(Shown(log), (std::vector<std::string>{"Open folder: /x/", "Image     3 opened"}));
-    EXPECT_EQ(FileLines(zv::kLogFileName), (std::vector<std::string>{"Open folder: /x/", "Image     1 opened",
-                                                                     "Image     2 opened", "Image     3 opened"}));
+    EXPECT_EQ(FileLines(zv::kLogFileName),
+              (std::vector<std::string>{"Open folder: /x/", "Image     1 opened",
+                                        "Image     2 opened", "Image     3 opened"}));
     ASSERT_EQ(seen.size(), 4u);
     EXPECT_FALSE(seen[3].second);
 }

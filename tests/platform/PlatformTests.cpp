@@ -21,9 +21,14 @@ using zv::CArchiveException;
 TEST(TextCodec, RoundTripsAndReplacesMalformedInput) {
     const std::u16string wide = u"zzz_caf\u00e9 \u6f22\U0001F600.jpg";
     EXPECT_EQ(zv::ToWide(zv::ToNarrow(wide)), wide);
-    EXPECT_EQ(zv::ToNarrow(u"a\xD800" "b"), "a\xEF\xBF\xBD" "b");  // lone surrogate
-    EXPECT_EQ(zv::ToWide("a\xC0\xAF" "b"), u"a\uFFFDb");            // overlong form
-    EXPECT_EQ(zv::ToWide("\xE6\xBC"), u"\uFFFD");                   // truncated sequence
+    EXPECT_EQ(zv::ToNarrow(u"a\xD800"
+                           "b"),
+              "a\xEF\xBF\xBD"
+              "b");  // lone surrogate
+    EXPECT_EQ(zv::ToWide("a\xC0\xAF"
+                         "b"),
+              u"a\uFFFDb");                        // overlong form
+    EXPECT_EQ(zv::ToWide("\xE6\xBC"), u"\uFFFD");  // truncated sequence
 }
 
 TEST(Tick, SecondsSurviveWrapAround) {
@@ -43,12 +48,15 @@ TEST(DirectorySearch, MatchesPatternsIgnoringCase) {
         const char* pattern;
         bool match;
     } cases[] = {
-        {"photo.jpg", "*.jpg", true},   {"photo2.jpg", "*.JPG", true}, {"PHOTO.JPG", "*.jpg", true},
-        {"photo.jpeg", "*.jpg", false}, {"photo.jpg.bak", "*.jpg", false}, {"a.jpg", "?.jpg", true},
-        {"ab.jpg", "?.jpg", false},     {"x", "*", true},              {".jpg", "*.jpg", true},
-        {"a.bmp", "*.jpg", false},      {"a.b.jpg", "*.*.jpg", true},
+        {"photo.jpg", "*.jpg", true},      {"photo2.jpg", "*.JPG", true},
+        {"PHOTO.JPG", "*.jpg", true},      {"photo.jpeg", "*.jpg", false},
+        {"photo.jpg.bak", "*.jpg", false}, {"a.jpg", "?.jpg", true},
+        {"ab.jpg", "?.jpg", false},        {"x", "*", true},
+        {".jpg", "*.jpg", true},           {"a.bmp", "*.jpg", false},
+        {"a.b.jpg", "*.*.jpg", true},
     };
-    for (const Case& c : cases) EXPECT_EQ(zv::MatchesPattern(c.name, c.pattern), c.match) << c.name << " " << c.pattern;
+    for (const Case& c : cases)
+        EXPECT_EQ(zv::MatchesPattern(c.name, c.pattern), c.match) << c.name << " " << c.pattern;
 }
 
 TEST(DirectorySearch, FindsFilesAndDirectoriesOfTheGivenFolderOnly) {
@@ -83,7 +91,8 @@ TEST(Archive, WritesLittleEndianAndThrowsAtEndOfFile) {
     } catch (const CArchiveException& e) {
         EXPECT_EQ(e.GetCause(), CArchiveException::Cause::kEndOfFile);
     }
-    EXPECT_THROW(CArchive((dir.path / "missing" / "x").string(), CArchive::Mode::kLoad), CArchiveException);
+    EXPECT_THROW(CArchive((dir.path / "missing" / "x").string(), CArchive::Mode::kLoad),
+                 CArchiveException);
 }
 
 namespace {
@@ -106,7 +115,8 @@ void WriteTestGif(const std::string& path, bool interlaced) {
     ASSERT_EQ(EGifPutImageDesc(gif, 1, 0, 3, 3, interlaced, nullptr), GIF_OK);
     GifPixelType rows[3][3] = {{0, 1, 2}, {2, 3, 0}, {1, 1, 1}};
     const int order[3] = {0, 2, 1};  // interlaced passes: row 0, then row 2 (pass 3), then row 1
-    for (int r = 0; r < 3; ++r) ASSERT_EQ(EGifPutLine(gif, rows[interlaced ? order[r] : r], 3), GIF_OK);
+    for (int r = 0; r < 3; ++r)
+        ASSERT_EQ(EGifPutLine(gif, rows[interlaced ? order[r] : r], 3), GIF_OK);
     GifFreeMapObject(map);
     ASSERT_EQ(EGifCloseFile(gif, &error), GIF_OK);
 }

@@ -35,8 +35,14 @@ TEST(DocumentFile, TheOneSampleExampleIsThirtyBytes) {
     doc.m_sampleSet.m_nImages = 1;
     std::string error;
     ASSERT_TRUE(doc.OnSaveDocument((dir.path / "one.zvn").string(), error)) << error;
-    const std::string expected("\x01\x00\x00\x00" "1\0a\0.\0j\0p\0g\0" "\n\0" "\x80\x02\x00\x00" "\xE0\x01\x00\x00"
-                               "\x01\x00\x00\x00", 30);
+    const std::string expected(
+        "\x01\x00\x00\x00"
+        "1\0a\0.\0j\0p\0g\0"
+        "\n\0"
+        "\x80\x02\x00\x00"
+        "\xE0\x01\x00\x00"
+        "\x01\x00\x00\x00",
+        30);
     EXPECT_EQ(ReadBytes(dir.path / "one.zvn"), expected);
 }
 
@@ -69,8 +75,13 @@ TEST(DocumentFile, RoundTripKeepsOrderSizesAndRuleLabels) {
 TEST(DocumentFile, ReadsDuplicatesCarriageReturnsAndEmptySets) {
     TempDir dir;
     // Two records with the same name, the second ended by CR LF.
-    const std::string twice("\x02\x00\x00\x00" "a\0\n\0" "\x01\0\0\0\x02\0\0\0\x00\0\0\0"
-                            "a\0\r\0\n\0" "\x03\0\0\0\x04\0\0\0\x00\0\0\0", 38);
+    const std::string twice(
+        "\x02\x00\x00\x00"
+        "a\0\n\0"
+        "\x01\0\0\0\x02\0\0\0\x00\0\0\0"
+        "a\0\r\0\n\0"
+        "\x03\0\0\0\x04\0\0\0\x00\0\0\0",
+        38);
     WriteBytes(dir.path / "twice.zvn", twice);
     CZorvDoc doc;
     std::string error;
@@ -100,8 +111,9 @@ TEST(DocumentFile, ATruncatedFileFailsAtEveryOffsetWithAConsistentSet) {
         CZorvDoc read;
         EXPECT_FALSE(read.OnOpenDocument(path.string(), error)) << "cut at " << cut;
         const CSampleSet& set = read.m_sampleSet;
-        const int whole = static_cast<int>(std::count_if(std::begin(recordEnds), std::end(recordEnds),
-                                                         [cut](std::size_t end) { return end <= cut; }));
+        const int whole =
+            static_cast<int>(std::count_if(std::begin(recordEnds), std::end(recordEnds),
+                                           [cut](std::size_t end) { return end <= cut; }));
         EXPECT_EQ(set.m_nImages, whole) << "cut at " << cut;
         EXPECT_EQ(set.m_fileNames.size(), static_cast<std::size_t>(whole));
         EXPECT_EQ(set.m_labels.size(), set.m_fileNames.size());
@@ -115,7 +127,10 @@ TEST(DocumentFile, RejectsNegativeAndAbsurdCountsAndEndlessNames) {
         std::string bytes;
     } cases[] = {
         {"negative count", std::string("\xFF\xFF\xFF\xFF", 4)},
-        {"absurd count", std::string("\xFF\xFF\xFF\x7F" "a\0\n\0" "\1\0\0\0\1\0\0\0\0\0\0\0", 20)},
+        {"absurd count", std::string("\xFF\xFF\xFF\x7F"
+                                     "a\0\n\0"
+                                     "\1\0\0\0\1\0\0\0\0\0\0\0",
+                                     20)},
         {"endless name", std::string("\x01\0\0\0", 4) + std::string(2 * 40000, 'x')},
     };
     for (const Case& c : cases) {
@@ -124,7 +139,8 @@ TEST(DocumentFile, RejectsNegativeAndAbsurdCountsAndEndlessNames) {
         std::string error;
         EXPECT_FALSE(doc.OnOpenDocument((dir.path / "bad.zvn").string(), error)) << c.what;
         EXPECT_FALSE(error.empty()) << c.what;
-        EXPECT_EQ(doc.m_sampleSet.m_nImages, static_cast<int>(doc.m_sampleSet.m_fileNames.size())) << c.what;
+        EXPECT_EQ(doc.m_sampleSet.m_nImages, static_cast<int>(doc.m_sampleSet.m_fileNames.size()))
+            << c.what;
     }
 }
 

@@ -10,7 +10,9 @@
 
 namespace {
 
-std::vector<std::u16string> Names(const CSampleSet& set) { return set.m_fileNames; }
+std::vector<std::u16string> Names(const CSampleSet& set) {
+    return set.m_fileNames;
+}
 
 std::u16string Lower(std::u16string s) {
     for (auto& c : s)
@@ -35,9 +37,10 @@ void ReferenceInsert(std::vector<std::u16string>& names, const std::u16string& n
 
 TEST(SampleSet, LabelRule) {
     const std::pair<const char16_t*, int> cases[] = {
-        {u"3flower.jpg", 3}, {u"1a.jpg", 1},  {u"6.jpg", 6},        {u"zzz_beach.jpg", -1}, {u"ZZZ_beach.jpg", 0},
-        {u"7x.jpg", 0},      {u"0x.jpg", 0},  {u"photo.jpg", 0},    {u"zzz", 0},            {u"zzz_", -1},
-        {u"", 0},            {u"zzza.jpg", 0}, {u"\u0661x.jpg", 0},
+        {u"3flower.jpg", 3},   {u"1a.jpg", 1}, {u"6.jpg", 6},  {u"zzz_beach.jpg", -1},
+        {u"ZZZ_beach.jpg", 0}, {u"7x.jpg", 0}, {u"0x.jpg", 0}, {u"photo.jpg", 0},
+        {u"zzz", 0},           {u"zzz_", -1},  {u"", 0},       {u"zzza.jpg", 0},
+        {u"\u0661x.jpg", 0},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(CSampleSet::LabelFromFileName(cases[i].first), cases[i].second) << "case " << i;
@@ -54,16 +57,18 @@ TEST(SampleSet, SortedInsertionOrdersByLowerCaseAndDropsDuplicates) {
     EXPECT_EQ(set.m_nImages, 0) << "callers own m_nImages";
 
     CSampleSet appended;
-    for (const auto* name : {u"b.jpg", u"A.jpg", u"c.jpg", u"a.JPG"}) appended.AddSample(name, 1, 2, false);
-    EXPECT_EQ(Names(appended), (std::vector<std::u16string>{u"b.jpg", u"A.jpg", u"c.jpg", u"a.JPG"}));
+    for (const auto* name : {u"b.jpg", u"A.jpg", u"c.jpg", u"a.JPG"})
+        appended.AddSample(name, 1, 2, false);
+    EXPECT_EQ(Names(appended),
+              (std::vector<std::u16string>{u"b.jpg", u"A.jpg", u"c.jpg", u"a.JPG"}));
 }
 
 TEST(SampleSet, BinarySearchGivesTheOrderOfTheLinearWalk) {
     const std::vector<std::u16string> awkward = {
-        u"10a.jpg", u"2a.jpg",  u"zzz_a.jpg", u"zzza.jpg", u"ZZZ_B.jpg", u"zzz_A.JPG", u"a",     u"A_",
-        u"a_b",     u"ab",      u"Ab",        u"_x",       u"~",         u"[",         u"\u00e9", u"\u00c9",
-        u"9",       u"1",       u"1.jpg",     u"1a.jpg",   u"",          u"Z",         u"z",      u"\U0001F600",
-        u"\uFF21",  u"a.jpg",   u"a.jpeg",    u"a .jpg",
+        u"10a.jpg", u"2a.jpg", u"zzz_a.jpg",  u"zzza.jpg", u"ZZZ_B.jpg", u"zzz_A.JPG", u"a",
+        u"A_",      u"a_b",    u"ab",         u"Ab",       u"_x",        u"~",         u"[",
+        u"\u00e9",  u"\u00c9", u"9",          u"1",        u"1.jpg",     u"1a.jpg",    u"",
+        u"Z",       u"z",      u"\U0001F600", u"\uFF21",   u"a.jpg",     u"a.jpeg",    u"a .jpg",
     };
     std::mt19937 random(7);
     for (int round = 0; round < 50; ++round) {
@@ -97,7 +102,8 @@ TEST(SampleSet, SortedInsertionAfterAnUnsortedDocumentWalksLinearly) {
 TEST(SampleSet, CountersAccessorsAndReset) {
     CSampleSet set;
     set.SetFolder(u"/samples/", u"*.jpg");
-    for (const auto* name : {u"1a.jpg", u"zzz_b.jpg", u"photo.jpg"}) set.AddSample(name, 4, 3, true);
+    for (const auto* name : {u"1a.jpg", u"zzz_b.jpg", u"photo.jpg"})
+        set.AddSample(name, 4, 3, true);
     set.m_nImages = 3;
     EXPECT_EQ(set.m_nSpam, 2);
     EXPECT_EQ(set.m_nNormal, 1);
@@ -117,16 +123,20 @@ TEST(SampleSet, CountersAccessorsAndReset) {
     EXPECT_EQ(set.m_strFolder, u"/samples/");
     EXPECT_EQ(set.m_strPattern, u"*.jpg");
     EXPECT_EQ(set.m_nImages + set.m_nSpam + set.m_nNormal, 0);
-    EXPECT_TRUE(set.m_fileNames.empty() && set.m_labels.empty() && set.m_widths.empty() && set.m_heights.empty());
-    EXPECT_TRUE(set.m_trainIndices.empty() && set.m_testIndices.empty() && set.m_errorIndices.empty());
+    EXPECT_TRUE(set.m_fileNames.empty() && set.m_labels.empty() && set.m_widths.empty() &&
+                set.m_heights.empty());
+    EXPECT_TRUE(set.m_trainIndices.empty() && set.m_testIndices.empty() &&
+                set.m_errorIndices.empty());
 }
 
 TEST(SampleSet, LoadImageByIndexKeepsTheCurrentIndexOnFailure) {
     TempDir dir;
-    ASSERT_TRUE(cv::imwrite((dir.path / "1a.png").string(), cv::Mat(3, 5, CV_8UC3, cv::Scalar(1, 2, 3))));
+    ASSERT_TRUE(
+        cv::imwrite((dir.path / "1a.png").string(), cv::Mat(3, 5, CV_8UC3, cv::Scalar(1, 2, 3))));
     CSampleSet set;
     set.SetFolder(dir.path.u16string() + u"/", u"*.png");
-    ASSERT_TRUE(cv::imwrite((dir.path / "0z.png").string(), cv::Mat(3, 5, CV_8UC3, cv::Scalar(1, 2, 3))));
+    ASSERT_TRUE(
+        cv::imwrite((dir.path / "0z.png").string(), cv::Mat(3, 5, CV_8UC3, cv::Scalar(1, 2, 3))));
     set.ProbeAndAddImage(u"1a.png");
     set.ProbeAndAddImage(u"0z.png");
     EXPECT_EQ(set.m_nCurrentImage, 0) << "the probed image is named by its sample's index";
@@ -150,7 +160,8 @@ TEST(SampleSet, LoadImageByIndexKeepsTheCurrentIndexOnFailure) {
 namespace {
 
 CSampleSet& WithLabels(CSampleSet& set, const std::vector<int>& labels) {
-    for (std::size_t i = 0; i < labels.size(); ++i) set.AddSample(u"s" + std::u16string(1, static_cast<char16_t>(u'a' + i)), 1, 1, false);
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        set.AddSample(u"s" + std::u16string(1, static_cast<char16_t>(u'a' + i)), 1, 1, false);
     set.m_labels = labels;
     set.m_nImages = static_cast<int>(labels.size());
     return set;
@@ -166,11 +177,11 @@ TEST(SampleSet, SplitByLabelGroupAndPosition) {
         SplitCounts counts;
     } cases[] = {
         {{1, 1, 1, -1, -1, 0}, 50, 100, {0, 3}, {1, 2, 4}, {1, 1, 2, 1}},
-        {{2, -1, 2}, 50, 100, {0}, {2, 1}, {1, 0, 1, 1}},                   // groups by value, in first-seen order
-        {{3}, 50, 100, {}, {0}, {0, 0, 1, 0}},                              // a single member never trains
+        {{2, -1, 2}, 50, 100, {0}, {2, 1}, {1, 0, 1, 1}},  // groups by value, in first-seen order
+        {{3}, 50, 100, {}, {0}, {0, 0, 1, 0}},             // a single member never trains
         {{1, -1, 1, -1}, 0, 100, {}, {0, 2, 1, 3}, {0, 0, 2, 2}},
-        {{1, 1, -1}, 70, 30, {0, 1, 2}, {}, {2, 1, 0, 0}},                  // 70..30 becomes 30..30
-        {{1, 1, 1, 1, 1}, -10, 150, {}, {0, 1, 2, 3, 4}, {0, 0, 5, 0}},     // clamped to 0..100
+        {{1, 1, -1}, 70, 30, {0, 1, 2}, {}, {2, 1, 0, 0}},               // 70..30 becomes 30..30
+        {{1, 1, 1, 1, 1}, -10, 150, {}, {0, 1, 2, 3, 4}, {0, 0, 5, 0}},  // clamped to 0..100
         {{0, 0}, 50, 100, {}, {}, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -182,8 +193,10 @@ TEST(SampleSet, SplitByLabelGroupAndPosition) {
         EXPECT_EQ(set.m_trainIndices, c.train);
         EXPECT_EQ(set.m_testIndices, c.test);
         EXPECT_TRUE(set.m_errorIndices.empty());
-        EXPECT_EQ(std::vector<int>({counts.nTrainSpam, counts.nTrainNormal, counts.nTestSpam, counts.nTestNormal}),
-                  std::vector<int>({c.counts.nTrainSpam, c.counts.nTrainNormal, c.counts.nTestSpam, c.counts.nTestNormal}));
+        EXPECT_EQ(std::vector<int>({counts.nTrainSpam, counts.nTrainNormal, counts.nTestSpam,
+                                    counts.nTestNormal}),
+                  std::vector<int>({c.counts.nTrainSpam, c.counts.nTrainNormal, c.counts.nTestSpam,
+                                    c.counts.nTestNormal}));
     }
 }
 
@@ -200,9 +213,11 @@ TEST(SampleSet, FiveFoldWindowsTestEveryLabelledSampleOnce) {
         set.SplitSampleSet(20 * f, 20 * f + 20, counts);
         for (const int s : set.m_testIndices) ++tested[s];
         EXPECT_EQ(set.m_trainIndices.size() + set.m_testIndices.size(),
-                  static_cast<std::size_t>(std::count_if(labels.begin(), labels.end(), [](int l) { return l != 0; })));
+                  static_cast<std::size_t>(
+                      std::count_if(labels.begin(), labels.end(), [](int l) { return l != 0; })));
     }
-    for (std::size_t i = 0; i < labels.size(); ++i) EXPECT_EQ(tested[i], labels[i] != 0 ? 1 : 0) << i;
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        EXPECT_EQ(tested[i], labels[i] != 0 ? 1 : 0) << i;
 
     // A group of three has testing members only in folds 1, 3 and 4.
     CSampleSet three;

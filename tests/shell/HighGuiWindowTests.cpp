@@ -14,7 +14,8 @@ TEST(HighGuiHistogramWindow, ShowsEachTitleInAWindowTheSizeOfThePicture) {
     cv::waitKey(1);
     for (const char* title : {"Color Histogram", "Gradient Histogram"}) {
         EXPECT_GE(cv::getWindowProperty(title, cv::WND_PROP_VISIBLE), 0.0) << title;
-        EXPECT_EQ(cv::getWindowProperty(title, cv::WND_PROP_AUTOSIZE), cv::WINDOW_AUTOSIZE) << title;
+        EXPECT_EQ(cv::getWindowProperty(title, cv::WND_PROP_AUTOSIZE), cv::WINDOW_AUTOSIZE)
+            << title;
     }
     const cv::Rect rect = cv::getWindowImageRect("Gradient Histogram");
     EXPECT_EQ(rect.width, 320);
