@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake ninja-build pkg-config libopencv-dev libgif-dev qtbase5-dev
-          libgtest-dev googletest libbenchmark-dev xvfb xauth)
+          libgtest-dev googletest libbenchmark-dev)
 
 install_deps() {
     local missing=()
