@@ -1,6 +1,8 @@
 #pragma once
+#include <stdlib.h>
+
 #include <filesystem>
-#include <random>
+#include <stdexcept>
 #include <string>
 
 // A fresh temporary folder, removed with everything in it when the fixture ends.
@@ -8,10 +10,11 @@ struct TempDir {
     std::filesystem::path path;
 
     TempDir() {
-        std::random_device rd;
-        path = std::filesystem::temp_directory_path() /
-               ("zorvane-test-" + std::to_string(rd()) + std::to_string(rd()));
-        std::filesystem::create_directories(path);
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "zorvane-test-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("cannot create " + pattern);
+        path = pattern;
     }
     ~TempDir() {
         std::error_code ignored;

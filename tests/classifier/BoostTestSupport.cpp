@@ -8,17 +8,14 @@
 #include "classifier/ScoreToProbabilities.h"
 
 void CTempFolderTest::SetUp() {
-    m_previous = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "zv-boost-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    m_folder = pattern;
-    std::filesystem::current_path(m_folder);
+    m_temp = std::make_unique<TempDir>();
+    m_here = std::make_unique<ScopedCurrentDir>(m_temp->path);
+    m_folder = m_temp->path;
 }
 
 void CTempFolderTest::TearDown() {
-    std::error_code ignored;
-    std::filesystem::current_path(m_previous, ignored);
-    std::filesystem::remove_all(m_folder, ignored);
+    m_here.reset();  // leave the folder before removing it
+    m_temp.reset();
 }
 
 std::set<int> NodeFilesInCurrentFolder(const std::string& prefix) {

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "classifier/BoostingTree.h"
+#include "tests/TempDir.h"
 
 // Node files go to the current directory: every test runs in a fresh temporary folder.
 class CTempFolderTest : public ::testing::Test {
@@ -18,7 +20,8 @@ class CTempFolderTest : public ::testing::Test {
     std::filesystem::path m_folder;
 
   private:
-    std::filesystem::path m_previous;
+    std::unique_ptr<TempDir> m_temp;
+    std::unique_ptr<ScopedCurrentDir> m_here;
 };
 
 // Node numbers of the "<prefix>_BoostNode<n>.xml" files in the current directory.
