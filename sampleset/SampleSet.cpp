@@ -116,21 +116,20 @@ int CSampleSet::GetLabel(int i) const {
     return InRange(i) ? m_labels[i] : 0;
 }
 
+bool CSampleSet::LoadCurrentImage(const std::u16string& path) {
+    m_pCurrentImage.release();  // before decoding, so two images are never held at once
+    m_pCurrentImage = zv::LoadColorImage(zv::ToNarrow(path));
+    return !m_pCurrentImage.empty();
+}
+
 const cv::Mat* CSampleSet::LoadImageByIndex(int i) {
-    if (!InRange(i)) return nullptr;
-    const std::string path = zv::ToNarrow(GetFilePath(i));
-    m_pCurrentImage.release();
-    m_pCurrentImage = zv::LoadColorImage(path);
-    if (m_pCurrentImage.empty()) return nullptr;
+    if (!InRange(i) || !LoadCurrentImage(GetFilePath(i))) return nullptr;
     m_nCurrentImage = i;
     return &m_pCurrentImage;
 }
 
 void CSampleSet::ProbeAndAddImage(std::u16string_view name) {
-    const std::string path = zv::ToNarrow(m_strFolder + std::u16string(name));
-    m_pCurrentImage.release();
-    m_pCurrentImage = zv::LoadColorImage(path);
-    if (m_pCurrentImage.empty()) return;
+    if (!LoadCurrentImage(m_strFolder + std::u16string(name))) return;
     // Extract Feature names the current image by this index.
     m_nCurrentImage = AddSample(name, m_pCurrentImage.cols, m_pCurrentImage.rows, true);
     m_nImages = static_cast<int>(m_fileNames.size());

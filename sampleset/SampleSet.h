@@ -97,6 +97,8 @@ class CSampleSet {
     cv::Mat m_pCurrentImage;  // empty when no image is loaded
 
   private:
+    // Decodes the file as the current image; false (and no current image) when it fails.
+    bool LoadCurrentImage(const std::u16string& path);
     int FindInsertionPoint(std::u16string_view name, bool& duplicate) const;
 
     // Whether m_fileNames is strictly ascending, so that insertion may use binary search.
