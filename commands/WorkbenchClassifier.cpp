@@ -1,3 +1,4 @@
+#include <array>
 #include <filesystem>
 #include <vector>
 
@@ -18,6 +19,13 @@ constexpr int kFolds = 5;
 constexpr const char* kAccuracy = "Classification Accuracy : ";
 constexpr const char* kWrongBlock = "FP Rate (Wrong block) :  ";
 constexpr const char* kMissSpam = "FN Rate (Miss spams) :  ";
+
+// Accuracy, false-positive and false-negative lines of one evaluation, overall or for a kind.
+std::array<std::string, 3> RateLines(const char* accuracyLabel, int correct, int wrongBlock,
+                                     int missSpam, const TestCounts& c) {
+    return {RateLine(accuracyLabel, correct, c.nTested),
+            RateLine(kWrongBlock, wrongBlock, c.nNormal), RateLine(kMissSpam, missSpam, c.nSpam)};
+}
 
 }  // namespace
 
@@ -67,17 +75,16 @@ bool CWorkbench::TestAllSamples() {
     const double seconds = zv::TickSeconds(start, zv::GetTickMs());
     Log(zv::StrPrintf("Test classifier for testing set: %4d images for %7.3lf seconds.", c.nTested,
                       seconds));
-    Log(RateLine(kAccuracy, c.nCorrect, c.nTested));
-    Log(RateLine(kWrongBlock, c.nWrongBlock, c.nNormal));
-    Log(RateLine(kMissSpam, c.nMissSpam, c.nSpam));
+    for (const auto& line : RateLines(kAccuracy, c.nCorrect, c.nWrongBlock, c.nMissSpam, c))
+        Log(line);
     const char* const kindLabels[kFeatureKinds] = {"Color    feature Accuracy : ",
                                                    "Gradient feature Accuracy: "};
     for (int k = 0; k < kFeatureKinds; ++k) {
         Log("");
         const int correct = c.nTested - c.missSpamByKind[k] - c.wrongBlockByKind[k];
-        Log(RateLine(kindLabels[k], correct, c.nTested));
-        Log(RateLine(kWrongBlock, c.wrongBlockByKind[k], c.nNormal));
-        Log(RateLine(kMissSpam, c.missSpamByKind[k], c.nSpam));
+        for (const auto& line :
+             RateLines(kindLabels[k], correct, c.wrongBlockByKind[k], c.missSpamByKind[k], c))
+            Log(line);
     }
     Log("");
     FillErrorList();
@@ -111,9 +118,8 @@ bool CWorkbench::CrossValidation() {
                           static_cast<int>(set.m_trainIndices.size()),
                           static_cast<int>(set.m_testIndices.size()),
                           zv::TickSeconds(foldStart, zv::GetTickMs())));
-        Log(RateLine(kAccuracy, c.nCorrect, c.nTested));
-        Log(RateLine(kWrongBlock, c.nWrongBlock, c.nNormal));
-        Log(RateLine(kMissSpam, c.nMissSpam, c.nSpam));
+        for (const auto& line : RateLines(kAccuracy, c.nCorrect, c.nWrongBlock, c.nMissSpam, c))
+            Log(line);
         Log("");
         accuracy.push_back(MakeRate(c.nCorrect, c.nTested));
         wrongBlock.push_back(MakeRate(c.nWrongBlock, c.nNormal));
