@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "BoundedLines.h"
+
 // The workbench's report channel: a bounded list of the most recent lines, each also appended
 // to the log file. Views and the command line observe it.
 class COutputLog {
@@ -13,19 +15,16 @@ class COutputLog {
     using Observer = std::function<void(const std::string& text, bool bNewLine)>;
 
     // Capacity figure M: the list keeps at most M - 1 lines (at least one); 0 keeps all.
-    void SetCapacity(int maxLines);
-    int GetCapacity() const { return m_nMaxLines; }
+    void SetCapacity(int maxLines) { m_lines.SetCapacity(maxLines); }
+    int GetCapacity() const { return m_lines.GetCapacity(); }
 
     // Adds a line, or replaces the newest one when bNewLine is false; appends it to the file.
     void AddLogLine(const std::string& text, bool bNewLine = true);
 
-    const std::deque<std::string>& GetLines() const { return m_lines; }
+    const std::deque<std::string>& GetLines() const { return m_lines.GetLines(); }
     void AddObserver(Observer observer) { m_observers.push_back(std::move(observer)); }
 
   private:
-    void DropOverflow();
-
-    int m_nMaxLines = 0;
-    std::deque<std::string> m_lines;
+    CBoundedLines<std::string> m_lines;
     std::vector<Observer> m_observers;
 };

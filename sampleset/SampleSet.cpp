@@ -1,5 +1,7 @@
 #include "SampleSet.h"
 
+#include <algorithm>
+
 #include "features/HistEdge.h"
 #include "features/HistNRG2D.h"
 #include "features/IntegralHist.h"
@@ -114,6 +116,20 @@ std::u16string CSampleSet::GetFilePath(int i) const {
 
 int CSampleSet::GetLabel(int i) const {
     return InRange(i) ? m_labels[i] : 0;
+}
+
+bool CSampleSet::SetLabel(int i, int label) {
+    if (!InRange(i)) return false;
+    m_labels[i] = label;
+    CountLabels();
+    return true;
+}
+
+void CSampleSet::CountLabels() {
+    // Unlabelled samples count with the spam ones, as they do when inserted.
+    m_nNormal = static_cast<int>(
+        std::count_if(m_labels.begin(), m_labels.end(), [](int label) { return label < 0; }));
+    m_nSpam = static_cast<int>(m_labels.size()) - m_nNormal;
 }
 
 bool CSampleSet::LoadCurrentImage(const std::u16string& path) {

@@ -47,6 +47,9 @@ class CSampleSet {
     std::u16string GetFileName(int i) const;
     std::u16string GetFilePath(int i) const;
     int GetLabel(int i) const;
+    // Changes the label of sample i and moves it between m_nSpam and m_nNormal; false (and
+    // nothing changed) when i is out of range.
+    bool SetLabel(int i, int label);
     bool InRange(int i) const {
         return i >= 0 && i < m_nImages && i < static_cast<int>(m_fileNames.size());
     }
@@ -62,8 +65,8 @@ class CSampleSet {
     int SplitSampleSet(int low, int high, SplitCounts& counts);
 
     void WriteSampleSet(zv::CArchive& archive) const;
-    // Replaces the samples by the records of the archive; throws zv::CArchiveException on a
-    // short or malformed file, leaving m_nImages equal to the samples held.
+    // Replaces the samples by the records of the archive, each with its stored label; throws
+    // zv::CArchiveException on a short or malformed file, leaving the set as it was.
     void ReadSampleSet(zv::CArchive& archive);
 
     void ClearFeatures();
@@ -100,6 +103,8 @@ class CSampleSet {
     // Decodes the file as the current image; false (and no current image) when it fails.
     bool LoadCurrentImage(const std::u16string& path);
     int FindInsertionPoint(std::u16string_view name, bool& duplicate) const;
+    // m_nSpam and m_nNormal from the labels held.
+    void CountLabels();
 
     // Whether m_fileNames is strictly ascending, so that insertion may use binary search.
     bool m_bNamesSorted = true;

@@ -40,18 +40,31 @@ void CSampleSet::WriteSampleSet(zv::CArchive& archive) const {
 
 void CSampleSet::ReadSampleSet(zv::CArchive& archive) {
     if (!archive.IsLoading()) return;
-    ClearSampleSet();
     const int count = archive.ReadInt32();
     if (count < 0)
         throw zv::CArchiveException(zv::CArchiveException::Cause::kBadFormat,
                                     "negative sample count");
+    struct Record {
+        std::u16string name;
+        int width, height, label;
+    };
     // Nothing is sized from the count: a short file simply runs out of records.
-    while (m_nImages < count) {
-        const std::u16string name = ReadName(archive);
-        const int width = archive.ReadInt32();
-        const int height = archive.ReadInt32();
-        archive.ReadInt32();  // the stored label; the name's label rule wins
-        AddSample(name, width, height, false);
-        m_nImages = static_cast<int>(m_fileNames.size());
+    std::vector<Record> records;
+    while (static_cast<int>(records.size()) < count) {
+        Record record;
+        record.name = ReadName(archive);
+        record.width = archive.ReadInt32();
+        record.height = archive.ReadInt32();
+        record.label = archive.ReadInt32();
+        records.push_back(std::move(record));
     }
+    // Only a complete read replaces the samples, so a bad file loses nothing of the set held.
+    ClearSampleSet();
+    for (const Record& record : records) {
+        const int at = AddSample(record.name, record.width, record.height, false);
+        // The stored label is kept: it is the name rule's unless the user corrected it.
+        m_labels[at] = record.label;
+    }
+    m_nImages = static_cast<int>(m_fileNames.size());
+    CountLabels();
 }

@@ -23,19 +23,22 @@ std::u16string FolderOf(const std::string& path) {
 bool CZorvDoc::OnNewDocument() {
     m_sampleSet.ClearSampleSet();
     m_strPathName.clear();
+    m_bModified = false;
     return true;
 }
 
 bool CZorvDoc::OnOpenDocument(const std::string& path, std::string& error) {
     try {
         zv::CArchive archive(path, zv::CArchive::Mode::kLoad);
-        m_sampleSet.SetFolder(FolderOf(path), std::u16string());
         Serialize(archive);
     } catch (const zv::CArchiveException& e) {
         error = e.what();
         return false;
     }
+    // Only now: a file that fails to read leaves the set, its folder included, as it was.
+    m_sampleSet.SetFolder(FolderOf(path), std::u16string());
     m_strPathName = path;
+    m_bModified = false;
     zv::RestartLogFile();
     g_bDocumentOpened = true;
     return true;
@@ -63,6 +66,7 @@ bool CZorvDoc::OnSaveDocument(const std::string& path, std::string& error) {
         return false;
     }
     m_strPathName = path;
+    m_bModified = false;
     return true;
 }
 

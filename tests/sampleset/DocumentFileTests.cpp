@@ -46,11 +46,12 @@ TEST(DocumentFile, TheOneSampleExampleIsThirtyBytes) {
     EXPECT_EQ(ReadBytes(dir.path / "one.zvn"), expected);
 }
 
-TEST(DocumentFile, RoundTripKeepsOrderSizesAndRuleLabels) {
+TEST(DocumentFile, RoundTripKeepsOrderSizesAndStoredLabels) {
     TempDir dir;
     CZorvDoc doc;
     AddSamples(doc.m_sampleSet, {u"zzz_a.jpg", u"3b.jpg", u"photo.jpg", u"caf\u00e9.jpg"});
-    doc.m_sampleSet.m_labels[3] = 4;  // an edited label is written but not read back
+    ASSERT_TRUE(doc.m_sampleSet.SetLabel(3, 4));  // a corrected label survives the file
+    ASSERT_TRUE(doc.m_sampleSet.SetLabel(2, -1));
     std::string error;
     const std::string path = (dir.path / "set.zvn").string();
     ASSERT_TRUE(doc.OnSaveDocument(path, error)) << error;
@@ -63,7 +64,7 @@ TEST(DocumentFile, RoundTripKeepsOrderSizesAndRuleLabels) {
     EXPECT_EQ(b.m_fileNames, a.m_fileNames);
     EXPECT_EQ(b.m_widths, a.m_widths);
     EXPECT_EQ(b.m_heights, a.m_heights);
-    EXPECT_EQ(b.m_labels, (std::vector<int>{3, 0, 0, -1}));
+    EXPECT_EQ(b.m_labels, (std::vector<int>{3, 0, -1, 4}));
     EXPECT_EQ(b.m_nImages, 4);
     EXPECT_EQ(b.m_nSpam, 3);
     EXPECT_EQ(b.m_nNormal, 1);
@@ -96,28 +97,55 @@ TEST(DocumentFile, ReadsDuplicatesCarriageReturnsAndEmptySets) {
     EXPECT_TRUE(doc.m_sampleSet.m_fileNames.empty());
 }
 
-TEST(DocumentFile, ATruncatedFileFailsAtEveryOffsetWithAConsistentSet) {
+TEST(DocumentFile, ATruncatedFileFailsAtEveryOffsetAndLosesNothingOfTheSetHeld) {
     TempDir dir;
     CZorvDoc doc;
     AddSamples(doc.m_sampleSet, {u"1a.jpg", u"2bb.jpg", u"zzz_c.jpg"});
     std::string error;
     ASSERT_TRUE(doc.OnSaveDocument((dir.path / "full.zvn").string(), error));
     const std::string bytes = ReadBytes(dir.path / "full.zvn");
-    const std::size_t recordEnds[] = {4 + 14 + 12, 4 + 14 + 12 + 16 + 12};
 
+    CZorvDoc held;
+    AddSamples(held.m_sampleSet, {u"4d.jpg", u"zzz_e.jpg"});
+    held.m_sampleSet.SetFolder(u"/samples/", u"*.jpg");
+    held.m_sampleSet.SetLabel(0, 0);
+    held.m_sampleSet.m_trainIndices = {1};
+    held.m_strPathName = "/samples/held.zvn";
+    held.SetModifiedFlag(true);
     for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
         const fs::path path = dir.path / "cut.zvn";
         WriteBytes(path, bytes.substr(0, cut));
-        CZorvDoc read;
-        EXPECT_FALSE(read.OnOpenDocument(path.string(), error)) << "cut at " << cut;
-        const CSampleSet& set = read.m_sampleSet;
-        const int whole =
-            static_cast<int>(std::count_if(std::begin(recordEnds), std::end(recordEnds),
-                                           [cut](std::size_t end) { return end <= cut; }));
-        EXPECT_EQ(set.m_nImages, whole) << "cut at " << cut;
-        EXPECT_EQ(set.m_fileNames.size(), static_cast<std::size_t>(whole));
-        EXPECT_EQ(set.m_labels.size(), set.m_fileNames.size());
+        EXPECT_FALSE(held.OnOpenDocument(path.string(), error)) << "cut at " << cut;
+        const CSampleSet& set = held.m_sampleSet;
+        EXPECT_EQ(set.m_fileNames, (std::vector<std::u16string>{u"4d.jpg", u"zzz_e.jpg"}))
+            << "cut at " << cut;
+        EXPECT_EQ(set.m_labels, (std::vector<int>{0, -1}));
+        EXPECT_EQ(set.m_nImages, 2);
+        EXPECT_EQ(set.m_nSpam, 1);
+        EXPECT_EQ(set.m_nNormal, 1);
+        EXPECT_EQ(set.m_trainIndices, std::vector<int>{1});
+        EXPECT_EQ(set.m_strFolder, u"/samples/");
+        EXPECT_EQ(set.m_strPattern, u"*.jpg");
+        EXPECT_EQ(held.m_strPathName, "/samples/held.zvn");
+        EXPECT_TRUE(held.IsModified());
     }
+}
+
+TEST(DocumentFile, NewOpenAndSaveLeaveTheDocumentUnmodified) {
+    TempDir dir;
+    CZorvDoc doc;
+    AddSamples(doc.m_sampleSet, {u"1a.jpg"});
+    const std::string path = (dir.path / "m.zvn").string();
+    std::string error;
+    doc.SetModifiedFlag(true);
+    ASSERT_TRUE(doc.OnSaveDocument(path, error)) << error;
+    EXPECT_FALSE(doc.IsModified());
+    doc.SetModifiedFlag(true);
+    ASSERT_TRUE(doc.OnOpenDocument(path, error)) << error;
+    EXPECT_FALSE(doc.IsModified());
+    doc.SetModifiedFlag(true);
+    ASSERT_TRUE(doc.OnNewDocument());
+    EXPECT_FALSE(doc.IsModified());
 }
 
 TEST(DocumentFile, RejectsNegativeAndAbsurdCountsAndEndlessNames) {

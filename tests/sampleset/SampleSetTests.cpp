@@ -129,6 +129,29 @@ TEST(SampleSet, CountersAccessorsAndReset) {
                 set.m_errorIndices.empty());
 }
 
+TEST(SampleSet, SetLabelKeepsTheCountersWithTheLabelsHeld) {
+    CSampleSet set;
+    for (const auto* name : {u"1a.jpg", u"2b.jpg", u"zzz_c.jpg"}) set.AddSample(name, 4, 3, true);
+    set.m_nImages = 3;
+    const struct {
+        int sample, label;
+        bool changed;
+        int nSpam, nNormal;
+    } steps[] = {
+        {0, -1, true, 1, 2},   // spam to normal
+        {2, 0, true, 2, 1},    // normal to unlabelled, which counts with the spam samples
+        {1, 5, true, 2, 1},    // within the spam side
+        {3, -1, false, 2, 1},  // out of range: nothing changes
+        {-1, 4, false, 2, 1},
+    };
+    for (const auto& step : steps) {
+        EXPECT_EQ(set.SetLabel(step.sample, step.label), step.changed) << step.sample;
+        EXPECT_EQ(set.m_nSpam, step.nSpam) << step.sample;
+        EXPECT_EQ(set.m_nNormal, step.nNormal) << step.sample;
+    }
+    EXPECT_EQ(set.m_labels, (std::vector<int>{-1, 5, 0}));
+}
+
 TEST(SampleSet, LoadImageByIndexKeepsTheCurrentIndexOnFailure) {
     TempDir dir;
     ASSERT_TRUE(

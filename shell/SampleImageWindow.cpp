@@ -1,0 +1,13 @@
+#include "SampleImageWindow.h"
+
+#include <opencv2/highgui.hpp>
+
+#include "sampleset/SampleSet.h"
+
+void ShowSampleImage(CSampleSet& set, int sample) {
+    const cv::Mat* image = set.LoadImageByIndex(sample);
+    if (image == nullptr) return;
+    // GUI_NORMAL: without it HighGUI adds a toolbar wider than a small image.
+    cv::namedWindow(kSampleImageWindow, cv::WINDOW_AUTOSIZE | cv::WINDOW_GUI_NORMAL);
+    cv::imshow(kSampleImageWindow, *image);
+}

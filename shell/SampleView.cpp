@@ -1,0 +1,104 @@
+#include "SampleView.h"
+
+#include <QHeaderView>
+#include <numeric>
+
+#include "DialogLabel.h"
+#include "SampleImageWindow.h"
+#include "SampleTableModel.h"
+#include "sampleset/SampleSet.h"
+
+namespace {
+constexpr int kNumberWidth = 60;
+}
+
+CSampleView::CSampleView(QWidget* parent)
+    : QTableView(parent), m_model(new CSampleTableModel(this)) {
+    setModel(m_model);
+    setShowGrid(true);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    verticalHeader()->hide();
+    // Fixed row heights keep 20,000 rows cheap to lay out.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    QHeaderView* header = horizontalHeader();
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setStretchLastSection(false);
+    header->setSectionsClickable(true);
+    header->setHighlightSections(false);
+    connect(header, &QHeaderView::sectionClicked, this, &CSampleView::OnColumnClick);
+    connect(this, &QAbstractItemView::doubleClicked, this, &CSampleView::OnRowDoubleClick);
+    m_runLabelDialog = [](CDialogLabel& dialog) { return dialog.exec(); };
+}
+
+CSampleView::~CSampleView() = default;
+
+void CSampleView::OnInitialUpdate() {
+    m_model->Clear();
+    // Before the pane is laid out its width means nothing; size the columns when it shows.
+    m_bSizeColumnsOnShow = !isVisible();
+    if (!m_bSizeColumnsOnShow) SizeColumns();
+}
+
+void CSampleView::showEvent(QShowEvent* event) {
+    QTableView::showEvent(event);
+    if (m_bSizeColumnsOnShow) {
+        m_bSizeColumnsOnShow = false;
+        SizeColumns();
+    }
+}
+
+void CSampleView::SizeColumns() {
+    const int rest = std::max(0, viewport()->width() - kNumberWidth) / 3;
+    setColumnWidth(CSampleTableModel::kNumber, kNumberWidth);
+    for (int c = CSampleTableModel::kFileName; c <= CSampleTableModel::kLabel; ++c)
+        setColumnWidth(c, rest);
+}
+
+void CSampleView::FillSampleList() {
+    std::vector<int> all(m_pSampleSet != nullptr ? std::max(0, m_pSampleSet->m_nImages) : 0);
+    std::iota(all.begin(), all.end(), 0);
+    FillIndices(all);
+}
+
+void CSampleView::FillTrainingList() {
+    FillIndices(m_pSampleSet != nullptr ? m_pSampleSet->m_trainIndices : std::vector<int>());
+}
+
+void CSampleView::FillErrorList() {
+    FillIndices(m_pSampleSet != nullptr ? m_pSampleSet->m_errorIndices : std::vector<int>());
+}
+
+void CSampleView::FillIndices(const std::vector<int>& samples) {
+    m_model->Fill(m_pSampleSet, samples);
+}
+
+void CSampleView::OnColumnClick(int column) {
+    m_model->SortByColumn(column);
+}
+
+void CSampleView::OnRowDoubleClick(const QModelIndex& index) {
+    if (!index.isValid() || m_pSampleSet == nullptr) return;
+    const int s = m_model->RowAt(index.row()).sample;
+    // The image shows first and stays while the dialog is open.
+    ShowSampleImage(*m_pSampleSet, s);
+    // A row whose sample has gone from the set has no label to edit.
+    if (index.column() == CSampleTableModel::kLabel && m_pSampleSet->InRange(s))
+        EditLabel(s, index.row());
+}
+
+void CSampleView::EditLabel(int sample, int row) {
+    CDialogLabel dialog(window());
+    dialog.m_nLabel = m_pSampleSet->GetLabel(sample);
+    if (m_runLabelDialog(dialog) != QDialog::Accepted) return;
+    const int label = dialog.m_nLabel;
+    const bool changed = label != m_pSampleSet->GetLabel(sample);
+    m_pSampleSet->SetLabel(sample, label);
+    m_model->SetRowLabel(row, label);
+    if (changed) emit labelEdited(sample);
+}

@@ -1,0 +1,52 @@
+#pragma once
+#include <QTableView>
+#include <functional>
+#include <vector>
+
+class CSampleSet;
+class CSampleTableModel;
+class CDialogLabel;
+
+// A sample list pane: "No.", "File Name", "Image Size", "Label". A heading click sorts the rows
+// ascending by that column; a double-click shows the row's sample in the "Sample Image" window
+// and, on the Label column, asks for a new label.
+class CSampleView : public QTableView {
+    Q_OBJECT
+  public:
+    explicit CSampleView(QWidget* parent = nullptr);
+    ~CSampleView() override;
+
+    CSampleSet* m_pSampleSet = nullptr;  // set by the frame just before a fill
+
+    // No rows; the four columns, "No." 60 pixels wide and the others a third of the rest each.
+    void OnInitialUpdate();
+    void FillSampleList();
+    void FillTrainingList();
+    void FillErrorList();
+    // Rows for these sample indices, in order.
+    void FillIndices(const std::vector<int>& samples);
+
+    // Runs the label dialog and returns the button's result; tests answer it without a modal
+    // loop.
+    std::function<int(CDialogLabel&)> m_runLabelDialog;
+
+    CSampleTableModel* SampleModel() const { return m_model; }
+
+  public slots:
+    void OnColumnClick(int column);
+    void OnRowDoubleClick(const QModelIndex& index);
+
+  signals:
+    // After the label dialog changed m_labels[sample].
+    void labelEdited(int sample);
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void SizeColumns();
+    void EditLabel(int sample, int row);
+
+    CSampleTableModel* m_model = nullptr;
+    bool m_bSizeColumnsOnShow = true;
+};
