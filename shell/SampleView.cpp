@@ -1,6 +1,8 @@
 #include "SampleView.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QStyle>
 #include <numeric>
 
 #include "DialogLabel.h"
@@ -54,7 +56,12 @@ void CSampleView::showEvent(QShowEvent* event) {
 }
 
 void CSampleView::SizeColumns() {
-    const int rest = std::max(0, viewport()->width() - kNumberWidth) / 3;
+    int right = viewport()->width();
+    // Leave room for the scroll bar that the rows will bring, or the columns overflow by its
+    // width and a horizontal bar appears for nothing.
+    if (!verticalScrollBar()->isVisible())
+        right -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+    const int rest = std::max(0, right - kNumberWidth) / 3;
     setColumnWidth(CSampleTableModel::kNumber, kNumberWidth);
     for (int c = CSampleTableModel::kFileName; c <= CSampleTableModel::kLabel; ++c)
         setColumnWidth(c, rest);

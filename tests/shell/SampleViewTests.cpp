@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTest>
+#include <numeric>
 
 #include "sampleset/SampleSet.h"
 #include "shell/SampleTableModel.h"
@@ -46,22 +49,35 @@ struct SampleViewTest : testing::Test {
 
 TEST_F(SampleViewTest, FourLeftAlignedColumnsSizedFromTheWidth) {
     const QStringList headings = {"No.", "File Name", "Image Size", "Label"};
-    const int rest = (view.viewport()->width() - 60) / 3;
     ASSERT_EQ(view.model()->columnCount(), 4);
-    for (int c = 0; c < 4; ++c) {
+    for (int c = 0; c < 4; ++c)
         EXPECT_EQ(view.model()->headerData(c, Qt::Horizontal).toString(), headings[c]);
-        EXPECT_EQ(view.columnWidth(c), c == 0 ? 60 : rest) << c;
-    }
     EXPECT_TRUE(view.showGrid());
     EXPECT_EQ(view.model()->rowCount(), 0);
 
-    // A pane sized before it is shown takes its widths when it shows.
+    // "No." is 60 pixels; the others share the rest, less the scroll bar the rows bring.
+    const auto expectWidths = [](CSampleView& pane, const char* what) {
+        std::vector<int> samples(200);
+        std::iota(samples.begin(), samples.end(), 0);
+        pane.FillIndices(samples);
+        QApplication::processEvents();
+        const int rest = pane.columnWidth(1);
+        EXPECT_EQ(pane.columnWidth(0), 60) << what;
+        EXPECT_EQ(pane.columnWidth(2), rest) << what;
+        EXPECT_EQ(pane.columnWidth(3), rest) << what;
+        EXPECT_LE(60 + 3 * rest, pane.viewport()->width()) << what;
+        EXPECT_GT(60 + 3 * rest + 3, pane.viewport()->width() - 20) << what;
+        EXPECT_EQ(pane.horizontalScrollBar()->maximum(), 0) << what;
+    };
+    expectWidths(view, "shown pane");
+
+    // A pane updated before it is shown takes its widths when it shows.
     CSampleView hidden;
     hidden.OnInitialUpdate();
     hidden.resize(360, 200);
     hidden.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&hidden));
-    EXPECT_EQ(hidden.columnWidth(3), (hidden.viewport()->width() - 60) / 3);
+    expectWidths(hidden, "pane shown later");
 }
 
 TEST_F(SampleViewTest, CellsOfEachKindOfSample) {
