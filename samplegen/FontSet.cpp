@@ -1,0 +1,47 @@
+#include "FontSet.h"
+
+#include <QFile>
+#include <QFontDatabase>
+#include <array>
+
+#include "Prng.h"
+
+namespace {
+
+// One regular face per family; bold is asked of the font engine, which picks the bold file of
+// the same package when it is registered too.
+constexpr std::array<const char*, 12> kFontFiles = {
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf",
+    "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+    "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf",
+    "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf",
+    "/usr/share/fonts/truetype/liberation2/LiberationSerif-Bold.ttf",
+    "/usr/share/fonts/truetype/liberation2/LiberationMono-Bold.ttf",
+    "/usr/share/fonts/truetype/freefont/FreeSans.ttf",
+    "/usr/share/fonts/truetype/freefont/FreeSansBold.ttf",
+    "/usr/share/fonts/truetype/freefont/FreeSerifBold.ttf",
+};
+
+}  // namespace
+
+CFontSet::CFontSet() {
+    for (const char* file : kFontFiles) {
+        if (!QFile::exists(file)) continue;
+        const int id = QFontDatabase::addApplicationFont(file);
+        if (id < 0) continue;
+        for (const QString& family : QFontDatabase::applicationFontFamilies(id))
+            if (!m_families.contains(family)) m_families.append(family);
+    }
+}
+
+QFont CFontSet::Pick(CPrng& prng, int pixelSize, bool bold) const {
+    QFont font;
+    if (!m_families.isEmpty()) font.setFamily(prng.Pick(m_families));
+    font.setPixelSize(std::max(6, pixelSize));
+    font.setBold(bold);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}

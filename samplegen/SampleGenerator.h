@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+// What to generate: `count` labelled images and their document in `folder`.
+struct SampleOptions {
+    std::filesystem::path folder;
+    int count = 600;
+    std::uint64_t seed = 1;
+    std::filesystem::path photos;  // empty: the installed photograph package
+    bool usePhotos = true;         // false: painted landscapes stand in for photographs
+};
+
+struct SampleSummary {
+    int spam = 0;
+    int normal = 0;
+    int unlabelled = 0;
+    int photos = 0;  // photographs the normal images were cut from; 0 when painted instead
+    std::filesystem::path document;
+};
+
+// Creates a QGuiApplication for font rendering when the process has none, on the offscreen
+// platform unless one is chosen, so that generation runs without a display.
+void EnsureGuiApplication();
+
+// Writes the images and the ".zvn" document named after the folder; deterministic for a seed.
+// Returns false with a reason when the photo folder given holds no photos or a file cannot be
+// written.
+bool GenerateSamples(const SampleOptions& options, SampleSummary& summary, std::string& error);
+
+// The file name of image `index` for a label: "<1..6><offer>_NNNNN.jpg", "zzz_image_NNNNN.jpg"
+// or, unlabelled, "new_NNNNN.jpg".
+std::string SampleFileName(int label, int index);
