@@ -8,8 +8,8 @@
 
 namespace {
 
-// One regular face per family; bold is asked of the font engine, which picks the bold file of
-// the same package when it is registered too.
+// Regular and bold files of each family, so that bold text uses the bold face of the same
+// package rather than a synthesised one.
 constexpr std::array<const char*, 12> kFontFiles = {
     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
     "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
@@ -25,16 +25,25 @@ constexpr std::array<const char*, 12> kFontFiles = {
     "/usr/share/fonts/truetype/freefont/FreeSerifBold.ttf",
 };
 
-}  // namespace
-
-CFontSet::CFontSet() {
+// Registered once per process: a second registration of the same files would give the font
+// matcher duplicates to choose from, and the first images of a later run would differ.
+QStringList RegisterFonts() {
+    QStringList families;
     for (const char* file : kFontFiles) {
         if (!QFile::exists(file)) continue;
         const int id = QFontDatabase::addApplicationFont(file);
         if (id < 0) continue;
         for (const QString& family : QFontDatabase::applicationFontFamilies(id))
-            if (!m_families.contains(family)) m_families.append(family);
+            if (!families.contains(family)) families.append(family);
     }
+    return families;
+}
+
+}  // namespace
+
+CFontSet::CFontSet() {
+    static const QStringList families = RegisterFonts();
+    m_families = families;
 }
 
 QFont CFontSet::Pick(CPrng& prng, int pixelSize, bool bold) const {
