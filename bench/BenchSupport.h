@@ -6,19 +6,27 @@
 #include <string>
 #include <vector>
 
-#include "bench/makesamples/SampleFolder.h"
+#include "samplegen/SampleGenerator.h"
 
 namespace zv::bench {
 
-// A generated sample folder under the temporary directory, made once and reused by later runs.
-inline std::string SampleFolder(const std::string& name, int count, int width, int height) {
+// A folder of zorvane-samples images (seed 1, the installed photos) under the temporary
+// directory, made once and reused by later runs: the material every figure is measured on.
+inline std::string SampleFolder(const std::string& name, int count) {
     const auto folder = std::filesystem::temp_directory_path() / name;
     const auto done = folder / ".complete";
     if (!std::filesystem::exists(done)) {
         std::filesystem::remove_all(folder);
-        std::fprintf(stderr, "generating %d images of %d x %d in %s ...\n", count, width, height,
-                     folder.c_str());
-        if (!WriteSampleFolder(folder.string(), count, width, height)) return {};
+        std::fprintf(stderr, "generating %d sample images in %s ...\n", count, folder.c_str());
+        SampleOptions options;
+        options.folder = folder;
+        options.count = count;
+        SampleSummary summary;
+        std::string error;
+        if (!GenerateSamples(options, summary, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return {};
+        }
         std::FILE* marker = std::fopen(done.c_str(), "w");
         if (marker) std::fclose(marker);
     }

@@ -1,5 +1,5 @@
-// Test All Samples on 500 of 1,000 generated 640 x 480 JPEGs, per image, next to decoding and
-// extracting both features of the same images; and Train Classifier on the other 500. The tree
+// Test All Samples on about half of 1,000 zorvane-samples JPEGs, per image, next to decoding and
+// extracting both features of the same images; and Train Classifier on the rest. The tree
 // walks should add little to decode + features.
 #include <benchmark/benchmark.h>
 
@@ -38,7 +38,7 @@ struct Pipeline {
     CWorkbench workbench{doc, log};
 
     Pipeline() {
-        const auto folder = zv::bench::SampleFolder("zorvane-bench-classify-1000", 1000, 640, 480);
+        const auto folder = zv::bench::SampleFolder("zorvane-bench-samples-1000", 1000);
         const auto work = std::filesystem::temp_directory_path() / "zorvane-bench-classify-work";
         std::filesystem::remove_all(work);
         std::filesystem::create_directories(work);

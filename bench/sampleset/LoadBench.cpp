@@ -1,4 +1,4 @@
-// Load Sample Set on a folder of 2,000 generated JPEGs, next to decoding the same files with
+// Load Sample Set on a folder of 2,000 zorvane-samples JPEGs, next to decoding the same files with
 // cv::imread in one loop: the command should cost little more than the decoding it must do.
 #include <benchmark/benchmark.h>
 
@@ -17,7 +17,7 @@ std::vector<double> g_decode, g_load;
 
 const std::string& Folder() {
     static const std::string folder =
-        zv::bench::SampleFolder("zorvane-bench-load-2000", kImages, 400, 300);
+        zv::bench::SampleFolder("zorvane-bench-samples-2000", kImages);
     return folder;
 }
 

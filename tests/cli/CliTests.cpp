@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
-#include <random>
+#include <vector>
 
 #include "tests/TempDir.h"
 
@@ -42,37 +45,49 @@ bool Has(const std::string& text, const std::string& piece) {
     return text.find(piece) != std::string::npos;
 }
 
-// Spam-like: a flat saturated background with sharp dark bars; normal-like: smooth colour
-// gradients with noise.
-cv::Mat MakeImage(bool spam, std::mt19937& random) {
-    std::uniform_int_distribution<int> any(0, 255);
-    cv::Mat image(48, 64, CV_8UC3);
-    if (spam) {
-        image.setTo(cv::Scalar(any(random) / 4, 200 + any(random) / 5, any(random)));
-        for (int k = 0; k < 6; ++k) {
-            const int x = any(random) % 56, y = any(random) % 40;
-            cv::rectangle(image, cv::Rect(x, y, 2 + any(random) % 6, 3 + any(random) % 8),
-                          cv::Scalar(0, 0, 0), cv::FILLED);
-        }
-    } else {
-        for (int y = 0; y < image.rows; ++y)
-            for (int x = 0; x < image.cols; ++x)
-                image.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<uchar>(x * 3 + any(random) % 9),
-                                                      static_cast<uchar>(y * 4 + any(random) % 9),
-                                                      static_cast<uchar>(120 + any(random) % 9));
-    }
-    return image;
+// A folder of `count` images from the sample tool: spam and normal alternately, every 40th
+// unlabelled.
+void MakeFolder(const fs::path& folder, int count) {
+    const std::string command = "'" ZORVANE_SAMPLES "' '" + folder.string() + "' --count " +
+                                std::to_string(count) + " >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
-void MakeFolder(const fs::path& folder, int perClass) {
-    fs::create_directories(folder);
-    std::mt19937 random(11);
-    for (int i = 0; i < perClass; ++i) {
-        cv::imwrite((folder / ("1spam" + std::to_string(100 + i) + ".jpg")).string(),
-                    MakeImage(true, random));
-        cv::imwrite((folder / ("zzz_photo" + std::to_string(100 + i) + ".jpg")).string(),
-                    MakeImage(false, random));
+// The first spam image of a generated folder (names sort spam first).
+std::string FirstSpam(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".jpg") names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names.empty() ? std::string() : names.front();
+}
+
+// The split of a folder by its names: every label group trains its first half (rounded down).
+struct ExpectedSplit {
+    int trainSpam = 0, trainNormal = 0, labelled = 0;
+    int Train() const { return trainSpam + trainNormal; }
+};
+
+ExpectedSplit SplitOf(const fs::path& folder) {
+    std::map<int, int> groups;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() != ".jpg") continue;
+        if (name[0] >= '1' && name[0] <= '6') ++groups[name[0] - '0'];
+        if (name.rfind("zzz_", 0) == 0) ++groups[-1];
     }
+    ExpectedSplit split;
+    for (const auto& [label, n] : groups) {
+        (label > 0 ? split.trainSpam : split.trainNormal) += n / 2;
+        split.labelled += n;
+    }
+    return split;
+}
+
+std::string Format(const char* pattern, int a, int b = 0) {
+    char text[256];
+    std::snprintf(text, sizeof text, pattern, a, b);
+    return text;
 }
 
 }  // namespace
@@ -100,7 +115,7 @@ TEST(CommandLine, RejectsBadUsageWithStatusTwo) {
 
 TEST(CommandLine, LoadsSplitsSavesAndReadsBackADocument) {
     TempDir dir;
-    MakeFolder(dir.path / "samples", 10);
+    MakeFolder(dir.path / "samples", 20);
     const Result r = RunCli(dir.path, "samples split save=set.zvn");
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string folder = (dir.path / "samples").string() + "/";
@@ -108,10 +123,13 @@ TEST(CommandLine, LoadsSplitsSavesAndReadsBackADocument) {
         << r.out;
     EXPECT_TRUE(Has(r.out, "Image    20 opened\nEnumerate images for "));
     EXPECT_TRUE(Has(r.out, "Spam images:    10     Normal images:    10\n"));
-    EXPECT_TRUE(
-        Has(r.out,
-            "Training Set:     10  images randomly selected (about 50 % of labelled images).\n"
-            "Spam images:     5      Normal images:     5\n"));
+    const ExpectedSplit split = SplitOf(dir.path / "samples");
+    EXPECT_TRUE(Has(r.out, Format("Training Set: %6d  images randomly selected (about 50 %% of "
+                                  "labelled images).\n",
+                                  split.Train()) +
+                               Format("Spam images: %5d      Normal images: %5d\n", split.trainSpam,
+                                      split.trainNormal)))
+        << r.out;
     EXPECT_TRUE(fs::exists(dir.path / "samples" / "ZVNLog.txt"))
         << "output files go to the sample folder";
     ASSERT_TRUE(fs::exists(dir.path / "set.zvn")) << "save= is relative to where the user started";
@@ -125,7 +143,7 @@ TEST(CommandLine, LoadsSplitsSavesAndReadsBackADocument) {
 
 TEST(CommandLine, RefusesAStepWhoseStageIsNotReached) {
     TempDir dir;
-    MakeFolder(dir.path / "samples", 2);
+    MakeFolder(dir.path / "samples", 4);
     const struct {
         const char* steps;
         const char* message;
@@ -143,21 +161,27 @@ TEST(CommandLine, RefusesAStepWhoseStageIsNotReached) {
 
 TEST(CommandLine, TrainsTestsClassifiesAndCrossValidates) {
     TempDir dir;
-    MakeFolder(dir.path / "samples", 30);
+    MakeFolder(dir.path / "samples", 60);
     const fs::path work = dir.path / "work";
-    const std::string image = (dir.path / "samples" / "1spam100.jpg").string();
+    const std::string spam = FirstSpam(dir.path / "samples");
+    const std::string image = (dir.path / "samples" / spam).string();
     const Result r =
         RunCli(dir.path, "--workdir work samples split extract train test classify=" + image +
                              " histograms crossval");
     ASSERT_EQ(r.status, 0) << r.err << r.out;
-    for (const char* line :
-         {"Extrac all feature vectors from training set:   30 images.\n",
-          "Training boosting tree for both color and gradient features\n", "Classifier trained in ",
-          "Test classifier for testing set:   30 images.\n",
-          "Classification Accuracy : ", "Color    feature Accuracy : ",
-          "Gradient feature Accuracy: ", "1spam100.jpg is classified as Spam image\n",
-          "Extract Color Feature     :   64-D for ", "Test classifier 5-fold cross-validation\n",
-          "Training and testing round 4:\n", "Average Classification Accuracy : "})
+    const ExpectedSplit split = SplitOf(dir.path / "samples");
+    const int tested = split.labelled - split.Train();
+    for (const std::string& line :
+         {Format("Extrac all feature vectors from training set: %4d images.\n", split.Train()),
+          std::string("Training boosting tree for both color and gradient features\n"),
+          std::string("Classifier trained in "),
+          Format("Test classifier for testing set: %4d images.\n", tested),
+          std::string("Classification Accuracy : "), std::string("Color    feature Accuracy : "),
+          std::string("Gradient feature Accuracy: "), spam + " is classified as ",
+          std::string("Extract Color Feature     :   64-D for "),
+          std::string("Test classifier 5-fold cross-validation\n"),
+          std::string("Training and testing round 4:\n"),
+          std::string("Average Classification Accuracy : ")})
         EXPECT_TRUE(Has(r.out, line)) << line;
     for (const char* file :
          {"ZVNLog.txt", "TrainFeature_C.txt", "TrainFeature_G.txt", "TestFeature_C.txt",
@@ -166,7 +190,8 @@ TEST(CommandLine, TrainsTestsClassifiesAndCrossValidates) {
         EXPECT_TRUE(fs::exists(work / file)) << file;
     EXPECT_FALSE(fs::exists(dir.path / "samples" / "ZVNLog.txt"));
 
-    // One test run and five folds: 6 error-set blocks; 30 + 60 tested images per kind.
+    // One test run and five folds: 6 error-set blocks; the test run's images and every labelled
+    // image once more in the folds, per kind.
     std::ifstream errors(work / "ErrorSet.txt");
     int blocks = 0;
     for (std::string line; std::getline(errors, line);)
@@ -175,5 +200,5 @@ TEST(CommandLine, TrainsTestsClassifiesAndCrossValidates) {
     std::ifstream records(work / "TestFeature_C.txt");
     int lines = 0;
     for (std::string line; std::getline(records, line);) ++lines;
-    EXPECT_EQ(lines, 2 * (30 + 60));
+    EXPECT_EQ(lines, 2 * (tested + split.labelled));
 }
