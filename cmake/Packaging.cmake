@@ -1,0 +1,19 @@
+# The Debian package: `cpack -G DEB` in a Release build directory gives zorvane_<version>_<arch>.deb
+# with every installed program and file under /usr.
+set(CPACK_PACKAGE_NAME zorvane)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "Workbench for building and evaluating a classifier of spam images")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Loads a labelled folder of images, extracts colour and gradient features, trains boosting\n\
+trees and reports accuracy and cross-validation figures; zorvane-samples writes a demo set.")
+set(CPACK_PACKAGE_CONTACT "Zorvane maintainers <maintainers@zorvane.invalid>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+# Runtime libraries are found by dpkg-shlibdeps; the fonts and photographs that zorvane-samples
+# paints with are data, so they are named here.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "fonts-dejavu-core, fonts-liberation2, fonts-freefont-ttf, mate-backgrounds")
+include(CPack)
