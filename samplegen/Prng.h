@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <iterator>
 
 // SplitMix64 with integer-only draws, so a seed gives the same images with every compiler and
 // standard library (the distributions of <random> are implementation-defined).
