@@ -170,6 +170,10 @@ int RunCommandLine(const std::vector<std::string>& args) {
         std::fputs(UsageText(), stdout);
         return 0;
     }
+    if (options->version) {
+        std::printf("zorvane-cli %s\n", ZORVANE_VERSION);
+        return 0;
+    }
     CliSession session(*options);
     return session.Run();
 }

@@ -47,7 +47,8 @@ const char* UsageText() {
            "classify=IMAGE\n"
            "  --pattern GLOB  images of the folder to load (default *.jpg, case ignored)\n"
            "  --workdir DIR   where the log, feature, model and error-set files go\n"
-           "                  (default: the sample folder or the document's folder)\n";
+           "                  (default: the sample folder or the document's folder)\n"
+           "  --version       print the version\n";
 }
 
 std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args,
@@ -58,6 +59,8 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args,
             const std::string& word = args[i];
             if (word == "--help" || word == "-h") {
                 options.help = true;
+            } else if (word == "--version") {
+                options.version = true;
             } else if (TakeValue(args, i, "--pattern", options.pattern) ||
                        TakeValue(args, i, "--workdir", options.workdir)) {
                 continue;
@@ -75,7 +78,7 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args,
         error = message;
         return std::nullopt;
     }
-    if (!options.help && options.source.empty()) {
+    if (!options.help && !options.version && options.source.empty()) {
         error = "no SOURCE given";
         return std::nullopt;
     }

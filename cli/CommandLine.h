@@ -15,6 +15,7 @@ struct CliOptions {
     std::string source;
     std::vector<CliStep> steps;
     bool help = false;
+    bool version = false;
 };
 
 // Parses the arguments (without the program name); on error returns nothing and sets error.

@@ -110,6 +110,9 @@ TEST(CommandLine, RejectsBadUsageWithStatusTwo) {
     const Result help = RunCli(dir.path, "--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(Has(help.out, "usage: zorvane-cli"));
+    const Result version = RunCli(dir.path, "--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "zorvane-cli 0.8.0\n");
     EXPECT_EQ(RunCli(dir.path, "missing-folder").status, 1);
 }
 
