@@ -30,8 +30,6 @@ class CSampleView : public QTableView {
     // loop.
     std::function<int(CDialogLabel&)> m_runLabelDialog;
 
-    CSampleTableModel* SampleModel() const { return m_model; }
-
   public slots:
     void OnColumnClick(int column);
     void OnRowDoubleClick(const QModelIndex& index);
