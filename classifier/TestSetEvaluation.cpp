@@ -21,9 +21,10 @@ void CountKinds(const float positive[2], int label, int nKinds, TestCounts& coun
 
 }  // namespace
 
-bool EvaluateTestSet(CSampleSet& set, TestCounts& counts) {
+bool EvaluateTestSet(CSampleSet& set, TestCounts& counts, std::vector<SampleScore>* scores) {
     set.m_errorIndices.clear();
     counts = TestCounts{};
+    if (scores) scores->clear();
     for (const int s : set.m_testIndices) {
         set.m_nCurrentImage = s;
         const int label = set.GetLabel(s);
@@ -42,6 +43,7 @@ bool EvaluateTestSet(CSampleSet& set, TestCounts& counts) {
             set.m_errorIndices.push_back(s);
         }
         CountKinds(positive, label, set.m_nFeatureKinds, counts);
+        if (scores) scores->push_back({s, label, {positive[0], positive[1]}, decision});
     }
     return true;
 }

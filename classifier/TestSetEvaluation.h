@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <vector>
 
 #include "features/FeatureKind.h"
 
@@ -17,9 +18,20 @@ struct TestCounts {
     std::array<int, kFeatureKinds> missSpamByKind{};
 };
 
+// What the evaluation saw of one tested sample: its label, each tree's positive probability
+// and the combined decision (+1 spam, -1 normal).
+struct SampleScore {
+    int sample = 0;
+    int label = 0;
+    std::array<float, kFeatureKinds> positive{};
+    float decision = -1.0f;
+};
+
 // Classifies every testing image that loads, counts the results, refills m_errorIndices and
-// appends each tested image's features to the test feature files.
-bool EvaluateTestSet(CSampleSet& set, TestCounts& counts);
+// appends each tested image's features to the test feature files. When scores is given it is
+// refilled with one entry per tested sample, in testing order.
+bool EvaluateTestSet(CSampleSet& set, TestCounts& counts,
+                     std::vector<SampleScore>* scores = nullptr);
 
 // Appends a time-stamped block with the error set to "ErrorSet.txt" in the current directory.
 void WriteErrorSet(const CSampleSet& set);

@@ -8,6 +8,7 @@
 #include "ConsoleLog.h"
 #include "commands/Workbench.h"
 #include "outputlog/OutputLog.h"
+#include "report/ReportWriter.h"
 #include "sampleset/ZorvDoc.h"
 
 namespace fs = std::filesystem;
@@ -95,6 +96,7 @@ class CliSession {
                 return Fail(1, "failed to save document " + step.argument + ": " + error);
             return 0;
         }
+        if (step.name == "report") return WriteReport(step.argument);
         for (const StepRule& rule : kRules) {
             if (step.name != rule.name) continue;
             if (!m_workbench.IsEnabled(rule.command))
@@ -103,6 +105,19 @@ class CliSession {
             return 0;
         }
         return Fail(2, "unknown step " + step.name);
+    }
+
+    // Writes nothing to the log, so that the evaluation's own output stays as it was.
+    int WriteReport(const std::string& dir) {
+        const CEvaluationRecord& record = m_workbench.GetLastEvaluation();
+        if (!record.HasRun())
+            return Fail(2,
+                        "step 'report' needs an evaluation: run 'test' or "
+                        "'crossval' first");
+        std::string error;
+        if (!WriteEvaluationReport(m_paths.Resolve(dir), record, error))
+            return Fail(1, "failed to write the report: " + error);
+        return 0;
     }
 
     void Execute(Command command, const CliStep& step) {

@@ -14,7 +14,7 @@ bool ParseStep(const std::string& word, CliStep& step) {
             return true;
         }
     }
-    for (const char* name : {"save", "classify"}) {
+    for (const char* name : {"save", "classify", "report"}) {
         const std::string prefix = std::string(name) + "=";
         if (word.rfind(prefix, 0) == 0 && word.size() > prefix.size()) {
             step = {name, word.substr(prefix.size())};
@@ -44,11 +44,12 @@ const char* UsageText() {
     return "usage: zorvane-cli [--pattern GLOB] [--workdir DIR] SOURCE [STEP ...]\n"
            "  SOURCE  a folder of sample images, or a .zvn sample-set document\n"
            "  STEP    split | save=FILE.zvn | extract | histograms | train | test | crossval | "
-           "classify=IMAGE\n"
+           "classify=IMAGE | report=DIR\n"
            "  --pattern GLOB  images of the folder to load (default *.jpg, case ignored)\n"
            "  --workdir DIR   where the log, feature, model and error-set files go\n"
            "                  (default: the sample folder or the document's folder)\n"
-           "  --version       print the version\n";
+           "  --version       print the version\n"
+           "  report=DIR      after test or crossval: DIR/report.html and DIR/scores.csv\n";
 }
 
 std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args,

@@ -6,7 +6,7 @@
 // One pipeline step of the command line.
 struct CliStep {
     std::string name;      // "split", "save", "extract", ...
-    std::string argument;  // the FILE of save=FILE or the IMAGE of classify=IMAGE
+    std::string argument;  // FILE of save=FILE, IMAGE of classify=IMAGE, DIR of report=DIR
 };
 
 struct CliOptions {

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "StageFlags.h"
+#include "report/EvaluationRecord.h"
 
 class CZorvDoc;
 class COutputLog;
@@ -42,6 +43,9 @@ class CWorkbench {
     bool TestAllSamples();
     bool CrossValidation();
 
+    // What the last Test All Samples or Cross Validation saw of every tested sample.
+    const CEvaluationRecord& GetLastEvaluation() const { return m_lastEvaluation; }
+
   private:
     void Log(const std::string& text, bool bNewLine = true);
     void LoadFromFolder();
@@ -54,4 +58,5 @@ class CWorkbench {
     ISampleListSink* m_pLists = nullptr;
     IHistogramWindow* m_pHistogramWindow = nullptr;
     CStageFlags m_flags;
+    CEvaluationRecord m_lastEvaluation;
 };

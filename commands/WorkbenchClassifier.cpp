@@ -71,8 +71,11 @@ bool CWorkbench::TestAllSamples() {
                       static_cast<int>(set.m_testIndices.size())));
     const std::uint32_t start = zv::GetTickMs();
     TestCounts c;
-    EvaluateTestSet(set, c);
+    std::vector<SampleScore> scores;
+    EvaluateTestSet(set, c, &scores);
     const double seconds = zv::TickSeconds(start, zv::GetTickMs());
+    m_lastEvaluation.Start(EvaluationKind::kTestAllSamples);
+    m_lastEvaluation.AddFold(set, 0, scores);
     Log(zv::StrPrintf("Test classifier for testing set: %4d images for %7.3lf seconds.", c.nTested,
                       seconds));
     for (const auto& line : RateLines(kAccuracy, c.nCorrect, c.nWrongBlock, c.nMissSpam, c))
@@ -99,6 +102,7 @@ bool CWorkbench::CrossValidation() {
     Log(zv::StrPrintf("Test classifier %d-fold cross-validation", kFolds));
     const std::uint32_t start = zv::GetTickMs();
     std::vector<FoldRate> accuracy, wrongBlock, missSpam;
+    m_lastEvaluation.Start(EvaluationKind::kCrossValidation);
     for (int f = 0; f < kFolds; ++f) {
         Log(zv::StrPrintf("Training and testing round %d:", f));
         SplitCounts split;
@@ -113,7 +117,9 @@ bool CWorkbench::CrossValidation() {
             Log("Training failed in this round; its testing set is classified with the models left "
                 "by earlier training.");
         TestCounts c;
-        EvaluateTestSet(set, c);
+        std::vector<SampleScore> scores;
+        EvaluateTestSet(set, c, &scores);
+        m_lastEvaluation.AddFold(set, f + 1, scores);
         Log(zv::StrPrintf("One round training images %5d testing image %5d takes %7.3f second",
                           static_cast<int>(set.m_trainIndices.size()),
                           static_cast<int>(set.m_testIndices.size()),

@@ -1,0 +1,37 @@
+#include "EvaluationRecord.h"
+
+#include <algorithm>
+
+#include "platform/TextCodec.h"
+#include "sampleset/SampleSet.h"
+
+void CEvaluationRecord::AddFold(const CSampleSet& set, int fold,
+                                const std::vector<SampleScore>& scores) {
+    samples.reserve(samples.size() + scores.size());
+    for (const SampleScore& score : scores) {
+        CEvaluatedSample sample;
+        sample.index = score.sample;
+        sample.file = zv::ToNarrow(set.GetFileName(score.sample));
+        sample.path = zv::ToNarrow(set.GetFilePath(score.sample));
+        sample.label = score.label;
+        sample.colour = score.positive[0];
+        sample.gradient = score.positive[1];
+        sample.decision = score.decision;
+        sample.fold = fold;
+        samples.push_back(std::move(sample));
+    }
+}
+
+std::vector<CEvaluatedSample> CEvaluationRecord::Fold(int fold) const {
+    std::vector<CEvaluatedSample> result;
+    std::copy_if(samples.begin(), samples.end(), std::back_inserter(result),
+                 [fold](const CEvaluatedSample& s) { return s.fold == fold; });
+    return result;
+}
+
+std::vector<int> CEvaluationRecord::Folds() const {
+    std::vector<int> folds;
+    for (const CEvaluatedSample& s : samples)
+        if (std::find(folds.begin(), folds.end(), s.fold) == folds.end()) folds.push_back(s.fold);
+    return folds;
+}

@@ -1,0 +1,22 @@
+#pragma once
+#include <functional>
+#include <opencv2/core.hpp>
+#include <string>
+
+struct CEvaluationRecord;
+struct CEvaluatedSample;
+
+// Supplies the image of a misclassified sample for its thumbnail; empty when it cannot.
+using ImageSource = std::function<cv::Mat(const CEvaluatedSample&)>;
+
+// Decodes the sample's file.
+cv::Mat LoadSampleImage(const CEvaluatedSample& sample);
+
+// Misclassified images shown as thumbnails at most; the rest are listed by name only.
+constexpr int kMaxThumbnails = 200;
+
+// One self-contained HTML page: confusion matrices overall and per feature, per-fold rates of
+// a cross-validation, category rates, ROC curves as inline SVG, and the misclassified images
+// as embedded JPEG thumbnails. Nothing refers to a file or address outside the page.
+std::string RenderHtmlReport(const CEvaluationRecord& record,
+                             const ImageSource& images = LoadSampleImage);

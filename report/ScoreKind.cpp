@@ -1,0 +1,34 @@
+#include "ScoreKind.h"
+
+#include <algorithm>
+
+#include "EvaluationRecord.h"
+
+float ScoreOf(const CEvaluatedSample& sample, ScoreKind kind) {
+    switch (kind) {
+        case ScoreKind::kColour:
+            return sample.colour;
+        case ScoreKind::kGradient:
+            return sample.gradient;
+        case ScoreKind::kCombined:
+            break;
+    }
+    return std::min(sample.colour, sample.gradient);
+}
+
+bool Blocks(const CEvaluatedSample& sample, ScoreKind kind) {
+    if (kind == ScoreKind::kCombined) return sample.IsBlocked();
+    return ScoreOf(sample, kind) > kDecisionThreshold;
+}
+
+const char* ScoreName(ScoreKind kind) {
+    switch (kind) {
+        case ScoreKind::kColour:
+            return "Colour";
+        case ScoreKind::kGradient:
+            return "Gradient";
+        case ScoreKind::kCombined:
+            break;
+    }
+    return "min(colour, gradient)";
+}

@@ -1,0 +1,22 @@
+#pragma once
+#include <array>
+
+struct CEvaluatedSample;
+
+// The three scores a sample is judged by: each tree's positive probability, and their
+// combination min(colour, gradient), which the workbench's rule compares with 0.5.
+enum class ScoreKind { kColour, kGradient, kCombined };
+
+constexpr std::array<ScoreKind, 3> kScoreKinds = {ScoreKind::kColour, ScoreKind::kGradient,
+                                                  ScoreKind::kCombined};
+
+// The threshold of every decision: spam when the score is strictly greater.
+constexpr float kDecisionThreshold = 0.5f;
+
+float ScoreOf(const CEvaluatedSample& sample, ScoreKind kind);
+
+// Whether the decision of that kind blocks the sample: a tree's own decision is its
+// probability > 0.5; the combined one is the decision the workbench recorded.
+bool Blocks(const CEvaluatedSample& sample, ScoreKind kind);
+
+const char* ScoreName(ScoreKind kind);

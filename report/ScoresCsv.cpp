@@ -1,0 +1,34 @@
+#include "ScoresCsv.h"
+
+#include "EvaluationRecord.h"
+#include "platform/StringFormat.h"
+
+namespace {
+
+const char* LabelName(int label) {
+    return label > 0 ? "spam" : label < 0 ? "normal" : "unlabelled";
+}
+
+}  // namespace
+
+std::string CsvField(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+void WriteScoresCsv(std::ostream& out, const CEvaluationRecord& record) {
+    out << "index,file,label,category,colour,gradient,decision,fold\r\n";
+    for (const CEvaluatedSample& s : record.samples) {
+        const std::string category = s.label > 0 ? std::to_string(s.label) : std::string();
+        out << s.index << ',' << CsvField(s.file) << ',' << LabelName(s.label) << ',' << category
+            << ','
+            << zv::StrPrintf("%.6f,%.6f", static_cast<double>(s.colour),
+                             static_cast<double>(s.gradient))
+            << ',' << (s.IsBlocked() ? "spam" : "normal") << ',' << s.fold << "\r\n";
+    }
+}
