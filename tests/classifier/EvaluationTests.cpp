@@ -77,8 +77,18 @@ TEST(EvaluateTestSet, CountsOverallAndPerKindLeavingOutUnloadableImages) {
     FixAnswers(f.set, 0.9f, 0.2f);  // colour says spam, gradient says normal: normal overall
 
     TestCounts c;
-    ASSERT_TRUE(EvaluateTestSet(f.set, c));
+    std::vector<SampleScore> scores = {{}};
+    ASSERT_TRUE(EvaluateTestSet(f.set, c, &scores));
     EXPECT_EQ(c.nTested, 4) << "the missing image is left out";
+    ASSERT_EQ(scores.size(), 4u) << "one score per tested sample, none left from before";
+    const int expected[4][2] = {{0, 1}, {1, -1}, {2, 0}, {4, -1}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(scores[i].sample, expected[i][0]);
+        EXPECT_EQ(scores[i].label, expected[i][1]);
+        EXPECT_FLOAT_EQ(scores[i].positive[kColorFeature], 0.9f);
+        EXPECT_FLOAT_EQ(scores[i].positive[kGradientFeature], 0.2f);
+        EXPECT_EQ(scores[i].decision, -1.0f);
+    }
     EXPECT_EQ(c.nCorrect, 3) << "both normal images and the unlabelled one";
     EXPECT_EQ(c.nSpam, 1);
     EXPECT_EQ(c.nNormal, 2);

@@ -9,6 +9,9 @@
 #include <map>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <vector>
 
 #include "tests/TempDir.h"
@@ -154,6 +157,8 @@ TEST(CommandLine, RefusesAStepWhoseStageIsNotReached) {
         {"train", "step 'train' needs training features: run 'extract' first"},
         {"extract", "step 'extract' needs a training set: run 'split' first"},
         {"split extract test", "step 'test' needs a trained classifier"},
+        {"report=out", "step 'report' needs an evaluation: run 'test' or 'crossval' first"},
+        {"split extract train report=out", "step 'report' needs an evaluation"},
     };
     for (const auto& c : cases) {
         const Result r = RunCli(dir.path, std::string("samples ") + c.steps);
@@ -204,4 +209,209 @@ TEST(CommandLine, TrainsTestsClassifiesAndCrossValidates) {
     int lines = 0;
     for (std::string line; std::getline(records, line);) ++lines;
     EXPECT_EQ(lines, 2 * (tested + split.labelled));
+}
+
+namespace {
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Output with the times and time stamps blanked out, which differ between any two runs.
+std::string WithoutTimes(std::string text) {
+    text = std::regex_replace(text, std::regex("[0-9]+\\.[0-9]{3} second"), "T second");
+    text = std::regex_replace(text, std::regex("Error Set of image names at [^\n]*"), "Error Set");
+    return text;
+}
+
+// Every file of the working folder, the log's time-stamp line left out.
+std::map<std::string, std::string> WorkFiles(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        std::string text = WithoutTimes(ReadFile(entry.path()));
+        if (entry.path().filename() == "ZVNLog.txt") text = text.substr(text.find('\n') + 1);
+        files[entry.path().filename().string()] = text;
+    }
+    return files;
+}
+
+// The (numerator, denominator) pairs of every log line with this label and a count pair.
+std::vector<std::pair<int, int>> Counts(const std::string& out, const std::string& label) {
+    std::vector<std::pair<int, int>> counts;
+    const std::regex line("(^|\n)" + label + " *[0-9.na/]+ \\( *([0-9]+)/ *([0-9]+)\\)");
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator();
+         ++it)
+        counts.push_back({std::stoi((*it)[2]), std::stoi((*it)[3])});
+    return counts;
+}
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// Splits CSV text into records (RFC 4180 quoting, CRLF record ends).
+Rows ParseCsv(const std::string& text) {
+    Rows rows(1);
+    std::string field;
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted && c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+            field += '"';
+            ++i;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (!quoted && c == ',') {
+            rows.back().push_back(field);
+            field.clear();
+        } else if (!quoted && c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            rows.back().push_back(field);
+            field.clear();
+            rows.emplace_back();
+            ++i;
+        } else {
+            field += c;
+        }
+    }
+    rows.pop_back();  // after the last CRLF
+    return rows;
+}
+
+struct Tally {
+    int tested = 0, correct = 0, spam = 0, missed = 0, normal = 0, blocked = 0;
+};
+
+// Counts the scores file's rows of one fold, judged by the decision column (column -1) or by a
+// tree's own probability (column 4 colour, 5 gradient) > 0.5.
+Tally TallyRows(const Rows& rows, int fold, int column) {
+    Tally t;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const auto& r = rows[i];
+        if (std::stoi(r[7]) != fold) continue;
+        const bool spamDecided = column < 0 ? r[6] == "spam" : std::stod(r[column]) > 0.5;
+        ++t.tested;
+        if (r[2] == "spam") {
+            ++t.spam;
+            t.missed += !spamDecided;
+        } else if (r[2] == "normal") {
+            ++t.normal;
+            t.blocked += spamDecided;
+        }
+    }
+    t.correct = t.tested - t.missed - t.blocked;
+    return t;
+}
+
+void ExpectLogAgrees(const std::vector<std::pair<int, int>>& accuracy,
+                     const std::vector<std::pair<int, int>>& fp,
+                     const std::vector<std::pair<int, int>>& fn, std::size_t i, const Tally& t) {
+    ASSERT_LT(i, accuracy.size());
+    EXPECT_EQ(accuracy[i], std::make_pair(t.correct, t.tested)) << "line " << i;
+    EXPECT_EQ(fp[i], std::make_pair(t.blocked, t.normal)) << "line " << i;
+    EXPECT_EQ(fn[i], std::make_pair(t.missed, t.spam)) << "line " << i;
+}
+
+// The (index, label) entries of every block of ErrorSet.txt.
+std::vector<std::vector<std::pair<int, int>>> ErrorBlocks(const fs::path& file) {
+    std::vector<std::vector<std::pair<int, int>>> blocks;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("Error Set of image names at ", 0) == 0) {
+            blocks.emplace_back();
+            continue;
+        }
+        int index = 0, label = 0;
+        if (std::istringstream(line) >> index >> label) blocks.back().push_back({index, label});
+    }
+    return blocks;
+}
+
+}  // namespace
+
+TEST(CommandLine, ReportAgreesWithTheLogAndLeavesEveryOtherOutputAlone) {
+    TempDir dir;
+    MakeFolder(dir.path / "samples", 40);
+    // Copies of images under the other class's name give every evaluation errors to list.
+    std::vector<fs::path> spam, normal;
+    for (const auto& entry : fs::directory_iterator(dir.path / "samples")) {
+        const std::string name = entry.path().filename().string();
+        if (name[0] >= '1' && name[0] <= '6') spam.push_back(entry.path());
+        if (name.rfind("zzz_", 0) == 0) normal.push_back(entry.path());
+    }
+    std::sort(spam.begin(), spam.end());
+    std::sort(normal.begin(), normal.end());
+    ASSERT_GE(spam.size(), 3u);
+    ASSERT_GE(normal.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        fs::copy_file(spam[i], dir.path / "samples" / ("zzz_odd" + std::to_string(i) + ".jpg"));
+        fs::copy_file(normal[i], dir.path / "samples" / ("2odd" + std::to_string(i) + ".jpg"));
+    }
+    const int labelled = SplitOf(dir.path / "samples").labelled;
+    const std::string steps = "samples split extract train test";
+    const Result plain = RunCli(dir.path, "--workdir plain " + steps + " crossval");
+    const Result reported =
+        RunCli(dir.path, "--workdir reported " + steps + " report=out/test crossval report=out/cv");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_EQ(reported.status, 0) << reported.err;
+    EXPECT_EQ(reported.err, "");
+    EXPECT_EQ(WithoutTimes(reported.out), WithoutTimes(plain.out));
+    EXPECT_EQ(WorkFiles(dir.path / "reported"), WorkFiles(dir.path / "plain"));
+    EXPECT_EQ(WorkFiles(dir.path / "reported").size(), WorkFiles(dir.path / "plain").size());
+
+    const Rows test = ParseCsv(ReadFile(dir.path / "out/test/scores.csv"));
+    const Rows cv = ParseCsv(ReadFile(dir.path / "out/cv/scores.csv"));
+    ASSERT_EQ(cv.size(), 1u + labelled) << "every labelled sample is tested in exactly one fold";
+    std::set<std::string> indices;
+    for (std::size_t i = 1; i < cv.size(); ++i) indices.insert(cv[i][0]);
+    EXPECT_EQ(indices.size(), static_cast<std::size_t>(labelled));
+
+    // Log lines: the test's overall, colour and gradient figures, then the five folds.
+    const auto fp = Counts(reported.out, "FP Rate \\(Wrong block\\) :");
+    const auto fn = Counts(reported.out, "FN Rate \\(Miss spams\\) :");
+    auto accuracy = Counts(reported.out, "Classification Accuracy :");
+    const auto colour = Counts(reported.out, "Color    feature Accuracy :");
+    const auto gradient = Counts(reported.out, "Gradient feature Accuracy:");
+    ASSERT_EQ(fp.size(), 8u);
+    ASSERT_EQ(accuracy.size(), 6u);
+    ASSERT_EQ(colour.size(), 1u);
+    ASSERT_EQ(gradient.size(), 1u);
+    accuracy.insert(accuracy.begin() + 1, {colour[0], gradient[0]});
+    ExpectLogAgrees(accuracy, fp, fn, 0, TallyRows(test, 0, -1));
+    ExpectLogAgrees(accuracy, fp, fn, 1, TallyRows(test, 0, 4));
+    ExpectLogAgrees(accuracy, fp, fn, 2, TallyRows(test, 0, 5));
+    for (int fold = 1; fold <= 5; ++fold)
+        ExpectLogAgrees(accuracy, fp, fn, 2 + fold, TallyRows(cv, fold, -1));
+
+    // Each ErrorSet.txt block lists exactly the rows whose decision disagrees with the label.
+    const auto blocks = ErrorBlocks(dir.path / "reported" / "ErrorSet.txt");
+    ASSERT_EQ(blocks.size(), 6u);
+    std::size_t listed = 0;
+    for (const auto& block : blocks) listed += block.size();
+    EXPECT_GT(listed, 0u) << "the folder should hold some hard cases";
+    for (int b = 0; b < 6; ++b) {
+        const Rows& rows = b == 0 ? test : cv;
+        std::vector<std::pair<int, int>> errors;
+        for (std::size_t i = 1; i < rows.size(); ++i) {
+            const auto& r = rows[i];
+            if (std::stoi(r[7]) != b) continue;
+            if ((r[2] == "spam") != (r[6] == "spam"))
+                errors.push_back({std::stoi(r[0]), r[2] == "spam" ? std::stoi(r[3]) : -1});
+        }
+        EXPECT_EQ(blocks[b], errors) << "block " << b;
+    }
+
+    const std::string html = ReadFile(dir.path / "out/cv/report.html");
+    EXPECT_NE(html.find("Cross Validation (5 folds)"), std::string::npos);
+    EXPECT_NE(html.find("<svg"), std::string::npos);
+}
+
+TEST(CommandLine, ReportIntoABadFolderFailsWithStatusOne) {
+    TempDir dir;
+    MakeFolder(dir.path / "samples", 8);
+    std::ofstream(dir.path / "taken") << "a file";
+    const Result r = RunCli(dir.path, "samples split extract train test report=taken/sub");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Has(r.err, "failed to write the report: cannot use " +
+                               (dir.path / "taken/sub").string() + " as report folder"))
+        << r.err;
+    EXPECT_TRUE(Has(r.out, "Classification Accuracy : ")) << "the test itself ran";
 }
