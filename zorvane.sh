@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake ninja-build pkg-config libopencv-dev libgif-dev qtbase5-dev
-          libgtest-dev googletest libbenchmark-dev
+          libqt5charts5-dev libgtest-dev googletest libbenchmark-dev
           fonts-dejavu-core fonts-liberation2 fonts-freefont-ttf mate-backgrounds)
 
 RELEASE=build-release
