@@ -1,6 +1,8 @@
 #include "ScoreKind.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "EvaluationRecord.h"
 
@@ -13,6 +15,9 @@ float ScoreOf(const CEvaluatedSample& sample, ScoreKind kind) {
         case ScoreKind::kCombined:
             break;
     }
+    // A NaN from either tree never passes the rule's test, so it must not vanish in min().
+    if (std::isnan(sample.colour) || std::isnan(sample.gradient))
+        return std::numeric_limits<float>::quiet_NaN();
     return std::min(sample.colour, sample.gradient);
 }
 

@@ -129,4 +129,9 @@ TEST(RocCurve, ANanScoreRanksLowestLikeTheDecisionTreatsIt) {
     ASSERT_TRUE(curve.auc);
     EXPECT_DOUBLE_EQ(*curve.auc, 0.5);
     EXPECT_DOUBLE_EQ(OperatingPoint(samples, ScoreKind::kColour)->truePositiveRate, 0.5);
+    // The same in the combination, whichever tree gave the NaN.
+    const std::vector<CEvaluatedSample> combined = {
+        Sample(0, 1, 0.9f, NAN), Sample(1, 1, NAN, 0.9f), Sample(2, -1, 0.1f, 0.1f)};
+    EXPECT_DOUBLE_EQ(OperatingPoint(combined, ScoreKind::kCombined)->truePositiveRate, 0.0);
+    EXPECT_DOUBLE_EQ(*ComputeRoc(combined, ScoreKind::kCombined).auc, 0.0);
 }
