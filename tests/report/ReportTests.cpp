@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <fstream>
 #include <opencv2/core.hpp>
-#include <regex>
 #include <sstream>
 
 #include "ReportTestSupport.h"
@@ -143,11 +142,11 @@ TEST(HtmlReport, SelfContainedWithEscapedNamesAndOneThumbnailPerError) {
     EXPECT_EQ(html.find("http"), std::string::npos) << "no address outside the page";
     EXPECT_EQ(html.find("<link"), std::string::npos);
     // Every source is an embedded JPEG, one per error of the decision: 5, 8 and 12.
-    const std::regex src("src=\"([^\"]*)\"");
     int images = 0;
-    for (auto it = std::sregex_iterator(html.begin(), html.end(), src);
-         it != std::sregex_iterator(); ++it, ++images)
-        EXPECT_EQ((*it)[1].str().rfind("data:image/jpeg;base64,/9j/", 0), 0u);
+    for (auto at = html.find("src=\""); at != std::string::npos; at = html.find("src=\"", at + 1)) {
+        ++images;
+        EXPECT_EQ(html.compare(at + 5, 27, "data:image/jpeg;base64,/9j/"), 0);
+    }
     EXPECT_EQ(images, 3);
     EXPECT_NE(html.find("<svg"), std::string::npos);
     EXPECT_NE(html.find("min(colour, gradient) (AUC "), std::string::npos);
