@@ -406,7 +406,7 @@ TEST(CommandLine, ReportAgreesWithTheLogAndLeavesEveryOtherOutputAlone) {
 
 TEST(CommandLine, ReportIntoABadFolderFailsWithStatusOne) {
     TempDir dir;
-    MakeFolder(dir.path / "samples", 8);
+    MakeFolder(dir.path / "samples", 20);
     std::ofstream(dir.path / "taken") << "a file";
     const Result r = RunCli(dir.path, "samples split extract train test report=taken/sub");
     EXPECT_EQ(r.status, 1);
