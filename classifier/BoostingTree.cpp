@@ -45,10 +45,18 @@ float CBoostingTree::Predict(int node, int dim, const float* features, float& po
 
 CBoostingTree::NodeAnswer CBoostingTree::EvaluateNode(int node, int dim, const float* features) {
     NodeAnswer answer;
-    const cv::Ptr<cv::ml::Boost> model = m_modelCache.Lookup(NodeFileName(node));
+    const std::string fileName = NodeFileName(node);
+    std::string problem;
+    const cv::Ptr<cv::ml::Boost> model = m_modelCache.Lookup(fileName, &problem);
     float predictedClass = 0.0f;
     float score = 0.0f;
-    if (model && EvaluateNodeModel(*model, dim, features, predictedClass, score)) {
+    const bool evaluated = model && EvaluateNodeModel(*model, dim, features, predictedClass, score);
+    if (model && !evaluated) problem = zv::StrPrintf("its model does not take %d features", dim);
+    // Such a node still answers as untrained, but not without a word.
+    if (!problem.empty())
+        m_reports.AddOnce(fileName, "Cannot read model file " + fileName + ": " + problem +
+                                        "; the node is treated as untrained.");
+    if (evaluated) {
         answer.bHasModel = true;
         answer.fClass = predictedClass;
         ScoreToProbabilities(score, answer.fPositive, answer.fNegative);

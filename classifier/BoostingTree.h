@@ -1,8 +1,10 @@
 #pragma once
+#include <bitset>
 #include <string>
 #include <vector>
 
 #include "classifier/NodeModelCache.h"
+#include "classifier/TreeReports.h"
 
 // A small binary tree of boosted two-class models over feature vectors. Nodes are numbered in
 // heap order: the root is 1, node n has the children 2n and 2n+1, and nodes 8 to 15 are leaves.
@@ -33,7 +35,19 @@ class CBoostingTree {
     // each class. Entry `node` of m_classFractions receives the node's class fractions.
     // Returns whether this node's own model could be trained; a failure writes no file.
     // The arrays are only read.
+    // Training the root trains the whole tree: afterwards the tree's node files are exactly
+    // those this training wrote, so no file of an earlier training is ever walked. A model
+    // file that cannot be written fails the whole training (no node file of the tree is
+    // left); so does a stale file that cannot be removed. Both are reported (TakeReports).
     bool Train(int node, int count, int dim, const int* labels, const float* const* rows);
+
+    // Whether the last training of the root failed because a file could not be written or
+    // removed.
+    bool FileWriteFailed() const { return m_bFileWriteFailed; }
+
+    // Log lines about this tree's files since the last call: files that could not be written
+    // or removed, and node files that exist but cannot be read (once per file and training).
+    std::vector<std::string> TakeReports() { return m_reports.Take(); }
 
     // bNodeOnly: the node's class (+1 or -1) with its own probabilities, or 0 with its fraction
     // entry when it has no usable model. Otherwise the tree walk from `node`: a confident node
@@ -69,6 +83,13 @@ class CBoostingTree {
     void TrainChildren(int node, int count, int dim, const int* labels, const float* const* rows);
     void TrainChild(int child, int dim, const RoutedSamples& routed);
     void SetFractions(int node, int positives, int negatives, int total);
+    bool TrainTree(int count, int dim, const int* labels, const float* const* rows);
+    bool TrainNode(int node, int count, int dim, const int* labels, const float* const* rows);
+    // Removes the tree's node files that are not in `keep`; false when one cannot be removed.
+    bool RemoveNodeFilesExcept(const std::bitset<kNodeCount>& keep);
 
     CNodeModelCache m_modelCache;
+    CTreeReports m_reports;
+    std::bitset<kNodeCount> m_writtenNodes;  // node files written by the current training
+    bool m_bFileWriteFailed = false;
 };

@@ -1,3 +1,7 @@
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
 #include "classifier/BoostingTree.h"
 #include "classifier/NodeModel.h"
 
@@ -30,6 +34,37 @@ ClassCounts CountClasses(const int* labels, int count) {
 
 bool CBoostingTree::Train(int node, int count, int dim, const int* labels,
                           const float* const* rows) {
+    if (node == 1) return TrainTree(count, dim, labels, rows);
+    return TrainNode(node, count, dim, labels, rows);
+}
+
+bool CBoostingTree::TrainTree(int count, int dim, const int* labels, const float* const* rows) {
+    m_writtenNodes.reset();
+    m_bFileWriteFailed = false;
+    m_reports.Restart();
+    const bool trained = TrainNode(1, count, dim, labels, rows);
+    // A tree whose files could not all be written keeps none, so that no half of it is walked.
+    const bool removed =
+        RemoveNodeFilesExcept(m_bFileWriteFailed ? std::bitset<kNodeCount>() : m_writtenNodes);
+    if (!removed) m_bFileWriteFailed = true;
+    return trained && !m_bFileWriteFailed;
+}
+
+bool CBoostingTree::RemoveNodeFilesExcept(const std::bitset<kNodeCount>& keep) {
+    bool ok = true;
+    for (int node = 1; node < kNodeCount; ++node) {
+        if (keep.test(static_cast<std::size_t>(node))) continue;
+        const std::string fileName = NodeFileName(node);
+        if (::unlink(fileName.c_str()) == 0 || errno == ENOENT) continue;
+        ok = false;
+        m_reports.AddOnce(fileName, "Cannot remove model file " + fileName + " of an earlier "
+                                    "training: " + std::strerror(errno) + ".");
+    }
+    return ok;
+}
+
+bool CBoostingTree::TrainNode(int node, int count, int dim, const int* labels,
+                              const float* const* rows) {
     if (node < 1 || node >= kNodeCount || count < 0 || dim <= 0) return false;
     const ClassCounts counts = CountClasses(labels, count);
     SetFractions(node, counts.nPositives, counts.nNegatives, count);
@@ -37,8 +72,15 @@ bool CBoostingTree::Train(int node, int count, int dim, const int* labels,
     const cv::Ptr<cv::ml::Boost> model = TrainNodeModel(count, dim, labels, rows);
     if (!model) return false;
     const std::string fileName = NodeFileName(node);
+    std::string error;
+    if (!SaveNodeModel(*model, fileName, error)) {
+        m_bFileWriteFailed = true;
+        m_reports.AddOnce(fileName, "Cannot write model file " + fileName + ": " + error + ".");
+        return false;
+    }
+    m_writtenNodes.set(static_cast<std::size_t>(node));
     // The trained object answers exactly as its file does, so it serves as the parsed file.
-    if (SaveNodeModel(*model, fileName)) m_modelCache.Remember(fileName, model);
+    m_modelCache.Remember(fileName, model);
     if (node < kFirstLeaf) TrainChildren(node, count, dim, labels, rows);
     return true;
 }
@@ -81,6 +123,7 @@ void CBoostingTree::TrainChildren(int node, int count, int dim, const int* label
         }
     }
     TrainChild(leftChild, dim, left);  // the whole left subtree first
+    if (m_bFileWriteFailed) return;   // the training has failed; no more files
     TrainChild(rightChild, dim, right);
 }
 
@@ -93,6 +136,6 @@ void CBoostingTree::TrainChild(int child, int dim, const RoutedSamples& routed) 
     if (bAllLabelled && counts.nPositives >= kMinChildClassSamples &&
         counts.nNegatives >= kMinChildClassSamples && total > kMinChildSamples) {
         // A failed child simply stays without model; the parent is trained either way.
-        Train(child, total, dim, routed.labels.data(), routed.rows.data());
+        TrainNode(child, total, dim, routed.labels.data(), routed.rows.data());
     }
 }

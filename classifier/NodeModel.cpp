@@ -1,8 +1,8 @@
 #include "classifier/NodeModel.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
+
+#include "platform/FileReplace.h"
 
 namespace {
 
@@ -57,29 +57,32 @@ cv::Ptr<cv::ml::Boost> TrainNodeModel(int count, int dim, const int* labels,
     return model;
 }
 
-bool SaveNodeModel(const cv::ml::Boost& model, const std::string& fileName) {
-    // A fresh file renamed over the old one: a reader never sees half a model, and the
-    // replacement always has a new file identity, which is what the model cache compares.
-    // The temporary name keeps the ".xml" ending that selects OpenCV's format.
-    const std::string tempName = fileName + ".part.xml";
-    std::error_code error;
+std::string NodeModelText(const cv::ml::Boost& model) {
+    cv::FileStorage storage(".xml", cv::FileStorage::WRITE | cv::FileStorage::MEMORY);
+    storage << model.getDefaultName() << "{";
+    model.write(storage);
+    storage << "}";
+    return storage.releaseAndGetString();
+}
+
+bool SaveNodeModel(const cv::ml::Boost& model, const std::string& fileName, std::string& error) {
+    // The text is made in memory and written by us, so that every write is checked: a reader
+    // never sees half a model, and the replacement always has a new file identity, which is
+    // what the model cache compares.
+    std::string text;
     try {
-        model.save(tempName);
-    } catch (const cv::Exception&) {
-        std::filesystem::remove(tempName, error);
+        text = NodeModelText(model);
+    } catch (const cv::Exception& e) {
+        error = e.err;
         return false;
     }
-    std::filesystem::rename(tempName, fileName, error);
-    if (error) {
-        std::filesystem::remove(tempName, error);
-        return false;
-    }
-    return true;
+    return zv::ReplaceFileContents(fileName, text, error);
 }
 
 cv::Ptr<cv::ml::Boost> ParseNodeModel(const std::string& text) {
     try {
-        return cv::Algorithm::loadFromString<cv::ml::Boost>(text);
+        cv::Ptr<cv::ml::Boost> model = cv::Algorithm::loadFromString<cv::ml::Boost>(text);
+        return model && model->isTrained() ? model : nullptr;
     } catch (const cv::Exception&) {
         return nullptr;  // damaged or foreign file
     }

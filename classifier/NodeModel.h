@@ -11,9 +11,13 @@
 cv::Ptr<cv::ml::Boost> TrainNodeModel(int count, int dim, const int* labels,
                                       const float* const* rows);
 
-// Writes the model to `fileName`, replacing any file of that name. Returns false when no new
-// file could be written; an older file of that name is then left as it was.
-bool SaveNodeModel(const cv::ml::Boost& model, const std::string& fileName);
+// The text of the model's file, as OpenCV would save it.
+std::string NodeModelText(const cv::ml::Boost& model);
+
+// Writes the model to `fileName`, replacing any file of that name in one step. Returns false
+// with the system's reason when no complete new file could be written; an older file of that
+// name is then left as it was.
+bool SaveNodeModel(const cv::ml::Boost& model, const std::string& fileName, std::string& error);
 
 // Parses the text of a model file; null when it holds no usable model.
 cv::Ptr<cv::ml::Boost> ParseNodeModel(const std::string& text);

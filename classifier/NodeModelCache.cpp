@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -15,7 +17,7 @@ namespace {
 class CFileDescriptor {
   public:
     explicit CFileDescriptor(const std::string& path)
-        : m_fd(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+        : m_fd(open(path.c_str(), O_RDONLY | O_CLOEXEC)), m_nError(m_fd < 0 ? errno : 0) {}
     ~CFileDescriptor() {
         if (m_fd >= 0) close(m_fd);
     }
@@ -24,9 +26,12 @@ class CFileDescriptor {
 
     bool IsOpen() const { return m_fd >= 0; }
     int Get() const { return m_fd; }
+    // errno of a failed open.
+    int GetError() const { return m_nError; }
 
   private:
     int m_fd;
+    int m_nError;
 };
 
 std::string AbsolutePath(const std::string& fileName) {
@@ -61,22 +66,35 @@ bool ReadAll(int fd, std::string& text) {
 
 }  // namespace
 
-cv::Ptr<cv::ml::Boost> CNodeModelCache::Lookup(const std::string& fileName) {
+cv::Ptr<cv::ml::Boost> CNodeModelCache::Lookup(const std::string& fileName, std::string* problem) {
+    std::string ignored;
+    std::string& why = problem != nullptr ? *problem : ignored;
+    why.clear();
     const std::string key = AbsolutePath(fileName);
     const CFileDescriptor file(key);
     FileIdentity identity;
     if (!file.IsOpen() || !ReadIdentity(file.Get(), identity)) {
         m_entries.erase(key);
+        // A missing file is simply an untrained node; anything else is worth a word.
+        const int error = file.IsOpen() ? errno : file.GetError();
+        if (error != ENOENT && error != ENOTDIR) why = std::strerror(error);
         return nullptr;
     }
     const auto found = m_entries.find(key);
-    if (found != m_entries.end() && found->second.identity == identity) return found->second.pModel;
+    if (found != m_entries.end() && found->second.identity == identity) {
+        why = found->second.strProblem;
+        return found->second.pModel;
+    }
 
     std::string text;
-    if (!ReadAll(file.Get(), text)) return nullptr;  // not remembered: the next call tries again
+    if (!ReadAll(file.Get(), text)) {  // not remembered: the next call tries again
+        why = std::strerror(errno);
+        return nullptr;
+    }
     ++m_nParses;
     cv::Ptr<cv::ml::Boost> model = ParseNodeModel(text);
-    m_entries[key] = Entry{identity, model};
+    if (!model) why = text.empty() ? "the file is empty" : "it holds no readable boosting model";
+    m_entries[key] = Entry{identity, model, why};
     return model;
 }
 
@@ -85,7 +103,7 @@ void CNodeModelCache::Remember(const std::string& fileName, const cv::Ptr<cv::ml
     const CFileDescriptor file(key);
     FileIdentity identity;
     if (file.IsOpen() && ReadIdentity(file.Get(), identity))
-        m_entries[key] = Entry{identity, model};
+        m_entries[key] = Entry{identity, model, {}};
     else
         m_entries.erase(key);
 }

@@ -9,11 +9,12 @@
 // still consulted at every evaluation, and parsed again only when it has changed.
 class CNodeModelCache {
   public:
-    // The model that `fileName` holds now: null when the file cannot be opened or holds no
-    // usable model. A file is recognised as unchanged by its device, inode, size and
-    // modification time (nanoseconds), under its absolute path, so changes of the current
-    // directory are safe.
-    cv::Ptr<cv::ml::Boost> Lookup(const std::string& fileName);
+    // The model that `fileName` holds now: null when the file does not exist or holds no
+    // usable model. In the second case `problem`, when given, says why (the system's reason
+    // or what is wrong with the text); it stays empty for a missing file. A file is recognised
+    // as unchanged by its device, inode, size and modification time (nanoseconds), under its
+    // absolute path, so changes of the current directory are safe.
+    cv::Ptr<cv::ml::Boost> Lookup(const std::string& fileName, std::string* problem = nullptr);
 
     // Records that `model` is what the trainer has just written to `fileName`.
     void Remember(const std::string& fileName, const cv::Ptr<cv::ml::Boost>& model);
@@ -34,6 +35,7 @@ class CNodeModelCache {
     struct Entry {
         FileIdentity identity;
         cv::Ptr<cv::ml::Boost> pModel;  // null for a file that holds no usable model
+        std::string strProblem;         // why pModel is null
     };
 
     std::unordered_map<std::string, Entry> m_entries;

@@ -6,6 +6,7 @@
 #include "ClassifyImage.h"
 #include "platform/TextCodec.h"
 #include "platform/TimeStamp.h"
+#include "platform/WriteFailures.h"
 #include "sampleset/SampleSet.h"
 
 namespace {
@@ -49,13 +50,14 @@ bool EvaluateTestSet(CSampleSet& set, TestCounts& counts, std::vector<SampleScor
 }
 
 void WriteErrorSet(const CSampleSet& set) {
-    std::FILE* file = std::fopen("ErrorSet.txt", "a");
+    static const std::string kName = "ErrorSet.txt";
+    std::FILE* file = zv::OpenTextFile(kName, "a");
     if (file == nullptr) return;
     std::fprintf(file, "Error Set of image names at %s \n",
                  zv::FormatTimeStamp(std::time(nullptr)).c_str());
     for (const int s : set.m_errorIndices) {
         std::fprintf(file, "%4d %2d\n", s, set.GetLabel(s));
-        std::fprintf(file, "%s,cname\n", zv::ToNarrow(set.GetFileName(s)).c_str());
+        std::fprintf(file, "%s,cname\n", zv::PathToNarrow(set.GetFileName(s)).c_str());
     }
-    std::fclose(file);
+    zv::CloseTextFile(file, kName);
 }

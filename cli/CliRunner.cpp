@@ -8,6 +8,7 @@
 #include "ConsoleLog.h"
 #include "commands/Workbench.h"
 #include "outputlog/OutputLog.h"
+#include "platform/ImageLoader.h"
 #include "report/ReportWriter.h"
 #include "sampleset/ZorvDoc.h"
 
@@ -53,14 +54,36 @@ class CliSession {
     }
 
     int Run() {
+        if (m_options.maxPixels > 0) zv::SetPixelLimit(m_options.maxPixels);
         if (int status = OpenSource(); status != 0) return status;
-        for (const CliStep& step : m_options.steps)
+        if (int status = CheckWrites(); status != 0) return status;
+        for (const CliStep& step : m_options.steps) {
             if (int status = RunStep(step); status != 0) return status;
+            if (int status = CheckWrites(); status != 0) return status;
+        }
         m_console.Finish();
         return m_status;
     }
 
   private:
+    // A file that could not be written ends the run: its lines are in the log already.
+    int CheckWrites() {
+        if (!m_workbench.HasWriteFailed()) return 0;
+        m_console.Finish();
+        return Fail(1, "a file could not be written; see the log above");
+    }
+
+    // Names every file that Load Sample Set skipped or found damaged.
+    int ReportLoad() {
+        m_console.Finish();
+        for (const auto& problem : m_workbench.GetLoadProblems())
+            std::fprintf(stderr, "zorvane-cli: %s %s: %s\n",
+                         problem.bDamaged ? "damaged (kept)" : "skipped", problem.name.c_str(),
+                         problem.reason.c_str());
+        if (!m_workbench.GetLoadError().empty()) return Fail(1, m_workbench.GetLoadError());
+        return 0;
+    }
+
     int EnterWorkdir(const std::string& fallback) {
         const std::string dir = m_options.workdir.empty() ? fallback : m_options.workdir;
         std::error_code ec;
@@ -86,7 +109,7 @@ class CliSession {
             return Fail(1, "no such folder or document: " + m_options.source);
         }
         m_workbench.LoadSampleSet();
-        return 0;
+        return ReportLoad();
     }
 
     int RunStep(const CliStep& step) {
@@ -141,9 +164,10 @@ class CliSession {
                 m_workbench.TestAllSamples();
                 break;
             case Command::kTestSample:
-                if (!m_workbench.TestSample(m_paths.Resolve(step.argument))) {
+                if (std::string reason;
+                    !m_workbench.TestSample(m_paths.Resolve(step.argument), &reason)) {
                     m_console.Finish();
-                    Fail(1, "cannot decode image " + step.argument);
+                    Fail(1, "cannot load image " + step.argument + ": " + reason);
                     m_status = 1;
                 }
                 break;

@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include <array>
+#include <stdexcept>
 
 namespace {
 
@@ -38,16 +39,30 @@ bool TakeValue(const std::vector<std::string>& args, std::size_t& i, const std::
     return true;
 }
 
+long long ParsePixelCount(const std::string& value) {
+    std::size_t used = 0;
+    long long pixels = 0;
+    try {
+        pixels = std::stoll(value, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != value.size() || pixels <= 0)
+        throw std::string("--max-pixels needs a positive number of pixels");
+    return pixels;
+}
+
 }  // namespace
 
 const char* UsageText() {
-    return "usage: zorvane-cli [--pattern GLOB] [--workdir DIR] SOURCE [STEP ...]\n"
+    return "usage: zorvane-cli [--pattern GLOB] [--workdir DIR] [--max-pixels N] SOURCE [STEP ...]\n"
            "  SOURCE  a folder of sample images, or a .zvn sample-set document\n"
            "  STEP    split | save=FILE.zvn | extract | histograms | train | test | crossval | "
            "classify=IMAGE | report=DIR\n"
            "  --pattern GLOB  images of the folder to load (default *.jpg, case ignored)\n"
            "  --workdir DIR   where the log, feature, model and error-set files go\n"
            "                  (default: the sample folder or the document's folder)\n"
+           "  --max-pixels N  refuse images of more than N pixels (default 100000000)\n"
            "  --version       print the version\n"
            "  report=DIR      after test or crossval: DIR/report.html and DIR/scores.csv\n";
 }
@@ -65,6 +80,8 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args,
             } else if (TakeValue(args, i, "--pattern", options.pattern) ||
                        TakeValue(args, i, "--workdir", options.workdir)) {
                 continue;
+            } else if (std::string value; TakeValue(args, i, "--max-pixels", value)) {
+                options.maxPixels = ParsePixelCount(value);
             } else if (word.rfind("-", 0) == 0 && word.size() > 1) {
                 throw std::string("unknown option " + word);
             } else if (options.source.empty()) {

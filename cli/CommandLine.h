@@ -12,6 +12,7 @@ struct CliStep {
 struct CliOptions {
     std::string pattern = "*.jpg";
     std::string workdir;
+    long long maxPixels = 0;  // 0: the loader's default
     std::string source;
     std::vector<CliStep> steps;
     bool help = false;

@@ -9,9 +9,12 @@
 #include "platform/StringFormat.h"
 #include "platform/TextCodec.h"
 #include "platform/Tick.h"
+#include "platform/WriteFailures.h"
 #include "sampleset/ZorvDoc.h"
 
-CWorkbench::CWorkbench(CZorvDoc& doc, COutputLog& log) : m_doc(doc), m_log(log) {}
+CWorkbench::CWorkbench(CZorvDoc& doc, COutputLog& log) : m_doc(doc), m_log(log) {
+    zv::TakeWriteFailures();  // failures from before this workbench are not its to report
+}
 
 bool CWorkbench::IsEnabled(Command command) {
     if (command == Command::kFileOpen || command == Command::kLoadSampleSet)
@@ -21,6 +24,16 @@ bool CWorkbench::IsEnabled(Command command) {
 
 void CWorkbench::Log(const std::string& text, bool bNewLine) {
     m_log.AddLogLine(text, bNewLine);
+    LogWriteFailures();
+}
+
+void CWorkbench::LogWriteFailures() {
+    for (const zv::WriteFailure& failure : zv::TakeWriteFailures()) {
+        m_bWriteFailed = true;
+        if (!m_reportedWriteFailures.insert(failure.file).second) continue;
+        // Straight to the log: should the log file itself fail, this line must not recurse.
+        m_log.AddLogLine("Cannot write " + failure.file + ": " + failure.reason);
+    }
 }
 
 bool CWorkbench::OpenSampleSet(const std::string& chosenFile) {
@@ -41,7 +54,7 @@ bool CWorkbench::ChooseSampleFolder(const std::string& folder, const std::string
     m_flags.m_bSampleFolderChosen = true;
     std::string withSlash = folder;
     if (!withSlash.empty() && withSlash.back() != '/') withSlash += '/';
-    m_doc.m_sampleSet.SetFolder(zv::ToWide(withSlash), zv::ToWide(pattern));
+    m_doc.m_sampleSet.SetFolder(zv::PathToWide(withSlash), zv::PathToWide(pattern));
     return true;
 }
 
@@ -60,11 +73,15 @@ bool CWorkbench::OpenDocument(const std::string& path, std::string& error) {
 }
 
 bool CWorkbench::SaveDocument(const std::string& path, std::string& error) {
-    return m_doc.OnSaveDocument(path, error);
+    const bool saved = m_doc.OnSaveDocument(path, error);
+    if (!saved) Log("Cannot save the sample set to " + path + ": " + error);
+    return saved;
 }
 
 bool CWorkbench::LoadSampleSet() {
     if (!IsEnabled(Command::kLoadSampleSet)) return false;
+    m_loadProblems.clear();
+    m_strLoadError.clear();
     if (m_flags.m_bSampleFolderChosen)
         LoadFromFolder();
     else
@@ -77,24 +94,46 @@ bool CWorkbench::LoadSampleSet() {
 
 void CWorkbench::LoadFromFolder() {
     CSampleSet& set = m_doc.m_sampleSet;
-    const std::string folder = zv::ToNarrow(set.m_strFolder);
-    const auto matches = zv::FindMatchingEntries(folder, zv::ToNarrow(set.m_strPattern));
-    if (matches.empty()) return;
+    const std::string folder = zv::PathToNarrow(set.m_strFolder);
+    const std::string pattern = zv::PathToNarrow(set.m_strPattern);
+    std::error_code error;
+    const auto matches = zv::FindMatchingEntries(folder, pattern, error);
+    if (error) {
+        m_strLoadError = "Cannot read folder " + folder + ": " + error.message();
+    } else if (matches.empty()) {
+        m_strLoadError = "No file in " + folder + " matches " + pattern;
+    }
+    if (matches.empty()) {
+        Log(m_strLoadError);
+        return;
+    }
     Log("Open folder: " + folder);
     const std::uint32_t start = zv::GetTickMs();
+    int skipped = 0, damaged = 0;
     for (const std::string& name : matches) {
-        set.ProbeAndAddImage(zv::ToWide(name));
+        const auto outcome = set.ProbeAndAddImage(zv::PathToWide(name));
         Log(zv::StrPrintf("Image %5d opened", set.m_nImages), set.m_nImages <= 1);
+        if (outcome.kind == CSampleSet::ProbeOutcome::Kind::kAdded) continue;
+        const bool bDamaged = outcome.kind == CSampleSet::ProbeOutcome::Kind::kDamaged;
+        (bDamaged ? damaged : skipped) += 1;
+        m_loadProblems.push_back({name, outcome.reason, bDamaged});
     }
     Log(zv::StrPrintf("Enumerate images for %7.3lf seconds",
                       zv::TickSeconds(start, zv::GetTickMs())));
     Log(zv::StrPrintf("Spam images: %5d     Normal images: %5d", set.m_nSpam, set.m_nNormal));
+    if (skipped > 0) Log(zv::StrPrintf("%d files could not be read and were skipped.", skipped));
+    if (damaged > 0)
+        Log(zv::StrPrintf("%d files are damaged; what could be decoded of them is used.", damaged));
+    if (error) {
+        m_strLoadError = "Cannot read folder " + folder + ": " + error.message();
+        Log(m_strLoadError);
+    }
 }
 
 void CWorkbench::ReportDocument() {
     const CSampleSet& set = m_doc.m_sampleSet;
     if (set.m_nImages <= 0) return;
-    Log("Open folder: " + zv::ToNarrow(set.m_strFolder));
+    Log("Open folder: " + zv::PathToNarrow(set.m_strFolder));
     Log(zv::StrPrintf("Image %5d opened", set.m_nImages));
     Log(zv::StrPrintf("Spam images: %5d      Normal images: %5d", set.m_nSpam, set.m_nNormal));
 }

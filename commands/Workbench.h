@@ -1,5 +1,7 @@
 #pragma once
+#include <set>
 #include <string>
+#include <vector>
 
 #include "StageFlags.h"
 #include "report/EvaluationRecord.h"
@@ -38,16 +40,35 @@ class CWorkbench {
     bool ExtractTrainFeature();
     bool ExtractFeature();
     bool TrainClassifier();
-    // Test A Sample on an image file; false (and nothing logged) when it cannot be decoded.
-    bool TestSample(const std::string& path);
+    // Test A Sample on an image file; false (and nothing logged) when it cannot be decoded,
+    // with the reason in `reason` when given.
+    bool TestSample(const std::string& path, std::string* reason = nullptr);
     bool TestAllSamples();
     bool CrossValidation();
 
     // What the last Test All Samples or Cross Validation saw of every tested sample.
     const CEvaluationRecord& GetLastEvaluation() const { return m_lastEvaluation; }
 
+    // A file of the last Load Sample Set that was skipped, or kept although damaged.
+    struct FileProblem {
+        std::string name;
+        std::string reason;
+        bool bDamaged = false;  // kept: what decoded of it is used
+    };
+    const std::vector<FileProblem>& GetLoadProblems() const { return m_loadProblems; }
+    // Why the last Load Sample Set found nothing to load (a folder that cannot be read, a
+    // pattern that matches nothing); empty when it did.
+    const std::string& GetLoadError() const { return m_strLoadError; }
+    // Whether any file (model, feature, error set, log) failed to be written in this run.
+    bool HasWriteFailed() const { return m_bWriteFailed; }
+
   private:
     void Log(const std::string& text, bool bNewLine = true);
+    // Logs each file's first write failure once per run.
+    void LogWriteFailures();
+    // Logs what the trees have to say about their files.
+    void LogTreeReports();
+    bool TrainTrees();
     void LoadFromFolder();
     void ReportDocument();
     void FillTrainingList();
@@ -59,4 +80,8 @@ class CWorkbench {
     IHistogramWindow* m_pHistogramWindow = nullptr;
     CStageFlags m_flags;
     CEvaluationRecord m_lastEvaluation;
+    std::vector<FileProblem> m_loadProblems;
+    std::string m_strLoadError;
+    std::set<std::string> m_reportedWriteFailures;
+    bool m_bWriteFailed = false;
 };

@@ -35,11 +35,15 @@ bool CWorkbench::TrainClassifier() {
     Log("Training boosting tree for both color and gradient features");
     Log("Please wait for a few seconds ......");
     CSampleSet& set = m_doc.m_sampleSet;
-    if (!TrainClassifiers(set)) {
-        Log(set.m_featureSamples.empty() ? "Training failed: the training set has no images; "
-                                           "create a training set with labelled images first."
-                                         : "Training failed: each boosting tree needs training "
-                                           "images of both spam and normal classes.");
+    if (!TrainTrees()) {
+        bool bFiles = false;
+        for (const CBoostingTree& tree : set.m_trees) bFiles = bFiles || tree.FileWriteFailed();
+        Log(bFiles ? "Training failed: the classifier's model files could not be written."
+            : set.m_featureSamples.empty()
+                ? "Training failed: the training set has no images; create a training set "
+                  "with labelled images first."
+                : "Training failed: each boosting tree needs training images of both spam and "
+                  "normal classes.");
         return true;
     }
     m_flags.m_bClassifierReady = true;
@@ -48,13 +52,29 @@ bool CWorkbench::TrainClassifier() {
     return true;
 }
 
-bool CWorkbench::TestSample(const std::string& path) {
+bool CWorkbench::TrainTrees() {
+    const bool trained = TrainClassifiers(m_doc.m_sampleSet);
+    for (const CBoostingTree& tree : m_doc.m_sampleSet.m_trees)
+        if (tree.FileWriteFailed()) m_bWriteFailed = true;
+    LogTreeReports();
+    return trained;
+}
+
+void CWorkbench::LogTreeReports() {
+    for (CBoostingTree& tree : m_doc.m_sampleSet.m_trees)
+        for (const std::string& line : tree.TakeReports()) Log(line);
+}
+
+bool CWorkbench::TestSample(const std::string& path, std::string* reason) {
     if (!IsEnabled(Command::kTestSample)) return false;
-    const cv::Mat image = zv::LoadColorImage(path);
-    if (image.empty()) return false;
+    const zv::LoadResult loaded = zv::LoadImageFile(path);
+    if (reason != nullptr) *reason = loaded.reason;
+    if (!loaded.HasImage()) return false;
+    const cv::Mat& image = loaded.image;
     const std::uint32_t start = zv::GetTickMs();
     float positive[2] = {0.0f, 0.0f};
     const float decision = ClassifyImage(m_doc.m_sampleSet, image, false, positive);
+    LogTreeReports();
     Log(zv::StrPrintf("Extract feature and classify in %5.3lf seconds seconds",
                       zv::TickSeconds(start, zv::GetTickMs())));
     const std::string name = std::filesystem::path(path).filename().string();
@@ -76,6 +96,7 @@ bool CWorkbench::TestAllSamples() {
     const double seconds = zv::TickSeconds(start, zv::GetTickMs());
     m_lastEvaluation.Start(EvaluationKind::kTestAllSamples);
     m_lastEvaluation.AddFold(set, 0, scores);
+    LogTreeReports();
     Log(zv::StrPrintf("Test classifier for testing set: %4d images for %7.3lf seconds.", c.nTested,
                       seconds));
     for (const auto& line : RateLines(kAccuracy, c.nCorrect, c.nWrongBlock, c.nMissSpam, c))
@@ -92,6 +113,7 @@ bool CWorkbench::TestAllSamples() {
     Log("");
     FillErrorList();
     WriteErrorSet(set);
+    LogWriteFailures();
     return true;
 }
 
@@ -113,13 +135,14 @@ bool CWorkbench::CrossValidation() {
                           split.nTestNormal));
         const std::uint32_t foldStart = zv::GetTickMs();
         set.ExtractTrainingFeatures();
-        if (!TrainClassifiers(set))
-            Log("Training failed in this round; its testing set is classified with the models left "
-                "by earlier training.");
+        if (!TrainTrees())
+            Log("Training failed in this round; a tree that failed answers its testing set from "
+                "the class fractions of its training set.");
         TestCounts c;
         std::vector<SampleScore> scores;
         EvaluateTestSet(set, c, &scores);
         m_lastEvaluation.AddFold(set, f + 1, scores);
+        LogTreeReports();
         Log(zv::StrPrintf("One round training images %5d testing image %5d takes %7.3f second",
                           static_cast<int>(set.m_trainIndices.size()),
                           static_cast<int>(set.m_testIndices.size()),

@@ -22,6 +22,7 @@ bool CWorkbench::ExtractTrainFeature() {
     if (skipped > 0)
         Log(zv::StrPrintf("%d training images could not be loaded and were skipped.", skipped));
     set.WriteTrainFeatureFiles();
+    LogWriteFailures();
     m_flags.m_bTrainFeaturesReady = true;
     return true;
 }
@@ -49,6 +50,7 @@ bool CWorkbench::ExtractFeature() {
             ComputeImageHistogram(*kind.hist, set.m_pCurrentImage);
             ShowHistogram(*kind.hist, kind.title, m_pHistogramWindow);
         }
+        LogWriteFailures();
         Log(zv::StrPrintf(kind.line, FEATURE_DIM, zv::TickSeconds(start, zv::GetTickMs())));
     }
     return true;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/WriteFailures.h"
+
 namespace {
 
 int BlockSize(int bins) {
@@ -63,7 +65,7 @@ void ShowHistogram(CIntegralHist& hist, const std::string& title, IHistogramWind
 void DumpHistogram(const double* values, const CIntegralHist& hist, const std::string& title) {
     if (values == nullptr || !hist.m_pParam) return;
     const std::string name = title + "_HistDebug.txt";
-    std::FILE* file = std::fopen(name.c_str(), "w+");
+    std::FILE* file = zv::OpenTextFile(name, "w+");
     if (file == nullptr) return;
     double sum = 0.0;
     std::fputs("[", file);
@@ -84,5 +86,5 @@ void DumpHistogram(const double* values, const CIntegralHist& hist, const std::s
     }
     std::fputs("]", file);
     std::fprintf(file, "\nsum=%lf\n", sum);
-    std::fclose(file);
+    zv::CloseTextFile(file, name);
 }

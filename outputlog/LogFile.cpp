@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "platform/TimeStamp.h"
+#include "platform/WriteFailures.h"
 
 namespace zv {
 namespace {
@@ -11,10 +12,10 @@ namespace {
 bool g_bLogStarted = false;
 
 void WriteLine(const char* mode, const std::string& text) {
-    std::FILE* file = std::fopen(kLogFileName, mode);
+    std::FILE* file = OpenTextFile(kLogFileName, mode);
     if (file == nullptr) return;
     std::fprintf(file, "%s\n", text.c_str());
-    std::fclose(file);
+    CloseTextFile(file, kLogFileName);
 }
 
 }  // namespace

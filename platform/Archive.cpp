@@ -10,6 +10,8 @@ CArchive::CArchive(const std::string& path, Mode mode) : m_mode(mode), m_path(pa
         throw CArchiveException(CArchiveException::Cause::kOpenFailed, "cannot open " + path);
 }
 
+CArchive::CArchive(std::string& memory) : m_mode(Mode::kStore), m_pMemory(&memory) {}
+
 void CArchive::WriteInt32(std::int32_t value) {
     const auto u = static_cast<std::uint32_t>(value);
     const unsigned char bytes[4] = {
@@ -50,6 +52,10 @@ void CArchive::Close() {
 void CArchive::WriteBytes(const unsigned char* bytes, std::size_t n) {
     if (!IsStoring())
         throw CArchiveException(CArchiveException::Cause::kWriteError, "archive is loading");
+    if (m_pMemory != nullptr) {
+        m_pMemory->append(reinterpret_cast<const char*>(bytes), n);
+        return;
+    }
     m_file.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(n));
     if (!m_file.good())
         throw CArchiveException(CArchiveException::Cause::kWriteError, "cannot write " + m_path);

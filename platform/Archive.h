@@ -25,6 +25,8 @@ class CArchive {
 
     // Opens the file; throws CArchiveException when it cannot be opened.
     CArchive(const std::string& path, Mode mode);
+    // A storing archive that appends to `memory`, so that a file can be written in one step.
+    explicit CArchive(std::string& memory);
     CArchive(const CArchive&) = delete;
     CArchive& operator=(const CArchive&) = delete;
 
@@ -46,6 +48,7 @@ class CArchive {
     Mode m_mode;
     std::string m_path;
     std::fstream m_file;
+    std::string* m_pMemory = nullptr;
 };
 
 }  // namespace zv

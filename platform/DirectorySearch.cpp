@@ -37,9 +37,15 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
 
 std::vector<std::string> FindMatchingEntries(const std::string& directory,
                                              std::string_view pattern) {
+    std::error_code ignored;
+    return FindMatchingEntries(directory, pattern, ignored);
+}
+
+std::vector<std::string> FindMatchingEntries(const std::string& directory,
+                                             std::string_view pattern, std::error_code& ec) {
     std::vector<std::string> names;
+    ec.clear();
     if (pattern.empty() || pattern.find('/') != std::string_view::npos) return names;
-    std::error_code ec;
     for (std::filesystem::directory_iterator it(directory.empty() ? "." : directory, ec), end;
          !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();

@@ -33,6 +33,8 @@ void AppendUtf16(std::u16string& out, char32_t cp) {
     }
 }
 
+constexpr char32_t kEscapeBase = 0xDC00;
+
 // Decodes one UTF-8 sequence at s[i]; advances i. Rejects overlong forms and surrogates.
 char32_t DecodeUtf8(std::string_view s, std::size_t& i) {
     const auto lead = static_cast<unsigned char>(s[i++]);
@@ -57,7 +59,46 @@ char32_t DecodeUtf8(std::string_view s, std::size_t& i) {
     return cp;
 }
 
+bool IsEscapedByte(char32_t cp) {
+    return cp >= kEscapeBase + 0x80 && cp <= kEscapeBase + 0xFF;
+}
+
 }  // namespace
+
+std::u16string PathToWide(std::string_view narrow) {
+    std::u16string out;
+    out.reserve(narrow.size());
+    for (std::size_t i = 0; i < narrow.size();) {
+        std::size_t next = i;
+        const char32_t cp = DecodeUtf8(narrow, next);
+        // A replacement decoded from anything but its own three bytes marks a bad sequence:
+        // escape its first byte only and go on with the next.
+        const bool bad = cp == kReplacement && narrow.substr(i, next - i) != "\xEF\xBF\xBD";
+        if (bad) {
+            out += static_cast<char16_t>(kEscapeBase + static_cast<unsigned char>(narrow[i]));
+            ++i;
+        } else {
+            AppendUtf16(out, cp);
+            i = next;
+        }
+    }
+    return out;
+}
+
+std::string PathToNarrow(std::u16string_view wide) {
+    std::string out;
+    out.reserve(wide.size());
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= wide.size(); ++i) {
+        // The low half of a surrogate pair is a character, not an escaped byte.
+        const bool paired = i > 0 && wide[i - 1] >= 0xD800 && wide[i - 1] <= 0xDBFF;
+        if (i < wide.size() && (!IsEscapedByte(wide[i]) || paired)) continue;
+        out += ToNarrow(wide.substr(start, i - start));
+        if (i < wide.size()) out += static_cast<char>(wide[i] - kEscapeBase);
+        start = i + 1;
+    }
+    return out;
+}
 
 std::string ToNarrow(std::u16string_view wide) {
     std::string out;

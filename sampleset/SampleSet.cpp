@@ -132,21 +132,32 @@ void CSampleSet::CountLabels() {
     m_nSpam = static_cast<int>(m_labels.size()) - m_nNormal;
 }
 
-bool CSampleSet::LoadCurrentImage(const std::u16string& path) {
+zv::LoadResult CSampleSet::LoadCurrentImage(const std::u16string& path) {
     m_pCurrentImage.release();  // before decoding, so two images are never held at once
-    m_pCurrentImage = zv::LoadColorImage(zv::ToNarrow(path));
-    return !m_pCurrentImage.empty();
+    zv::LoadResult result = zv::LoadImageFile(zv::PathToNarrow(path));
+    m_pCurrentImage = result.image;
+    return result;
 }
 
 const cv::Mat* CSampleSet::LoadImageByIndex(int i) {
-    if (!InRange(i) || !LoadCurrentImage(GetFilePath(i))) return nullptr;
+    if (!InRange(i) || !LoadCurrentImage(GetFilePath(i)).HasImage()) return nullptr;
     m_nCurrentImage = i;
     return &m_pCurrentImage;
 }
 
-void CSampleSet::ProbeAndAddImage(std::u16string_view name) {
-    if (!LoadCurrentImage(m_strFolder + std::u16string(name))) return;
+bool CSampleSet::IsStorableName(std::u16string_view name) {
+    return name.find_first_of(u"\r\n") == std::u16string_view::npos;
+}
+
+CSampleSet::ProbeOutcome CSampleSet::ProbeAndAddImage(std::u16string_view name) {
+    using Kind = ProbeOutcome::Kind;
+    if (!IsStorableName(name))
+        return {Kind::kSkipped, "its name holds a line break, which a sample-set document cannot store"};
+    const zv::LoadResult loaded = LoadCurrentImage(m_strFolder + std::u16string(name));
+    if (!loaded.HasImage()) return {Kind::kSkipped, loaded.reason};
     // Extract Feature names the current image by this index.
     m_nCurrentImage = AddSample(name, m_pCurrentImage.cols, m_pCurrentImage.rows, true);
     m_nImages = static_cast<int>(m_fileNames.size());
+    if (loaded.status == zv::LoadStatus::kDamaged) return {Kind::kDamaged, loaded.reason};
+    return {Kind::kAdded, {}};
 }

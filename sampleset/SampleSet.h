@@ -12,6 +12,7 @@
 class CIntegralHist;
 namespace zv {
 class CArchive;
+struct LoadResult;
 }
 
 // Counts of one split: training and testing, spam (label > 0) and normal (label < 0).
@@ -57,13 +58,27 @@ class CSampleSet {
     // Loads sample i as the current image; nullptr when out of range or undecodable.
     const cv::Mat* LoadImageByIndex(int i);
 
+    // What became of one file of a folder: added, added although damaged (what decoded of it
+    // is used), or skipped; `reason` says why for the last two.
+    struct ProbeOutcome {
+        enum class Kind { kAdded, kDamaged, kSkipped };
+        Kind kind = Kind::kSkipped;
+        std::string reason;
+    };
+
     // Decodes folder + name to learn its size and inserts it sorted when it loads; the decoded
-    // image stays as the current image, under that sample's index.
-    void ProbeAndAddImage(std::u16string_view name);
+    // image stays as the current image, under that sample's index. A name that a document
+    // could not store (one holding a line break) is skipped without decoding.
+    ProbeOutcome ProbeAndAddImage(std::u16string_view name);
+
+    // Whether a document can store the name: it ends each name with a line feed.
+    static bool IsStorableName(std::u16string_view name);
 
     // Splits every label group by position: positions in [low%, high%) test, the others train.
     int SplitSampleSet(int low, int high, SplitCounts& counts);
 
+    // Throws zv::CArchiveException (kBadFormat) before writing anything when a name cannot be
+    // stored.
     void WriteSampleSet(zv::CArchive& archive) const;
     // Replaces the samples by the records of the archive, each with its stored label; throws
     // zv::CArchiveException on a short or malformed file, leaving the set as it was.
@@ -73,7 +88,8 @@ class CSampleSet {
     void AppendFeatureRow(FeatureKind kind, const double* hist, int binCount);
     // Rebuilds both feature matrices from the training images that load.
     void ExtractTrainingFeatures();
-    // Rewrites "TrainFeature_C.txt" and "TrainFeature_G.txt" in the current directory.
+    // Rewrites "TrainFeature_C.txt" and "TrainFeature_G.txt" in the current directory; a file
+    // that cannot be written is recorded (zv::TakeWriteFailures) and the other still written.
     void WriteTrainFeatureFiles() const;
 
     std::u16string m_strFolder;
@@ -100,8 +116,8 @@ class CSampleSet {
     cv::Mat m_pCurrentImage;  // empty when no image is loaded
 
   private:
-    // Decodes the file as the current image; false (and no current image) when it fails.
-    bool LoadCurrentImage(const std::u16string& path);
+    // Decodes the file as the current image; the current image is empty when it fails.
+    zv::LoadResult LoadCurrentImage(const std::u16string& path);
     int FindInsertionPoint(std::u16string_view name, bool& duplicate) const;
     // m_nSpam and m_nNormal from the labels held.
     void CountLabels();

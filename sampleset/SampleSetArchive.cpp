@@ -1,5 +1,6 @@
 #include "SampleSet.h"
 #include "platform/Archive.h"
+#include "platform/TextCodec.h"
 
 namespace {
 
@@ -28,6 +29,13 @@ std::u16string ReadName(zv::CArchive& archive) {
 void CSampleSet::WriteSampleSet(zv::CArchive& archive) const {
     if (!archive.IsStoring()) return;
     const int n = std::min<int>(m_nImages, static_cast<int>(m_fileNames.size()));
+    // A line break would end the name early and the rest would read back as other records.
+    for (int i = 0; i < n; ++i)
+        if (!IsStorableName(m_fileNames[i]))
+            throw zv::CArchiveException(zv::CArchiveException::Cause::kBadFormat,
+                                        "the name of sample " + std::to_string(i) + " (" +
+                                            zv::PathToNarrow(m_fileNames[i]) +
+                                            ") holds a line break, which the file cannot store");
     archive.WriteInt32(n);
     for (int i = 0; i < n; ++i) {
         for (const char16_t c : m_fileNames[i]) archive.WriteChar16(c);

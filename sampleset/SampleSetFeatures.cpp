@@ -5,6 +5,7 @@
 #include "features/FeatureRecord.h"
 #include "features/FeatureVector.h"
 #include "features/IntegralHist.h"
+#include "platform/WriteFailures.h"
 
 namespace {
 
@@ -42,7 +43,8 @@ void CSampleSet::ExtractTrainingFeatures() {
 
 void CSampleSet::WriteTrainFeatureFiles() const {
     for (int kind = 0; kind < m_nFeatureKinds; ++kind) {
-        std::FILE* file = std::fopen(FeatureFileName("TrainFeature_%c.txt", kind).c_str(), "w");
+        const std::string name = FeatureFileName("TrainFeature_%c.txt", kind);
+        std::FILE* file = zv::OpenTextFile(name, "w");
         if (file == nullptr) continue;
         const auto& rows = m_features[kind];
         for (std::size_t r = 0; r < rows.size() && r < m_featureSamples.size(); ++r) {
@@ -50,14 +52,15 @@ void CSampleSet::WriteTrainFeatureFiles() const {
             WriteFeatureRecord(file, sample, GetLabel(sample), rows[r].data(),
                                static_cast<int>(rows[r].size()));
         }
-        std::fclose(file);
+        zv::CloseTextFile(file, name);
     }
 }
 
 void AppendTestFeatureRecord(int sample, const CSampleSet& set, const float* values,
                              FeatureKind kind) {
-    std::FILE* file = std::fopen(FeatureFileName("TestFeature_%c.txt", kind).c_str(), "a");
+    const std::string name = FeatureFileName("TestFeature_%c.txt", kind);
+    std::FILE* file = zv::OpenTextFile(name, "a");
     if (file == nullptr) return;
     WriteFeatureRecord(file, sample, set.GetLabel(sample), values, FEATURE_DIM);
-    std::fclose(file);
+    zv::CloseTextFile(file, name);
 }

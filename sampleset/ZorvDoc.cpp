@@ -5,6 +5,7 @@
 
 #include "outputlog/LogFile.h"
 #include "platform/Archive.h"
+#include "platform/FileReplace.h"
 #include "platform/TextCodec.h"
 
 bool g_bDocumentOpened = false;
@@ -15,7 +16,7 @@ namespace {
 std::u16string FolderOf(const std::string& path) {
     const std::string absolute = std::filesystem::absolute(path).lexically_normal().string();
     const auto slash = absolute.find_last_of('/');
-    return zv::ToWide(slash == std::string::npos ? std::string() : absolute.substr(0, slash + 1));
+    return zv::PathToWide(slash == std::string::npos ? std::string() : absolute.substr(0, slash + 1));
 }
 
 }  // namespace
@@ -45,26 +46,15 @@ bool CZorvDoc::OnOpenDocument(const std::string& path, std::string& error) {
 }
 
 bool CZorvDoc::OnSaveDocument(const std::string& path, std::string& error) {
-    const std::filesystem::path target(path);
-    std::filesystem::path temp = target;
-    temp += ".saving";
+    std::string bytes;
     try {
-        zv::CArchive archive(temp.string(), zv::CArchive::Mode::kStore);
+        zv::CArchive archive(bytes);
         Serialize(archive);
-        archive.Close();
     } catch (const zv::CArchiveException& e) {
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
         error = e.what();
         return false;
     }
-    std::error_code ec;
-    std::filesystem::rename(temp, target, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        error = "cannot replace " + path;
-        return false;
-    }
+    if (!zv::ReplaceFileContents(path, bytes, error)) return false;
     m_strPathName = path;
     m_bModified = false;
     return true;

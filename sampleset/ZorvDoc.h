@@ -17,8 +17,9 @@ class CZorvDoc {
     bool OnNewDocument();
     // File Open: reads the document; on failure returns false with a reason in error.
     bool OnOpenDocument(const std::string& path, std::string& error);
-    // Save: writes to a temporary file beside the target and renames it over, so a failed
-    // save never destroys the previous file.
+    // Save: the document is made in memory, then replaces the target in one step (see
+    // zv::ReplaceFileContents): a failed save never destroys the previous file, a symbolic
+    // link is written through, the file's mode is kept, and a read-only file is refused.
     bool OnSaveDocument(const std::string& path, std::string& error);
     // Store/load hook: writes or reads the sample set.
     void Serialize(zv::CArchive& archive);

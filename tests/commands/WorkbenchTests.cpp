@@ -73,13 +73,14 @@ TEST(Workbench, LoadsAFolderSkippingDamagedFilesAndSubfolders) {
 
     const std::string folderLine = "Open folder: " + samples.string() + "/";
     const auto shown = b.Shown();
-    ASSERT_EQ(shown.size(), 4u);
+    ASSERT_EQ(shown.size(), 5u);
     EXPECT_EQ(shown[0], folderLine);
     EXPECT_EQ(shown[1], "Image     3 opened");
     EXPECT_EQ(shown[2].rfind("Enumerate images for ", 0), 0u) << shown[2];
     EXPECT_EQ(shown[3], "Spam images:     2     Normal images:     1");
+    EXPECT_EQ(shown[4], "2 files could not be read and were skipped.");
     const auto file = b.FileLines();
-    ASSERT_EQ(file.size(), 8u);
+    ASSERT_EQ(file.size(), 9u);
     const std::vector<std::string> counters(file.begin() + 1, file.begin() + 6);
     EXPECT_EQ(counters, (std::vector<std::string>{"Image     1 opened", "Image     2 opened",
                                                   "Image     2 opened", "Image     2 opened",
@@ -102,13 +103,15 @@ TEST(Workbench, LoadsAFolderSkippingDamagedFilesAndSubfolders) {
     EXPECT_EQ(set.m_nImages, 3);
 }
 
-TEST(Workbench, AFolderWithoutMatchesLogsNothingButCountsAsLoaded) {
+TEST(Workbench, AFolderWithoutMatchesIsReportedButCountsAsLoaded) {
     Bench b;
     b.workbench.OpenSampleSet(
         (b.dir.path / "x.d" / "photo").string());  // the dot lies in the folder name
     EXPECT_EQ(b.doc.m_sampleSet.m_strPattern, u"*.d/photo");
     ASSERT_TRUE(b.workbench.LoadSampleSet());
-    EXPECT_TRUE(b.Shown().empty());
+    const std::string error = "No file in " + b.dir.path.string() + "/x.d/ matches *.d/photo";
+    EXPECT_EQ(b.Shown(), std::vector<std::string>{error});
+    EXPECT_EQ(b.workbench.GetLoadError(), error);
     EXPECT_TRUE(b.workbench.IsEnabled(Command::kCreateTrainingSet));
     EXPECT_TRUE(b.lists.calls.empty());
 }

@@ -88,4 +88,17 @@ TEST(FeatureVectorTest, FlatImageGradientVectorIsZero) {
     EXPECT_EQ(MakeFeatureVector(64, kGradientFeature, values), std::vector<double>(64, 0.0));
 }
 
+// A training set keeps one row per image and kind: each holds its 64 values, not the room of
+// the 1024-bin histogram it came from.
+TEST(FeatureVectorTest, RowsAreStoredAtTheirSize) {
+    std::vector<double> bins(1024);
+    for (std::size_t i = 0; i < bins.size(); ++i) bins[i] = static_cast<double>(i % 37);
+    for (const FeatureKind kind : {kColorFeature, kGradientFeature}) {
+        SCOPED_TRACE(kind);
+        const std::vector<double> row = MakeFeatureVector(1024, kind, bins.data());
+        EXPECT_EQ(row.size(), static_cast<std::size_t>(FEATURE_DIM));
+        EXPECT_EQ(row.capacity(), static_cast<std::size_t>(FEATURE_DIM));
+    }
+}
+
 }  // namespace

@@ -2,8 +2,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <opencv2/imgcodecs.hpp>
+
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/Archive.h"
+#include "platform/FileReplace.h"
+#include "platform/TextCodec.h"
 #include "sampleset/ZorvDoc.h"
 #include "tests/TempDir.h"
 
@@ -18,6 +25,13 @@ std::string ReadBytes(const fs::path& path) {
 
 void WriteBytes(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Writes half of what it is given, then fails as a full disk does.
+ssize_t FailHalfway(int fd, const void* data, size_t size) {
+    if (size > 1) return ::write(fd, data, size / 2);
+    errno = ENOSPC;
+    return -1;
 }
 
 void AddSamples(CSampleSet& set, std::initializer_list<const char16_t*> names) {
@@ -182,8 +196,39 @@ TEST(DocumentFile, AFailedSaveKeepsThePreviousFile) {
     const std::string before = ReadBytes(path);
 
     AddSamples(doc.m_sampleSet, {u"2b.jpg"});
-    fs::create_directory(path.string() + ".saving");  // the temporary file cannot be created
+    zv::SetWriteFunctionForTesting(&FailHalfway);  // the disk fills up part-way
+    const bool saved = doc.OnSaveDocument(path.string(), error);
+    zv::SetWriteFunctionForTesting(nullptr);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(error, "No space left on device");
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), {}), 1) << "no temporary file left";
+}
+
+// The format ends each name with a line feed (a carriage return ends it too), so such a name
+// would read back as other records.
+TEST(DocumentFile, NamesWithALineBreakAreNeitherLoadedNorSaved) {
+    TempDir dir;
+    CZorvDoc doc;
+    CSampleSet& set = doc.m_sampleSet;
+    set.SetFolder(zv::PathToWide(dir.path.string() + "/"), u"*.png");
+    for (const char* name : {"1a\nb.png", "2c\r.png"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(cv::imwrite((dir.path / name).string(), cv::Mat(4, 4, CV_8UC3, cv::Scalar::all(9))));
+        const auto outcome = set.ProbeAndAddImage(zv::PathToWide(name));
+        EXPECT_EQ(outcome.kind, CSampleSet::ProbeOutcome::Kind::kSkipped);
+        EXPECT_NE(outcome.reason.find("line break"), std::string::npos) << outcome.reason;
+        EXPECT_EQ(set.m_nImages, 0);
+    }
+
+    AddSamples(set, {u"1a.jpg"});
+    const fs::path path = dir.path / "set.zvn";
+    std::string error;
+    ASSERT_TRUE(doc.OnSaveDocument(path.string(), error)) << error;
+    const std::string before = ReadBytes(path);
+    set.AddSample(u"zzz_x\ny.jpg", 5, 5, true);  // as a caller could still insert it
+    set.m_nImages = 2;
     EXPECT_FALSE(doc.OnSaveDocument(path.string(), error));
-    EXPECT_FALSE(error.empty());
+    EXPECT_NE(error.find("line break"), std::string::npos) << error;
     EXPECT_EQ(ReadBytes(path), before);
 }

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <opencv2/imgcodecs.hpp>
+#include <random>
+
+#include "platform/ImageLoader.h"
+#include "platform/TextCodec.h"
+#include "tests/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// 43 bytes: a logical screen of 65535 x 65535 around one black 1 x 1 frame.
+const Bytes kHugeScreenGif = {
+    'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0x00, 0x00,  // screen
+    0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF,                                      // 2 colours
+    0x21, 0xF9, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00,                          // control block
+    0x2C, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00,              // 1 x 1 frame
+    0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
+
+Bytes Encode(const std::string& extension, int width, int height) {
+    cv::Mat image(height, width, CV_8UC3);
+    cv::randu(image, cv::Scalar::all(0), cv::Scalar::all(255));
+    Bytes bytes;
+    EXPECT_TRUE(cv::imencode(extension, image, bytes));
+    return bytes;
+}
+
+void Write(const fs::path& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+struct PixelLimitGuard {
+    explicit PixelLimitGuard(std::int64_t limit) { zv::SetPixelLimit(limit); }
+    ~PixelLimitGuard() { zv::SetPixelLimit(zv::kDefaultPixelLimit); }
+};
+
+}  // namespace
+
+TEST(ImageLoader, AHugeGifScreenAroundATinyFrameDecodesAtTheFramesSize) {
+    EXPECT_EQ(kHugeScreenGif.size(), 43u);
+    const auto start = std::chrono::steady_clock::now();
+    const zv::LoadResult result = zv::DecodeImageBytes(kHugeScreenGif);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    ASSERT_EQ(result.status, zv::LoadStatus::kLoaded) << result.reason;
+    EXPECT_EQ(result.image.size(), cv::Size(1, 1));
+    EXPECT_EQ(result.image.at<cv::Vec3b>(0, 0), cv::Vec3b(0, 0, 0));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(500));
+}
+
+// Each format whose header tells the size is refused before decoding; the rest after.
+TEST(ImageLoader, RefusesImagesAboveThePixelLimit) {
+    const PixelLimitGuard limit(40 * 30);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        zv::LoadStatus expected;
+    };
+    Bytes bigGif = kHugeScreenGif;
+    bigGif[32] = bigGif[34] = 0xFF;  // the frame itself claims 65535 x 65535
+    const Case cases[] = {
+        {"png within", Encode(".png", 40, 30), zv::LoadStatus::kLoaded},
+        {"png above", Encode(".png", 41, 30), zv::LoadStatus::kTooLarge},
+        {"jpeg above", Encode(".jpg", 40, 31), zv::LoadStatus::kTooLarge},
+        {"bmp above", Encode(".bmp", 50, 50), zv::LoadStatus::kTooLarge},
+        {"ppm above (checked after decoding)", Encode(".ppm", 50, 50), zv::LoadStatus::kTooLarge},
+        {"gif frame above", bigGif, zv::LoadStatus::kTooLarge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const zv::LoadResult result = zv::DecodeImageBytes(c.bytes);
+        EXPECT_EQ(result.status, c.expected);
+        if (c.expected == zv::LoadStatus::kTooLarge) {
+            EXPECT_TRUE(result.image.empty());
+            EXPECT_NE(result.reason.find("above the limit of 1200 pixels"), std::string::npos)
+                << result.reason;
+        }
+    }
+    // A header that claims 100000 x 100000 pixels is refused at the default limit, unread.
+    const PixelLimitGuard byDefault(zv::kDefaultPixelLimit);
+    Bytes claim = Encode(".png", 8, 8);
+    for (int k : {16, 20}) claim[k] = 0, claim[k + 1] = 0x01, claim[k + 2] = 0x86, claim[k + 3] = 0xA0;
+    EXPECT_EQ(zv::DecodeImageBytes(claim).status, zv::LoadStatus::kTooLarge);
+}
+
+TEST(ImageLoader, ATruncatedJpegIsKeptButMarkedDamaged) {
+    const Bytes whole = Encode(".jpg", 64, 48);
+    EXPECT_EQ(zv::DecodeImageBytes(whole).status, zv::LoadStatus::kLoaded);
+    for (const double share : {0.25, 0.6, 0.98}) {
+        SCOPED_TRACE(share);
+        const Bytes cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() * share));
+        const zv::LoadResult result = zv::DecodeImageBytes(cut);
+        EXPECT_EQ(result.status, zv::LoadStatus::kDamaged);
+        EXPECT_EQ(result.image.size(), cv::Size(64, 48)) << "what decodes is used";
+        EXPECT_NE(result.reason.find("end-of-image"), std::string::npos);
+    }
+}
+
+TEST(ImageLoader, FilesThatCannotBeReadGiveTheSystemsReason) {
+    TempDir dir;
+    Write(dir.path / "junk.jpg", {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
+    Write(dir.path / "plain", Encode(".png", 4, 4));
+    fs::create_directory(dir.path / "folder.jpg");
+    struct Case {
+        fs::path path;
+        zv::LoadStatus status;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {dir.path / "junk.jpg", zv::LoadStatus::kUndecodable, "cannot decode image"},
+        {dir.path / "missing.jpg", zv::LoadStatus::kUnreadable, "No such file or directory"},
+        {dir.path / "folder.jpg", zv::LoadStatus::kUnreadable, "Is a directory"},
+        {dir.path / "plain" / "x.jpg", zv::LoadStatus::kUnreadable, "Not a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        const zv::LoadResult result = zv::LoadImageFile(c.path.string());
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.reason, c.reason);
+        EXPECT_TRUE(result.image.empty());
+    }
+}
+
+TEST(PathCodec, NamesThatAreNotUtf8RoundTripToTheSameBytes) {
+    const std::string names[] = {"caf\xE9.jpg", "\xFF\xFE", "a\xC0\xAF" "b", "\xE6\xBC",
+                                 "zzz_caf\xC3\xA9 \xF0\x9F\x98\x80.jpg", "\xED\xA0\x80"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(zv::PathToNarrow(zv::PathToWide(name)), name);
+    }
+    // Valid UTF-8 reads as it always did; a real surrogate pair is a character, not two bytes.
+    EXPECT_EQ(zv::PathToWide("zzz_caf\xC3\xA9.jpg"), u"zzz_caf\u00e9.jpg");
+    EXPECT_EQ(zv::PathToWide("caf\xE9"), u"caf\xDCE9");
+    EXPECT_EQ(zv::PathToNarrow(u"\xD800\xDC80"), zv::ToNarrow(u"\xD800\xDC80"));
+}
