@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <map>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <random>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -26,11 +28,12 @@ struct Result {
     std::string err;
 };
 
-// Runs the command line in a shell from `dir`, capturing both streams.
-Result RunCli(const fs::path& dir, const std::string& args) {
+// Runs the command line in a shell from `dir`, capturing both streams; `runner` goes in front
+// of the program (to run it as another user, say).
+Result RunCli(const fs::path& dir, const std::string& args, const std::string& runner = "") {
     const fs::path errFile = dir / "stderr.txt";
-    const std::string command =
-        "cd '" + dir.string() + "' && '" ZORVANE_CLI "' " + args + " 2>'" + errFile.string() + "'";
+    const std::string command = "cd '" + dir.string() + "' && " + runner + " '" ZORVANE_CLI "' " +
+                                args + " 2>'" + errFile.string() + "'";
     Result result;
     std::FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return result;
@@ -414,4 +417,236 @@ TEST(CommandLine, ReportIntoABadFolderFailsWithStatusOne) {
                                (dir.path / "taken/sub").string() + " as report folder"))
         << r.err;
     EXPECT_TRUE(Has(r.out, "Classification Accuracy : ")) << "the test itself ran";
+}
+
+namespace {
+
+// Spam-like: a flat saturated background with sharp dark bars; normal-like: smooth colour
+// gradients with noise. Small and quick, for the cases that need exact names and sizes.
+cv::Mat MakeImage(bool spam, std::mt19937& random) {
+    std::uniform_int_distribution<int> any(0, 255);
+    cv::Mat image(48, 64, CV_8UC3);
+    if (spam) {
+        image.setTo(cv::Scalar(any(random) / 4, 200 + any(random) / 5, any(random)));
+        for (int k = 0; k < 6; ++k) {
+            const int x = any(random) % 56, y = any(random) % 40;
+            cv::rectangle(image, cv::Rect(x, y, 2 + any(random) % 6, 3 + any(random) % 8),
+                          cv::Scalar(0, 0, 0), cv::FILLED);
+        }
+    } else {
+        for (int y = 0; y < image.rows; ++y)
+            for (int x = 0; x < image.cols; ++x)
+                image.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<uchar>(x * 3 + any(random) % 9),
+                                                      static_cast<uchar>(y * 4 + any(random) % 9),
+                                                      static_cast<uchar>(120 + any(random) % 9));
+    }
+    return image;
+}
+
+// 1spam100.jpg, zzz_photo100.jpg, ... : `perClass` images of 64 x 48 pixels per class.
+void MakeSmallFolder(const fs::path& folder, int perClass) {
+    fs::create_directories(folder);
+    std::mt19937 random(11);
+    for (int i = 0; i < perClass; ++i) {
+        cv::imwrite((folder / ("1spam" + std::to_string(100 + i) + ".jpg")).string(),
+                    MakeImage(true, random));
+        cv::imwrite((folder / ("zzz_photo" + std::to_string(100 + i) + ".jpg")).string(),
+                    MakeImage(false, random));
+    }
+}
+
+// Permission bits bind everyone but the superuser: as root, a run meant to meet them goes
+// through an unprivileged user, and the folders it uses are opened up to it.
+std::string Unprivileged(const std::vector<fs::path>& openFolders) {
+    if (geteuid() != 0) return "";
+    for (const fs::path& folder : openFolders)
+        fs::permissions(folder, fs::perms::all, fs::perm_options::replace);
+    return "setpriv --reuid=65534 --regid=65534 --clear-groups";
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> LinesWith(const std::string& text, const std::string& piece) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (Has(line, piece)) lines.push_back(line);
+    return lines;
+}
+
+}  // namespace
+
+TEST(CommandLine, NamesEverySkippedOrDamagedFileWithItsReason) {
+    TempDir dir;
+    const fs::path samples = dir.path / "samples";
+    MakeSmallFolder(samples, 3);
+    std::vector<unsigned char> jpeg;
+    std::mt19937 random(5);
+    ASSERT_TRUE(cv::imencode(".jpg", MakeImage(true, random), jpeg));
+    WriteFile(samples / "1cut.jpg", std::string(jpeg.begin(), jpeg.begin() + jpeg.size() / 2));
+    WriteFile(samples / "1junk.jpg", "not an image");
+    WriteFile(samples / "1line\nbreak.jpg", std::string(jpeg.begin(), jpeg.end()));
+    WriteFile(samples / "zzz_caf\xE9.jpg", std::string(jpeg.begin(), jpeg.end()));  // Latin-1
+    WriteFile(samples / "1locked.jpg", std::string(jpeg.begin(), jpeg.end()));
+    fs::permissions(samples / "1locked.jpg", fs::perms::none, fs::perm_options::replace);
+    fs::create_directory(samples / "2folder.jpg");
+    // 43 bytes that ask for a 65535 x 65535 screen around a 1 x 1 frame.
+    WriteFile(samples / "3screen.jpg",
+              std::string("GIF89a\xFF\xFF\xFF\xFF\x80\0\0\0\0\0\xFF\xFF\xFF"
+                          "\x21\xF9\x04\0\0\0\0\0"
+                          "\x2C\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0\x3B",
+                          43));
+    const fs::path work = dir.path / "work";
+    fs::create_directory(work);
+    const std::string runner = Unprivileged({dir.path, samples, work});
+
+    const Result r = RunCli(dir.path, "--workdir work samples", runner);
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    EXPECT_TRUE(Has(r.out, "Image     9 opened\nEnumerate images for ")) << r.out;
+    EXPECT_TRUE(Has(r.out,
+                    "Spam images:     5     Normal images:     4\n"
+                    "4 files could not be read and were skipped.\n"
+                    "1 files are damaged; what could be decoded of them is used.\n"))
+        << r.out;
+    for (const char* line : {"zorvane-cli: skipped 1junk.jpg: cannot decode image\n",
+                             "zorvane-cli: skipped 1line\nbreak.jpg: its name holds a line break",
+                             "zorvane-cli: skipped 1locked.jpg: Permission denied\n",
+                             "zorvane-cli: skipped 2folder.jpg: Is a directory\n",
+                             "zorvane-cli: damaged (kept) 1cut.jpg: the JPEG data ends early"})
+        EXPECT_TRUE(Has(r.err, line)) << line << " in:\n" << r.err;
+
+    // Refused above the pixel limit, with the limit named.
+    const Result limited = RunCli(dir.path, "--workdir work --max-pixels 100 samples", runner);
+    EXPECT_EQ(limited.status, 0);
+    EXPECT_TRUE(Has(limited.err,
+                    "skipped 1spam100.jpg: image of 64 x 48 pixels is above the "
+                    "limit of 100 pixels\n"))
+        << limited.err;
+    EXPECT_EQ(RunCli(dir.path, "--max-pixels lots samples").status, 2);
+}
+
+TEST(CommandLine, AnUnreadableFolderOrAPatternWithoutMatchesIsAnError) {
+    TempDir dir;
+    MakeSmallFolder(dir.path / "samples", 2);
+    const Result none = RunCli(dir.path, "--pattern '*.gif' samples");
+    EXPECT_EQ(none.status, 1);
+    const std::string message = "No file in " + (dir.path / "samples").string() + "/ matches *.gif";
+    EXPECT_TRUE(Has(none.err, "zorvane-cli: " + message + "\n")) << none.err;
+    EXPECT_TRUE(Has(none.out, message + "\n")) << "the log says it too";
+
+    const fs::path locked = dir.path / "locked";
+    fs::create_directory(locked);
+    fs::create_directory(dir.path / "work");
+    const std::string runner = Unprivileged({dir.path, dir.path / "work"});
+    fs::permissions(locked, fs::perms::owner_exec, fs::perm_options::replace);
+    const Result unreadable = RunCli(dir.path, "--workdir work locked", runner);
+    EXPECT_EQ(unreadable.status, 1);
+    EXPECT_TRUE(
+        Has(unreadable.err, "Cannot read folder " + locked.string() + "/: Permission denied\n"))
+        << unreadable.err;
+}
+
+TEST(CommandLine, SaveKeepsTheModeFollowsLinksAndRefusesReadOnlyFiles) {
+    TempDir dir;
+    MakeSmallFolder(dir.path / "samples", 2);
+    WriteFile(dir.path / "private.zvn", "old");
+    fs::permissions(dir.path / "private.zvn", fs::perms::owner_read | fs::perms::owner_write,
+                    fs::perm_options::replace);
+    WriteFile(dir.path / "real.zvn", "old");
+    fs::create_symlink("real.zvn", dir.path / "link.zvn");
+    WriteFile(dir.path / "readonly.zvn", "old");
+    fs::permissions(dir.path / "readonly.zvn", fs::perms::owner_read | fs::perms::group_read,
+                    fs::perm_options::replace);
+
+    ASSERT_EQ(RunCli(dir.path, "samples save=private.zvn save=link.zvn").status, 0);
+    EXPECT_EQ(fs::status(dir.path / "private.zvn").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(ReadFile(dir.path / "private.zvn").size(), 4u + 4 * (2 * 14 + 2 + 12));
+    EXPECT_TRUE(fs::is_symlink(dir.path / "link.zvn"));
+    EXPECT_EQ(ReadFile(dir.path / "real.zvn"), ReadFile(dir.path / "private.zvn"));
+
+    const Result refused = RunCli(dir.path, "samples save=readonly.zvn");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(Has(refused.err, "failed to save document readonly.zvn: Permission denied"))
+        << refused.err;
+    EXPECT_EQ(ReadFile(dir.path / "readonly.zvn"), "old");
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path)) ++entries;
+    EXPECT_EQ(entries, 6) << "samples, stderr.txt and the four documents: no temporary file";
+}
+
+TEST(CommandLine, AFileThatCannotBeWrittenEndsTheRunWithStatusOne) {
+    const struct {
+        const char* name;
+        const char* blocked;  // made a link to /dev/full, or a folder for a model file
+        const char* steps;
+        const char* line;
+    } cases[] = {
+        {"log", "ZVNLog.txt", "", "Cannot write ZVNLog.txt: No space left on device\n"},
+        {"features", "TrainFeature_C.txt", "split extract",
+         "Cannot write TrainFeature_C.txt: No space left on device\n"},
+        {"error set", "ErrorSet.txt", "split extract train test",
+         "Cannot write ErrorSet.txt: No space left on device\n"},
+        {"model", "Color_BoostNode1.xml", "split extract train test",
+         "Cannot write model file Color_BoostNode1.xml: not a regular file.\n"
+         "Training failed: the classifier's model files could not be written.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        MakeSmallFolder(dir.path / "samples", 12);
+        const fs::path work = dir.path / "work";
+        fs::create_directory(work);
+        if (Has(c.blocked, ".xml"))
+            fs::create_directory(work / c.blocked);
+        else
+            fs::create_symlink("/dev/full", work / c.blocked);
+        const Result r = RunCli(dir.path, std::string("--workdir work samples ") + c.steps);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(Has(r.out, c.line)) << r.out;
+        EXPECT_EQ(LinesWith(r.out, "Cannot write").size(), 1u) << "reported once";
+        EXPECT_TRUE(Has(r.err, "a file could not be written")) << r.err;
+        if (Has(c.blocked, ".xml")) {
+            EXPECT_FALSE(Has(r.out, "Classifier trained"));
+            EXPECT_FALSE(Has(r.out, "Test classifier for testing set")) << "the run stops there";
+        }
+    }
+}
+
+// Two sample folders share one work folder: the second training must not walk nodes that
+// only the first one trained, so its figures are those of a fresh folder.
+TEST(CommandLine, ASharedWorkFolderGivesTheFiguresOfAFreshOne) {
+    TempDir dir;
+    const fs::path clean = dir.path / "clean";
+    MakeSmallFolder(clean, 20);
+    const fs::path erring = dir.path / "erring";
+    fs::create_directory(erring);
+    for (const auto& entry : fs::directory_iterator(clean)) {
+        const std::string name = entry.path().filename().string();
+        fs::copy_file(entry.path(), erring / name);
+        // The same pictures again under the other class: no model can tell these apart.
+        fs::copy_file(entry.path(), erring / ((name[0] == '1' ? "zzz_" : "3") + name));
+    }
+    ASSERT_EQ(RunCli(dir.path, "--workdir shared erring split extract train").status, 0);
+    std::set<std::string> firstModels;
+    for (const auto& entry : fs::directory_iterator(dir.path / "shared"))
+        if (Has(entry.path().filename().string(), "_BoostNode"))
+            firstModels.insert(entry.path().filename().string());
+    ASSERT_GT(firstModels.size(), 2u) << "the first training must reach child nodes";
+
+    const Result shared = RunCli(dir.path, "--workdir shared clean split extract train test");
+    const Result fresh = RunCli(dir.path, "--workdir fresh clean split extract train test");
+    ASSERT_EQ(shared.status, 0);
+    ASSERT_EQ(fresh.status, 0);
+    for (const char* figure : {"Accuracy", "Rate"})
+        EXPECT_EQ(LinesWith(shared.out, figure), LinesWith(fresh.out, figure));
+    std::set<std::string> sharedModels, freshModels;
+    for (const auto& [folder, models] :
+         {std::pair{"shared", &sharedModels}, {"fresh", &freshModels}})
+        for (const auto& entry : fs::directory_iterator(dir.path / folder))
+            if (Has(entry.path().filename().string(), "_BoostNode"))
+                models->insert(entry.path().filename().string());
+    EXPECT_EQ(sharedModels, freshModels);
 }
