@@ -5,11 +5,12 @@
 #   ./zorvane.sh demo [FOLDER]   the same; with FOLDER, train and test on that folder instead
 #   ./zorvane.sh test            build with sanitizers, then run the whole test suite
 #   ./zorvane.sh deb             build the Debian package zorvane_*.deb in build-release/
+#   ./zorvane.sh fuzz [SECONDS]  build the fuzz targets with clang and run each (default 60 s)
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake ninja-build pkg-config libopencv-dev libgif-dev qtbase5-dev
-          libqt5charts5-dev libgtest-dev googletest libbenchmark-dev
+          libqt5charts5-dev libgtest-dev googletest libbenchmark-dev clang libclang-rt-14-dev
           fonts-dejavu-core fonts-liberation2 fonts-freefont-ttf mate-backgrounds)
 
 RELEASE=build-release
@@ -30,11 +31,21 @@ install_deps() {
         --no-install-recommends "${missing[@]}"
 }
 
-build() {  # build DIR [cmake args...]
+build() {  # build DIR [cmake args...] [--target TARGET...]
     local dir=$1
     shift
-    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-    cmake --build "$dir" -j "$(nproc)"
+    local args=() targets=()
+    while [ $# -gt 0 ]; do
+        if [ "$1" = --target ]; then
+            shift
+            targets=("$@")
+            break
+        fi
+        args+=("$1")
+        shift
+    done
+    cmake -S . -B "$dir" -G Ninja "${args[@]}" >/dev/null
+    cmake --build "$dir" -j "$(nproc)" ${targets[@]:+--target "${targets[@]}"}
 }
 
 has_window() { [ -f shell/main.cpp ]; }
@@ -90,8 +101,30 @@ case "${1:-}" in
         build "$RELEASE" -DCMAKE_BUILD_TYPE=Release -DZORVANE_BUILD_TESTS=OFF -DZORVANE_BUILD_BENCH=OFF
         (cd "$RELEASE" && cpack -G DEB)
         ;;
+    fuzz)
+        install_deps
+        seconds=${2:-60}
+        build build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DZORVANE_FUZZ=ON -DZORVANE_BUILD_TESTS=OFF -DZORVANE_BUILD_BENCH=OFF \
+            --target zv_fuzz_document zv_fuzz_image
+        for target in document image; do
+            # New inputs go to a scratch corpus; the committed seeds are only read.
+            corpus=build-fuzz/corpus-$target
+            mkdir -p "$corpus"
+            echo "fuzzing the $target reader for $seconds s"
+            if ! LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 \
+                build-fuzz/fuzz/zv_fuzz_$target -max_total_time="$seconds" -timeout=10 \
+                    -rss_limit_mb=2048 -artifact_prefix=build-fuzz/ "$corpus" "fuzz/corpus/$target" \
+                    >build-fuzz/fuzz-$target.log 2>&1; then
+                tail -n 60 build-fuzz/fuzz-$target.log
+                echo "fuzzing the $target reader found a fault (input saved in build-fuzz/)"
+                exit 1
+            fi
+            grep -E '^Done [0-9]+ runs' build-fuzz/fuzz-$target.log
+        done
+        ;;
     *)
-        sed -n '2,7p' "$0"
+        sed -n '2,8p' "$0"
         exit 2
         ;;
 esac

@@ -1,6 +1,6 @@
+#include <unistd.h>
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 #include "classifier/BoostingTree.h"
 #include "classifier/NodeModel.h"
@@ -57,8 +57,10 @@ bool CBoostingTree::RemoveNodeFilesExcept(const std::bitset<kNodeCount>& keep) {
         const std::string fileName = NodeFileName(node);
         if (::unlink(fileName.c_str()) == 0 || errno == ENOENT) continue;
         ok = false;
-        m_reports.AddOnce(fileName, "Cannot remove model file " + fileName + " of an earlier "
-                                    "training: " + std::strerror(errno) + ".");
+        m_reports.AddOnce(fileName, "Cannot remove model file " + fileName +
+                                        " of an earlier "
+                                        "training: " +
+                                        std::strerror(errno) + ".");
     }
     return ok;
 }
@@ -123,7 +125,7 @@ void CBoostingTree::TrainChildren(int node, int count, int dim, const int* label
         }
     }
     TrainChild(leftChild, dim, left);  // the whole left subtree first
-    if (m_bFileWriteFailed) return;   // the training has failed; no more files
+    if (m_bFileWriteFailed) return;    // the training has failed; no more files
     TrainChild(rightChild, dim, right);
 }
 

@@ -55,7 +55,8 @@ long long ParsePixelCount(const std::string& value) {
 }  // namespace
 
 const char* UsageText() {
-    return "usage: zorvane-cli [--pattern GLOB] [--workdir DIR] [--max-pixels N] SOURCE [STEP ...]\n"
+    return "usage: zorvane-cli [--pattern GLOB] [--workdir DIR] [--max-pixels N] SOURCE [STEP "
+           "...]\n"
            "  SOURCE  a folder of sample images, or a .zvn sample-set document\n"
            "  STEP    split | save=FILE.zvn | extract | histograms | train | test | crossval | "
            "classify=IMAGE | report=DIR\n"

@@ -98,11 +98,11 @@ void CWorkbench::LoadFromFolder() {
     const std::string pattern = zv::PathToNarrow(set.m_strPattern);
     std::error_code error;
     const auto matches = zv::FindMatchingEntries(folder, pattern, error);
-    if (error) {
+    // A folder that cannot be read, even part-way, is an error; so is one without matches.
+    if (error)
         m_strLoadError = "Cannot read folder " + folder + ": " + error.message();
-    } else if (matches.empty()) {
+    else if (matches.empty())
         m_strLoadError = "No file in " + folder + " matches " + pattern;
-    }
     if (matches.empty()) {
         Log(m_strLoadError);
         return;
@@ -124,10 +124,7 @@ void CWorkbench::LoadFromFolder() {
     if (skipped > 0) Log(zv::StrPrintf("%d files could not be read and were skipped.", skipped));
     if (damaged > 0)
         Log(zv::StrPrintf("%d files are damaged; what could be decoded of them is used.", damaged));
-    if (error) {
-        m_strLoadError = "Cannot read folder " + folder + ": " + error.message();
-        Log(m_strLoadError);
-    }
+    if (error) Log(m_strLoadError);
 }
 
 void CWorkbench::ReportDocument() {

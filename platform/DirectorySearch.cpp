@@ -41,8 +41,8 @@ std::vector<std::string> FindMatchingEntries(const std::string& directory,
     return FindMatchingEntries(directory, pattern, ignored);
 }
 
-std::vector<std::string> FindMatchingEntries(const std::string& directory,
-                                             std::string_view pattern, std::error_code& ec) {
+std::vector<std::string> FindMatchingEntries(const std::string& directory, std::string_view pattern,
+                                             std::error_code& ec) {
     std::vector<std::string> names;
     ec.clear();
     if (pattern.empty() || pattern.find('/') != std::string_view::npos) return names;

@@ -15,7 +15,7 @@ bool MatchesPattern(std::string_view name, std::string_view pattern);
 std::vector<std::string> FindMatchingEntries(const std::string& directory,
                                              std::string_view pattern);
 // The same; a folder that cannot be read sets `error` (and gives the names read before).
-std::vector<std::string> FindMatchingEntries(const std::string& directory,
-                                             std::string_view pattern, std::error_code& error);
+std::vector<std::string> FindMatchingEntries(const std::string& directory, std::string_view pattern,
+                                             std::error_code& error);
 
 }  // namespace zv

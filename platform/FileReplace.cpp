@@ -41,15 +41,16 @@ bool ResolveLinks(fs::path& path, std::string& error) {
 mode_t NewFileMode() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
-        if (line.rfind("Umask:", 0) == 0) return 0666 & ~static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+        if (line.rfind("Umask:", 0) == 0)
+            return 0666 & ~static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
     return 0644;
 }
 
 bool WriteAll(int fd, std::string_view bytes, std::string& error) {
     const WriteFunction hook = g_writeFunction.load();
     while (!bytes.empty()) {
-        const ssize_t n = hook ? hook(fd, bytes.data(), bytes.size())
-                               : ::write(fd, bytes.data(), bytes.size());
+        const ssize_t n =
+            hook ? hook(fd, bytes.data(), bytes.size()) : ::write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             error = Reason(n < 0 ? errno : EIO);
@@ -61,8 +62,8 @@ bool WriteAll(int fd, std::string_view bytes, std::string& error) {
 }
 
 // Refuses what must not be replaced; sets the mode (and owner) that the new file should keep.
-bool CheckTarget(const fs::path& target, mode_t& mode, uid_t& owner, gid_t& group,
-                 bool& exists, std::string& error) {
+bool CheckTarget(const fs::path& target, mode_t& mode, uid_t& owner, gid_t& group, bool& exists,
+                 std::string& error) {
     struct stat info {};
     exists = ::stat(target.c_str(), &info) == 0;
     if (!exists) {

@@ -43,7 +43,8 @@ LoadResult TooLarge(std::int64_t width, std::int64_t height) {
 }
 
 bool AboveLimit(std::int64_t width, std::int64_t height) {
-    return width > 0 && height > 0 && width * height > GetPixelLimit();
+    // Divided, not multiplied: a header may claim 2^32 x 2^32.
+    return width > 0 && height > 0 && width > GetPixelLimit() / height;
 }
 
 // Reads the whole file; on failure `reason` is the system's ("Permission denied", ...).
@@ -129,7 +130,8 @@ JpegLayout WalkJpeg(const Bytes& b) {
             ++i;
             continue;
         }
-        if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) {
+        if (marker == 0x00 || marker == 0x01 || marker == 0xD8 ||
+            (marker >= 0xD0 && marker <= 0xD7)) {
             i += 2;  // stuffed byte, restart or lone markers: no length follows
             continue;
         }
@@ -174,9 +176,8 @@ struct GifSource {
 
 int ReadGifBytes(GifFileType* gif, GifByteType* out, int wanted) {
     auto* source = static_cast<GifSource*>(gif->UserData);
-    const std::size_t n =
-        std::min<std::size_t>(static_cast<std::size_t>(std::max(wanted, 0)),
-                              source->bytes->size() - source->position);
+    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(std::max(wanted, 0)),
+                                                source->bytes->size() - source->position);
     std::memcpy(out, source->bytes->data() + source->position, n);
     source->position += n;
     return static_cast<int>(n);
@@ -270,7 +271,8 @@ LoadResult DecodeWithOpenCv(const Bytes& bytes) {
     LoadResult result;
     result.image = cv::imdecode(bytes, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
     if (result.image.empty()) return Undecodable();
-    if (AboveLimit(result.image.cols, result.image.rows)) return TooLarge(result.image.cols, result.image.rows);
+    if (AboveLimit(result.image.cols, result.image.rows))
+        return TooLarge(result.image.cols, result.image.rows);
     result.status = LoadStatus::kLoaded;
     if (bJpeg && !jpeg.bEndOfImage) {
         result.status = LoadStatus::kDamaged;

@@ -152,7 +152,8 @@ bool CSampleSet::IsStorableName(std::u16string_view name) {
 CSampleSet::ProbeOutcome CSampleSet::ProbeAndAddImage(std::u16string_view name) {
     using Kind = ProbeOutcome::Kind;
     if (!IsStorableName(name))
-        return {Kind::kSkipped, "its name holds a line break, which a sample-set document cannot store"};
+        return {Kind::kSkipped,
+                "its name holds a line break, which a sample-set document cannot store"};
     const zv::LoadResult loaded = LoadCurrentImage(m_strFolder + std::u16string(name));
     if (!loaded.HasImage()) return {Kind::kSkipped, loaded.reason};
     // Extract Feature names the current image by this index.

@@ -13,7 +13,7 @@ class CIntegralHist;
 namespace zv {
 class CArchive;
 struct LoadResult;
-}
+}  // namespace zv
 
 // Counts of one split: training and testing, spam (label > 0) and normal (label < 0).
 struct SplitCounts {

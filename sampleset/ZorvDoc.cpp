@@ -16,7 +16,8 @@ namespace {
 std::u16string FolderOf(const std::string& path) {
     const std::string absolute = std::filesystem::absolute(path).lexically_normal().string();
     const auto slash = absolute.find_last_of('/');
-    return zv::PathToWide(slash == std::string::npos ? std::string() : absolute.substr(0, slash + 1));
+    return zv::PathToWide(slash == std::string::npos ? std::string()
+                                                     : absolute.substr(0, slash + 1));
 }
 
 }  // namespace

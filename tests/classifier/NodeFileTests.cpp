@@ -54,7 +54,7 @@ TEST_F(CNodeFileTest, ATreeWalksOnlyTheNodeFilesOfItsLastTraining) {
     AddErring(erring);
     ASSERT_TRUE(Train(erring));
     ASSERT_EQ(NodeFilesInCurrentFolder("Color"), (std::set<int>{1, 2, 3, 4, 7, 8, 15}));
-    ReplaceFile("Color_BoostNode5.xml", ConstantModelText(3.0));  // left by someone else
+    ReplaceFile("Color_BoostNode5.xml", ConstantModelText(3.0));     // left by someone else
     ReplaceFile("Gradient_BoostNode2.xml", ConstantModelText(3.0));  // another tree's
 
     CSampleRows clean;
@@ -134,10 +134,10 @@ TEST_F(CNodeFileTest, AnUnreadableNodeFileIsReportedOncePerFile) {
             tree.Predict(1, kDim, probe.data(), pair.positive, pair.negative, false);
             EXPECT_EQ(pair.positive, 0.25f) << "still answered as untrained";
         }
-        EXPECT_EQ(tree.TakeReports(),
-                  std::vector<std::string>{
-                      std::string("Cannot read model file Color_BoostNode1.xml: ") + c.reason +
-                      "; the node is treated as untrained."});
+        EXPECT_EQ(
+            tree.TakeReports(),
+            std::vector<std::string>{std::string("Cannot read model file Color_BoostNode1.xml: ") +
+                                     c.reason + "; the node is treated as untrained."});
     }
     // A missing file is an untrained node, nothing to report.
     std::filesystem::remove_all("Color_BoostNode1.xml");
@@ -148,7 +148,8 @@ TEST_F(CNodeFileTest, AnUnreadableNodeFileIsReportedOncePerFile) {
 TEST_F(CNodeFileTest, ASavedModelIsByteForByteWhatOpenCvWrites) {
     CSampleRows rows;
     AddClean(rows);
-    const cv::Ptr<cv::ml::Boost> model = TrainNodeModel(rows.Count(), kDim, rows.Labels(), rows.Rows());
+    const cv::Ptr<cv::ml::Boost> model =
+        TrainNodeModel(rows.Count(), kDim, rows.Labels(), rows.Rows());
     ASSERT_TRUE(model);
     model->save("opencv.xml");
     std::string error;

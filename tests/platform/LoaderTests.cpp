@@ -19,10 +19,10 @@ using Bytes = std::vector<unsigned char>;
 
 // 43 bytes: a logical screen of 65535 x 65535 around one black 1 x 1 frame.
 const Bytes kHugeScreenGif = {
-    'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0x00, 0x00,  // screen
-    0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF,                                      // 2 colours
-    0x21, 0xF9, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00,                          // control block
-    0x2C, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00,              // 1 x 1 frame
+    'G',  'I',  'F',  '8',  '9',  'a',  0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0x00, 0x00,  // screen
+    0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF,                                            // 2 colours
+    0x21, 0xF9, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00,                                // control block
+    0x2C, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00,                    // 1 x 1 frame
     0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
 
 Bytes Encode(const std::string& extension, int width, int height) {
@@ -35,7 +35,8 @@ Bytes Encode(const std::string& extension, int width, int height) {
 
 void Write(const fs::path& path, const Bytes& bytes) {
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 struct PixelLimitGuard {
@@ -87,7 +88,8 @@ TEST(ImageLoader, RefusesImagesAboveThePixelLimit) {
     // A header that claims 100000 x 100000 pixels is refused at the default limit, unread.
     const PixelLimitGuard byDefault(zv::kDefaultPixelLimit);
     Bytes claim = Encode(".png", 8, 8);
-    for (int k : {16, 20}) claim[k] = 0, claim[k + 1] = 0x01, claim[k + 2] = 0x86, claim[k + 3] = 0xA0;
+    for (int k : {16, 20})
+        claim[k] = 0, claim[k + 1] = 0x01, claim[k + 2] = 0x86, claim[k + 3] = 0xA0;
     EXPECT_EQ(zv::DecodeImageBytes(claim).status, zv::LoadStatus::kTooLarge);
 }
 
@@ -130,8 +132,13 @@ TEST(ImageLoader, FilesThatCannotBeReadGiveTheSystemsReason) {
 }
 
 TEST(PathCodec, NamesThatAreNotUtf8RoundTripToTheSameBytes) {
-    const std::string names[] = {"caf\xE9.jpg", "\xFF\xFE", "a\xC0\xAF" "b", "\xE6\xBC",
-                                 "zzz_caf\xC3\xA9 \xF0\x9F\x98\x80.jpg", "\xED\xA0\x80"};
+    const std::string names[] = {"caf\xE9.jpg",
+                                 "\xFF\xFE",
+                                 "a\xC0\xAF"
+                                 "b",
+                                 "\xE6\xBC",
+                                 "zzz_caf\xC3\xA9 \xF0\x9F\x98\x80.jpg",
+                                 "\xED\xA0\x80"};
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         EXPECT_EQ(zv::PathToNarrow(zv::PathToWide(name)), name);

@@ -214,7 +214,8 @@ TEST(DocumentFile, NamesWithALineBreakAreNeitherLoadedNorSaved) {
     set.SetFolder(zv::PathToWide(dir.path.string() + "/"), u"*.png");
     for (const char* name : {"1a\nb.png", "2c\r.png"}) {
         SCOPED_TRACE(name);
-        ASSERT_TRUE(cv::imwrite((dir.path / name).string(), cv::Mat(4, 4, CV_8UC3, cv::Scalar::all(9))));
+        ASSERT_TRUE(
+            cv::imwrite((dir.path / name).string(), cv::Mat(4, 4, CV_8UC3, cv::Scalar::all(9))));
         const auto outcome = set.ProbeAndAddImage(zv::PathToWide(name));
         EXPECT_EQ(outcome.kind, CSampleSet::ProbeOutcome::Kind::kSkipped);
         EXPECT_NE(outcome.reason.find("line break"), std::string::npos) << outcome.reason;

@@ -1,0 +1,37 @@
+// Fuzzes the image loader: no bytes may end the process, and what it returns must agree with
+// its status.
+#include <cstddef>
+#include <cstdint>
+#include <opencv2/core/utils/logger.hpp>
+#include <vector>
+
+#include "platform/ImageLoader.h"
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
+    // Big enough for every path of the decoders, small enough to keep each run quick.
+    zv::SetPixelLimit(4'000'000);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::vector<unsigned char> bytes(data, data + size);
+    const zv::LoadResult result = zv::DecodeImageBytes(bytes);
+    const bool hasImage =
+        result.status == zv::LoadStatus::kLoaded || result.status == zv::LoadStatus::kDamaged;
+    Check(result.HasImage() == hasImage);
+    Check(result.status == zv::LoadStatus::kLoaded || !result.reason.empty());
+    if (hasImage) {
+        Check(result.image.type() == CV_8UC3);
+        Check(static_cast<std::int64_t>(result.image.total()) <= zv::GetPixelLimit());
+    }
+    return 0;
+}
