@@ -57,10 +57,9 @@ bool CBoostingTree::RemoveNodeFilesExcept(const std::bitset<kNodeCount>& keep) {
         const std::string fileName = NodeFileName(node);
         if (::unlink(fileName.c_str()) == 0 || errno == ENOENT) continue;
         ok = false;
+        const std::string reason = std::strerror(errno);
         m_reports.AddOnce(fileName, "Cannot remove model file " + fileName +
-                                        " of an earlier "
-                                        "training: " +
-                                        std::strerror(errno) + ".");
+                                        " of an earlier training: " + reason + ".");
     }
     return ok;
 }

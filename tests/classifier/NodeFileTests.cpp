@@ -70,6 +70,14 @@ TEST_F(CNodeFileTest, ATreeWalksOnlyTheNodeFilesOfItsLastTraining) {
     EXPECT_FLOAT_EQ(walked.positive, own.positive * 1.0f + own.negative * 0.0f);
     EXPECT_FLOAT_EQ(walked.negative, own.positive * 0.0f + own.negative * 1.0f);
 
+    // A stale node that cannot be removed fails the training, since the walk could reach it.
+    std::filesystem::create_directory("Color_BoostNode5.xml");
+    EXPECT_FALSE(Train(clean));
+    EXPECT_EQ(m_tree.TakeReports(),
+              std::vector<std::string>{"Cannot remove model file Color_BoostNode5.xml of an "
+                                       "earlier training: Is a directory."});
+    std::filesystem::remove("Color_BoostNode5.xml");
+
     // A training that fails at the root leaves no model of this tree at all.
     CSampleRows oneClass;
     oneClass.AddCluster(1, 20, 1.0f, 0.5f, m_rng);
