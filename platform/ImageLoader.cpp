@@ -205,6 +205,7 @@ LoadResult DecodeGifFrame(GifFileType* gif, const GraphicsControlBlock& gcb) {
     if (AboveLimit(d.Width, d.Height)) return TooLarge(d.Width, d.Height);
     const int width = std::min(gif->SWidth, d.Left + d.Width);
     const int height = std::min(gif->SHeight, d.Top + d.Height);
+    if (AboveLimit(width, height)) return TooLarge(width, height);  // a frame far into the screen
     const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
     if (map == nullptr) return Undecodable();
 

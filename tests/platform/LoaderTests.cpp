@@ -67,6 +67,8 @@ TEST(ImageLoader, RefusesImagesAboveThePixelLimit) {
     };
     Bytes bigGif = kHugeScreenGif;
     bigGif[32] = bigGif[34] = 0xFF;  // the frame itself claims 65535 x 65535
+    Bytes farGif = kHugeScreenGif;
+    farGif[30] = farGif[31] = 0xFF;  // a 1 x 1 frame 65535 rows down the screen
     const Case cases[] = {
         {"png within", Encode(".png", 40, 30), zv::LoadStatus::kLoaded},
         {"png above", Encode(".png", 41, 30), zv::LoadStatus::kTooLarge},
@@ -74,6 +76,7 @@ TEST(ImageLoader, RefusesImagesAboveThePixelLimit) {
         {"bmp above", Encode(".bmp", 50, 50), zv::LoadStatus::kTooLarge},
         {"ppm above (checked after decoding)", Encode(".ppm", 50, 50), zv::LoadStatus::kTooLarge},
         {"gif frame above", bigGif, zv::LoadStatus::kTooLarge},
+        {"gif frame far down", farGif, zv::LoadStatus::kTooLarge},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
