@@ -22,11 +22,15 @@ void CountKinds(const float positive[2], int label, int nKinds, TestCounts& coun
 
 }  // namespace
 
-bool EvaluateTestSet(CSampleSet& set, TestCounts& counts, std::vector<SampleScore>* scores) {
+bool EvaluateTestSet(CSampleSet& set, TestCounts& counts, std::vector<SampleScore>* scores,
+                     const std::function<void(int, int)>& progress) {
     set.m_errorIndices.clear();
     counts = TestCounts{};
     if (scores) scores->clear();
+    const int total = static_cast<int>(set.m_testIndices.size());
+    int done = 0;
     for (const int s : set.m_testIndices) {
+        if (progress) progress(done++, total);
         set.m_nCurrentImage = s;
         const int label = set.GetLabel(s);
         const cv::Mat* image = set.LoadImageByIndex(s);
@@ -46,6 +50,7 @@ bool EvaluateTestSet(CSampleSet& set, TestCounts& counts, std::vector<SampleScor
         CountKinds(positive, label, set.m_nFeatureKinds, counts);
         if (scores) scores->push_back({s, label, {positive[0], positive[1]}, decision});
     }
+    if (progress) progress(total, total);
     return true;
 }
 

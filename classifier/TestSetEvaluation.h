@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "features/FeatureKind.h"
@@ -28,10 +29,8 @@ struct SampleScore {
 };
 
 // Classifies every testing image that loads, counts the results, refills m_errorIndices and
-// appends each tested image's features to the test feature files. When scores is given it is
-// refilled with one entry per tested sample, in testing order.
-bool EvaluateTestSet(CSampleSet& set, TestCounts& counts,
-                     std::vector<SampleScore>* scores = nullptr);
+#include <functional>
+#include <vector>
 
 // Appends a time-stamped block with the error set to "ErrorSet.txt" in the current directory.
 void WriteErrorSet(const CSampleSet& set);

@@ -22,6 +22,10 @@ bool CWorkbench::IsEnabled(Command command) {
     return m_flags.IsEnabled(command);
 }
 
+void CWorkbench::ReportProgress(int done, int total) const {
+    if (m_progress) m_progress(done, total);
+}
+
 void CWorkbench::Log(const std::string& text, bool bNewLine) {
     m_log.AddLogLine(text, bNewLine);
     LogWriteFailures();
@@ -109,10 +113,13 @@ void CWorkbench::LoadFromFolder() {
     }
     Log("Open folder: " + folder);
     const std::uint32_t start = zv::GetTickMs();
-    int skipped = 0, damaged = 0;
+    const int total = static_cast<int>(matches.size());
+    int done = 0, skipped = 0, damaged = 0;
     for (const std::string& name : matches) {
+        if (m_bStopRequested) break;
         const auto outcome = set.ProbeAndAddImage(zv::PathToWide(name));
         Log(zv::StrPrintf("Image %5d opened", set.m_nImages), set.m_nImages <= 1);
+        ReportProgress(++done, total);
         if (outcome.kind == CSampleSet::ProbeOutcome::Kind::kAdded) continue;
         const bool bDamaged = outcome.kind == CSampleSet::ProbeOutcome::Kind::kDamaged;
         (bDamaged ? damaged : skipped) += 1;

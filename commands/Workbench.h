@@ -1,4 +1,6 @@
 #pragma once
+#include <atomic>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,6 +22,15 @@ class CWorkbench {
 
     void SetListSink(ISampleListSink* lists) { m_pLists = lists; }
     void SetHistogramWindow(IHistogramWindow* window) { m_pHistogramWindow = window; }
+
+    // Called with (done, total) at the counting points of the long commands: images loaded,
+    // features extracted, images tested, folds of the cross-validation.
+    using Progress = std::function<void(int done, int total)>;
+    void SetProgress(Progress progress) { m_progress = std::move(progress); }
+    // Asks a running Load Sample Set or Cross Validation to stop at its next image or fold; the
+    // window uses it when it is closed during a command. Any thread may call it.
+    void RequestStop() { m_bStopRequested = true; }
+    bool IsStopRequested() const { return m_bStopRequested; }
 
     // Refreshes the document-opened flag, then applies the stage rules.
     bool IsEnabled(Command command);
@@ -73,6 +84,7 @@ class CWorkbench {
     void ReportDocument();
     void FillTrainingList();
     void FillErrorList();
+    void ReportProgress(int done, int total) const;
 
     CZorvDoc& m_doc;
     COutputLog& m_log;
@@ -84,4 +96,6 @@ class CWorkbench {
     std::string m_strLoadError;
     std::set<std::string> m_reportedWriteFailures;
     bool m_bWriteFailed = false;
+    Progress m_progress;
+    std::atomic<bool> m_bStopRequested{false};
 };

@@ -92,7 +92,7 @@ bool CWorkbench::TestAllSamples() {
     const std::uint32_t start = zv::GetTickMs();
     TestCounts c;
     std::vector<SampleScore> scores;
-    EvaluateTestSet(set, c, &scores);
+    EvaluateTestSet(set, c, &scores, m_progress);
     const double seconds = zv::TickSeconds(start, zv::GetTickMs());
     m_lastEvaluation.Start(EvaluationKind::kTestAllSamples);
     m_lastEvaluation.AddFold(set, 0, scores);
@@ -125,7 +125,8 @@ bool CWorkbench::CrossValidation() {
     const std::uint32_t start = zv::GetTickMs();
     std::vector<FoldRate> accuracy, wrongBlock, missSpam;
     m_lastEvaluation.Start(EvaluationKind::kCrossValidation);
-    for (int f = 0; f < kFolds; ++f) {
+    for (int f = 0; f < kFolds && !m_bStopRequested; ++f) {
+        ReportProgress(f, kFolds);
         Log(zv::StrPrintf("Training and testing round %d:", f));
         SplitCounts split;
         set.SplitSampleSet(20 * f, 20 * f + 20, split);
@@ -155,6 +156,7 @@ bool CWorkbench::CrossValidation() {
         missSpam.push_back(MakeRate(c.nMissSpam, c.nSpam));
         WriteErrorSet(set);
     }
+    ReportProgress(kFolds, kFolds);
     Log(zv::StrPrintf("%d-fold Cross-validation takes %7.3f second", kFolds,
                       zv::TickSeconds(start, zv::GetTickMs())));
     Log(AverageLine("Average Classification Accuracy : ", accuracy));

@@ -13,7 +13,7 @@ bool CWorkbench::ExtractTrainFeature() {
     Log(zv::StrPrintf("Extrac all feature vectors from training set: %4d images.", n));
     Log("Please wait for a few seconds ......");
     const std::uint32_t start = zv::GetTickMs();
-    set.ExtractTrainingFeatures();
+    set.ExtractTrainingFeatures(m_progress);
     const double seconds = zv::TickSeconds(start, zv::GetTickMs());
     Log(zv::StrPrintf(
         "Extrac all feature vectors from training set: %4d images for %7.3lf seconds.", n,

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <functional>
 #include <memory>
 #include <opencv2/core.hpp>
 #include <string>
@@ -87,7 +88,8 @@ class CSampleSet {
     void ClearFeatures();
     void AppendFeatureRow(FeatureKind kind, const double* hist, int binCount);
     // Rebuilds both feature matrices from the training images that load.
-    void ExtractTrainingFeatures();
+    // progress, when given, is called with (done, total) after each training image.
+    void ExtractTrainingFeatures(const std::function<void(int, int)>& progress = {});
     // Rewrites "TrainFeature_C.txt" and "TrainFeature_G.txt" in the current directory; a file
     // that cannot be written is recorded (zv::TakeWriteFailures) and the other still written.
     void WriteTrainFeatureFiles() const;

@@ -26,9 +26,12 @@ void CSampleSet::AppendFeatureRow(FeatureKind kind, const double* hist, int binC
     m_features[kind].push_back(MakeFeatureVector(binCount, kind, hist));
 }
 
-void CSampleSet::ExtractTrainingFeatures() {
+void CSampleSet::ExtractTrainingFeatures(const std::function<void(int, int)>& progress) {
     ClearFeatures();
+    const int total = static_cast<int>(m_trainIndices.size());
+    int done = 0;
     for (const int sample : m_trainIndices) {
+        if (progress) progress(done++, total);
         const cv::Mat* image = LoadImageByIndex(sample);
         if (image == nullptr) continue;
         if (m_pColorHist)
@@ -39,6 +42,7 @@ void CSampleSet::ExtractTrainingFeatures() {
                              m_pEdgeHist->m_nBinCount);
         m_featureSamples.push_back(sample);
     }
+    if (progress) progress(total, total);
 }
 
 void CSampleSet::WriteTrainFeatureFiles() const {

@@ -185,3 +185,28 @@ TEST(Workbench, EmptyTrainingSetsAndOneClassTestingSetsRunToTheEnd) {
         << shown[shown.size() - 4];
     EXPECT_EQ(shown.back(), "");
 }
+
+TEST(Workbench, ReportsProgressAtItsCountingPointsAndStopsLoadingWhenAsked) {
+    Bench b;
+    const fs::path samples = b.dir.path / "samples";
+    fs::create_directory(samples);
+    for (const char* name : {"1a.jpg", "1b.jpg", "zzz_c.jpg", "zzz_d.jpg"})
+        WriteImage(samples / name, 12, 10);
+    std::vector<std::pair<int, int>> calls;
+    b.workbench.SetProgress([&](int done, int total) { calls.emplace_back(done, total); });
+    b.workbench.OpenSampleSet((samples / "1a.jpg").string());
+    ASSERT_TRUE(b.workbench.LoadSampleSet());
+    EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+
+    ASSERT_TRUE(b.workbench.CreateTrainingSet());
+    calls.clear();
+    ASSERT_TRUE(b.workbench.ExtractTrainFeature());
+    EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{0, 2}, {1, 2}, {2, 2}}));
+
+    Bench stopped;
+    stopped.workbench.OpenSampleSet((samples / "1a.jpg").string());
+    stopped.workbench.RequestStop();
+    ASSERT_TRUE(stopped.workbench.LoadSampleSet());
+    EXPECT_EQ(stopped.doc.m_sampleSet.m_nImages, 0);
+    EXPECT_TRUE(stopped.workbench.GetFlags().m_bSamplesLoaded);
+}

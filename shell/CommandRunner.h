@@ -1,0 +1,29 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QThread;
+
+// Runs one command at a time on a worker thread, so the window keeps painting while it works.
+class CCommandRunner : public QObject {
+    Q_OBJECT
+  public:
+    explicit CCommandRunner(QObject* parent = nullptr);
+    ~CCommandRunner() override;
+
+    // Starts the job unless one is running; returns whether it started.
+    bool Start(std::function<void()> job);
+    bool IsBusy() const { return m_pThread != nullptr; }
+    // Blocks until the running job ends; only for teardown, since blocking queued calls from
+    // the job would wait for this thread.
+    void WaitForEnd();
+
+  signals:
+    void started();
+    // Emitted on the GUI thread once the job has returned.
+    void finished();
+
+  private:
+    QThread* m_pThread = nullptr;
+};

@@ -1,0 +1,250 @@
+#include "MainFrame.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QUrl>
+
+#include "CommandRunner.h"
+#include "GuiHistogramWindow.h"
+#include "GuiThread.h"
+#include "OutputView.h"
+#include "SampleView.h"
+#include "outputlog/OutputLog.h"
+#include "sampleset/ZorvDoc.h"
+
+// The icons live in the library's resources, which a static library has to register itself.
+static void InitShellResources() {
+    Q_INIT_RESOURCE(zorvane);
+}
+
+namespace {
+
+const QString kAppTitle = QStringLiteral("Zorvane 0.8");
+
+bool IsDocumentFile(const QUrl& url) {
+    return url.isLocalFile() && url.toLocalFile().endsWith(".zvn", Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(CZorvDoc& doc, COutputLog& log, const CUserPrompts& prompts, QWidget* parent)
+    : QMainWindow(parent),
+      m_doc(doc),
+      m_prompts(prompts),
+      m_workbench(doc, log),
+      m_pHistogramWindow(std::make_unique<CGuiHistogramWindow>(this)),
+      m_pRunner(new CCommandRunner(this)) {
+    InitShellResources();
+    setObjectName("mainFrame");
+    setAcceptDrops(true);
+    CreatePanes();
+    CreateActions();
+    CreateMenus();
+    CreateToolBar();
+    CreateStatusBar();
+
+    m_workbench.SetListSink(this);
+    m_workbench.SetHistogramWindow(m_pHistogramWindow.get());
+    // The log and progress reach the widgets as queued signals from the command's thread.
+    connect(this, &CMainFrame::logLineAdded, m_pOutputView, &COutputView::AddLogLine);
+    connect(this, &CMainFrame::progressReported, this, &CMainFrame::OnProgress);
+    log.AddObserver([this](const std::string& text, bool bNewLine) {
+        emit logLineAdded(QString::fromStdString(text), bNewLine);
+    });
+    m_workbench.SetProgress([this](int done, int total) { emit progressReported(done, total); });
+    connect(m_pRunner, &CCommandRunner::started, this, &CMainFrame::OnCommandStarted);
+    connect(m_pRunner, &CCommandRunner::finished, this, &CMainFrame::OnCommandFinished);
+
+    UpdateTitle();
+    UpdateCommandStates();
+}
+
+CMainFrame::~CMainFrame() {
+    // Normally the window closes only after its command; this is the fallback for teardown.
+    m_workbench.RequestStop();
+    m_workbench.SetListSink(nullptr);
+    m_workbench.SetHistogramWindow(nullptr);
+    m_pRunner->WaitForEnd();
+}
+
+bool CMainFrame::IsCommandRunning() const {
+    return m_pRunner->IsBusy();
+}
+
+void CMainFrame::CreatePanes() {
+    m_pSplitter = new QSplitter(Qt::Horizontal, this);
+    m_pSplitter->setObjectName("mainSplitter");
+    m_pLeftView = new CSampleView(m_pSplitter);
+    m_pLeftView->setObjectName("sampleListPane");
+    m_pRightSplitter = new QSplitter(Qt::Vertical, m_pSplitter);
+    m_pRightSplitter->setObjectName("rightSplitter");
+    m_pUpperView = new CSampleView(m_pRightSplitter);
+    m_pUpperView->setObjectName("upperListPane");
+    m_pOutputView = new COutputView(m_pRightSplitter);
+    m_pOutputView->setObjectName("outputPane");
+    m_pLeftView->setMinimumWidth(100);
+    m_pOutputView->setMinimumHeight(50);
+    m_pSplitter->setChildrenCollapsible(false);
+    m_pRightSplitter->setChildrenCollapsible(false);
+    // Left half; upper right five sixths, log one sixth, kept when the window is resized.
+    m_pSplitter->setStretchFactor(0, 1);
+    m_pSplitter->setStretchFactor(1, 1);
+    m_pRightSplitter->setStretchFactor(0, 5);
+    m_pRightSplitter->setStretchFactor(1, 1);
+    m_pSplitter->setSizes({500, 500});
+    m_pRightSplitter->setSizes({500, 100});
+    setCentralWidget(m_pSplitter);
+
+    for (CSampleView* view : {m_pLeftView, m_pUpperView}) {
+        view->viewport()->installEventFilter(this);
+        connect(view, &CSampleView::labelEdited, this, [this] {
+            m_doc.SetModifiedFlag(true);
+            UpdateTitle();
+            emit documentModified();
+        });
+    }
+}
+
+void CMainFrame::InitialUpdatePanes() {
+    m_pLeftView->OnInitialUpdate();
+    m_pUpperView->OnInitialUpdate();
+    m_pOutputView->OnInitialUpdate();
+}
+
+void CMainFrame::UpdateTitle() {
+    const QString name = m_doc.m_strPathName.empty()
+                             ? QStringLiteral("Untitled")
+                             : QFileInfo(QString::fromStdString(m_doc.m_strPathName)).fileName();
+    setWindowTitle(name + QStringLiteral("[*] - ") + kAppTitle);
+    setWindowModified(m_doc.IsModified());
+}
+
+void CMainFrame::UpdateCommandStates() {
+    const bool idle = !IsCommandRunning();
+    const bool canOpen = idle && m_workbench.IsEnabled(Command::kFileOpen);
+    m_pFileOpen->setEnabled(canOpen);
+    for (QAction* recent : m_recentActions) recent->setEnabled(canOpen);
+    for (QAction* document : {m_pFileNew, m_pFileSave, m_pFileSaveAs, m_pAbout})
+        document->setEnabled(idle);
+    for (const PipelineAction& entry : m_pipeline)
+        entry.action->setEnabled(idle && m_workbench.IsEnabled(entry.command));
+    for (QAction* action : m_alwaysDisabled) action->setEnabled(false);
+}
+
+void CMainFrame::RunCommand(const QString& prompt, std::function<void()> job) {
+    if (IsCommandRunning()) return;
+    m_strIdlePrompt = prompt;
+    m_pRunner->Start(std::move(job));
+}
+
+void CMainFrame::OnCommandStarted() {
+    m_pProgress->setRange(0, 0);
+    m_pProgress->show();
+    statusBar()->clearMessage();
+    UpdateCommandStates();
+}
+
+void CMainFrame::OnCommandFinished() {
+    m_pProgress->hide();
+    m_strIdlePrompt = QStringLiteral("Ready");
+    statusBar()->clearMessage();
+    UpdateCommandStates();
+    if (m_bCloseWhenDone) close();
+}
+
+void CMainFrame::OnProgress(int done, int total) {
+    if (!IsCommandRunning()) return;
+    if (m_pProgress->maximum() != total) m_pProgress->setRange(0, total);
+    m_pProgress->setValue(done);
+}
+
+void CMainFrame::FillPane(CSampleView* view, CSampleSet& set, void (CSampleView::*fill)()) {
+    RunOnThreadOf(this, [&] {
+        view->m_pSampleSet = &set;
+        (view->*fill)();
+    });
+}
+
+void CMainFrame::FillSampleList(CSampleSet& set) {
+    FillPane(m_pLeftView, set, &CSampleView::FillSampleList);
+}
+
+void CMainFrame::FillTrainingList(CSampleSet& set) {
+    FillPane(m_pUpperView, set, &CSampleView::FillTrainingList);
+}
+
+void CMainFrame::FillErrorList(CSampleSet& set) {
+    FillPane(m_pUpperView, set, &CSampleView::FillErrorList);
+}
+
+void CMainFrame::OnOpenSampleSet() {
+    const QString file = m_prompts.getOpenFileName(
+        this, tr("Open"),
+        QStringLiteral("JPEG File (*.jpg);;JPEG File (*.jpeg);;BMP File (*.bmp);;All Files (*)"));
+    if (file.isEmpty()) return;
+    m_workbench.OpenSampleSet(QFileInfo(file).absoluteFilePath().toStdString());
+    UpdateCommandStates();
+}
+
+void CMainFrame::OnTestSample() {
+    const QString file = m_prompts.getOpenFileName(
+        this, tr("Open"),
+        QStringLiteral("JPEG File (*.jpg);;JPEG File (*.jpeg);;BMP File (*.bmp);;All Files (*)"));
+    if (file.isEmpty()) return;
+    const std::string path = QFileInfo(file).absoluteFilePath().toStdString();
+    RunCommand(tr("Test A Sample"), [this, path] { m_workbench.TestSample(path); });
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (IsCommandRunning()) {
+        event->ignore();
+        if (m_bCloseWhenDone) return;
+        const auto answer = m_prompts.question(
+            this, kAppTitle,
+            tr("A command is still running. Stop it and quit Zorvane when it has ended?"),
+            QMessageBox::Yes | QMessageBox::No);
+        if (answer != QMessageBox::Yes) return;
+        m_bCloseWhenDone = true;
+        m_workbench.RequestStop();
+        m_strIdlePrompt = tr("Stopping the running command...");
+        statusBar()->clearMessage();
+        return;
+    }
+    m_bCloseWhenDone = false;
+    if (m_closeGuard && !m_closeGuard()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+    if (IsCommandRunning() || !event->mimeData()->hasUrls()) return;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (IsDocumentFile(url)) {
+            event->acceptProposedAction();
+            return;
+        }
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+    if (IsCommandRunning()) return;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (IsDocumentFile(url)) {
+            event->acceptProposedAction();
+            emit fileDropped(url.toLocalFile());
+            return;
+        }
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    // A double-click opens the image or edits a label; neither may touch the sample set while
+    // a command works on it.
+    if (event->type() == QEvent::MouseButtonDblClick && IsCommandRunning()) return true;
+    return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,138 @@
+#pragma once
+#include <QMainWindow>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "UserPrompts.h"
+#include "commands/SampleListSink.h"
+#include "commands/Workbench.h"
+
+class CCommandRunner;
+class CGuiHistogramWindow;
+class CKeyStateIndicators;
+class COutputLog;
+class COutputView;
+class CSampleView;
+class CZorvDoc;
+class QAction;
+class QProgressBar;
+class QSplitter;
+class QToolBar;
+
+// The workbench's one top-level window: the three panes, the menus, toolbar and status bar, and
+// the pipeline commands, each a call into CWorkbench run on a worker thread.
+class CMainFrame : public QMainWindow, public ISampleListSink {
+    Q_OBJECT
+  public:
+    CMainFrame(CZorvDoc& doc, COutputLog& log, const CUserPrompts& prompts,
+               QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    CWorkbench& Workbench() { return m_workbench; }
+    const CStageFlags& GetFlags() const { return m_workbench.GetFlags(); }
+    bool IsCommandRunning() const;
+
+    CSampleView* SampleListPane() const { return m_pLeftView; }
+    CSampleView* UpperListPane() const { return m_pUpperView; }
+    COutputView* OutputPane() const { return m_pOutputView; }
+
+    // Enables each command by its stage rule; nothing but Exit and the bars while one runs.
+    void UpdateCommandStates();
+    // Start-up, File New and File Open: empty lists, log capacity from the pane's height.
+    void InitialUpdatePanes();
+    // Title from the document's name and modified flag.
+    void UpdateTitle();
+    void SetRecentFiles(const QStringList& paths);
+    // Asked before the window closes (unsaved changes); false keeps it open.
+    void SetCloseGuard(std::function<bool()> guard) { m_closeGuard = std::move(guard); }
+
+    // Sample list sink: called on the command's thread, filled on the GUI thread.
+    void FillSampleList(CSampleSet& set) override;
+    void FillTrainingList(CSampleSet& set) override;
+    void FillErrorList(CSampleSet& set) override;
+
+  signals:
+    void fileNewRequested();
+    void fileOpenRequested();
+    void fileSaveRequested();
+    void fileSaveAsRequested();
+    void recentFileRequested(const QString& path);
+    void fileDropped(const QString& path);
+    void aboutRequested();
+    void documentModified();
+    // Internal: carry log lines and progress from the command's thread.
+    void logLineAdded(const QString& text, bool bNewLine);
+    void progressReported(int done, int total);
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    struct PipelineAction {
+        QAction* action;
+        Command command;
+    };
+
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBar();
+    void CreateStatusBar();
+    void CreatePanes();
+    QAction* NewAction(const char* name, const QString& text, const QString& prompt,
+                       const char* icon = nullptr);
+    QAction* NewPipelineAction(const char* name, const QString& text, const QString& prompt,
+                               const char* icon, Command command);
+
+    void OnOpenSampleSet();
+    void OnTestSample();
+    void OnSplit();
+    void FocusNextPane(int step);
+    void RunCommand(const QString& prompt, std::function<void()> job);
+    void OnCommandStarted();
+    void OnCommandFinished();
+    void OnProgress(int done, int total);
+    void FillPane(CSampleView* view, CSampleSet& set, void (CSampleView::*fill)());
+
+    CZorvDoc& m_doc;
+    const CUserPrompts& m_prompts;
+    CWorkbench m_workbench;
+    std::unique_ptr<CGuiHistogramWindow> m_pHistogramWindow;
+    CCommandRunner* m_pRunner;
+
+    QSplitter* m_pSplitter = nullptr;
+    QSplitter* m_pRightSplitter = nullptr;
+    CSampleView* m_pLeftView = nullptr;
+    CSampleView* m_pUpperView = nullptr;
+    COutputView* m_pOutputView = nullptr;
+    QProgressBar* m_pProgress = nullptr;
+    CKeyStateIndicators* m_pIndicators = nullptr;
+
+    QAction* m_pFileNew = nullptr;
+    QAction* m_pFileOpen = nullptr;
+    QAction* m_pFileSave = nullptr;
+    QAction* m_pFileSaveAs = nullptr;
+    QAction* m_pRecentPlaceholder = nullptr;
+    std::vector<QAction*> m_recentActions;
+    QAction* m_pExit = nullptr;
+    std::vector<QAction*> m_alwaysDisabled;
+    QAction* m_pToggleToolBar = nullptr;
+    QAction* m_pToggleStatusBar = nullptr;
+    QAction* m_pSplit = nullptr;
+    QAction* m_pNextPane = nullptr;
+    QAction* m_pPrevPane = nullptr;
+    QAction* m_pAbout = nullptr;
+    std::vector<PipelineAction> m_pipeline;
+    QToolBar* m_pToolBar = nullptr;
+
+    std::function<bool()> m_closeGuard;
+    QString m_strIdlePrompt;
+    bool m_bCloseWhenDone = false;
+    bool m_bTrackingSplit = false;
+    QList<int> m_splitBeforeTracking[2];
+};

@@ -1,0 +1,25 @@
+#include "UserPrompts.h"
+
+#include <QFileDialog>
+
+CUserPrompts CUserPrompts::Interactive() {
+    CUserPrompts prompts;
+    prompts.getOpenFileName = [](QWidget* parent, const QString& caption, const QString& filters) {
+        return QFileDialog::getOpenFileName(parent, caption, QString(), filters);
+    };
+    prompts.getSaveFileName = [](QWidget* parent, const QString& caption, const QString& filters,
+                                 const QString& defaultSuffix) {
+        QFileDialog dialog(parent, caption, QString(), filters);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(defaultSuffix);
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    };
+    prompts.question = [](QWidget* parent, const QString& title, const QString& text,
+                          QMessageBox::StandardButtons buttons) {
+        return QMessageBox::question(parent, title, text, buttons);
+    };
+    prompts.critical = [](QWidget* parent, const QString& title, const QString& text) {
+        QMessageBox::critical(parent, title, text);
+    };
+    return prompts;
+}

@@ -1,0 +1,25 @@
+#pragma once
+#include <QMessageBox>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// The dialogs the window asks the user through, held as functions so tests can answer them.
+struct CUserPrompts {
+    // Open-file dialog: caption, Qt name filters; an empty result means cancelled.
+    std::function<QString(QWidget* parent, const QString& caption, const QString& filters)>
+        getOpenFileName;
+    // Save-file dialog with a default suffix for names typed without one.
+    std::function<QString(QWidget* parent, const QString& caption, const QString& filters,
+                          const QString& defaultSuffix)>
+        getSaveFileName;
+    std::function<QMessageBox::StandardButton(QWidget* parent, const QString& title,
+                                              const QString& text,
+                                              QMessageBox::StandardButtons buttons)>
+        question;
+    std::function<void(QWidget* parent, const QString& title, const QString& text)> critical;
+
+    // The real dialogs.
+    static CUserPrompts Interactive();
+};

@@ -1,0 +1,480 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QWindow>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <opencv2/highgui.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <random>
+
+#include "outputlog/OutputLog.h"
+#include "sampleset/ZorvDoc.h"
+#include "shell/MainFrame.h"
+#include "shell/SampleView.h"
+#include "shell/ZorvaneApp.h"
+#include "tests/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kPerClass = 8;
+
+// What the scripted user answers, consumed in order, and what the program asked.
+struct Script {
+    QStringList openFiles;
+    QStringList saveFiles;
+    QList<QMessageBox::StandardButton> answers;
+    QStringList questions;
+    QStringList errors;
+};
+
+CUserPrompts Scripted(Script& s) {
+    CUserPrompts prompts;
+    prompts.getOpenFileName = [&s](QWidget*, const QString&, const QString&) {
+        if (s.openFiles.isEmpty()) ADD_FAILURE() << "unexpected open-file dialog";
+        return s.openFiles.isEmpty() ? QString() : s.openFiles.takeFirst();
+    };
+    prompts.getSaveFileName = [&s](QWidget*, const QString&, const QString&, const QString&) {
+        if (s.saveFiles.isEmpty()) ADD_FAILURE() << "unexpected save-file dialog";
+        return s.saveFiles.isEmpty() ? QString() : s.saveFiles.takeFirst();
+    };
+    prompts.question = [&s](QWidget*, const QString&, const QString& text,
+                            QMessageBox::StandardButtons) {
+        s.questions.append(text);
+        if (s.answers.isEmpty()) ADD_FAILURE() << "unexpected question: " << text.toStdString();
+        return s.answers.isEmpty() ? QMessageBox::Cancel : s.answers.takeFirst();
+    };
+    prompts.critical = [&s](QWidget*, const QString&, const QString& text) {
+        s.errors.append(text);
+    };
+    return prompts;
+}
+
+cv::Mat MakeImage(bool spam, std::mt19937& random) {
+    std::uniform_int_distribution<int> any(0, 255);
+    cv::Mat image(48, 64, CV_8UC3);
+    if (spam) {
+        image.setTo(cv::Scalar(any(random) / 4, 200 + any(random) / 5, any(random)));
+        for (int k = 0; k < 6; ++k)
+            cv::rectangle(image,
+                          cv::Rect(any(random) % 56, any(random) % 40, 2 + any(random) % 6,
+                                   3 + any(random) % 8),
+                          cv::Scalar(0, 0, 0), cv::FILLED);
+    } else {
+        for (int y = 0; y < image.rows; ++y)
+            for (int x = 0; x < image.cols; ++x)
+                image.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<uchar>(x * 3 + any(random) % 9),
+                                                      static_cast<uchar>(y * 4 + any(random) % 9),
+                                                      static_cast<uchar>(120 + any(random) % 9));
+    }
+    return image;
+}
+
+fs::path MakeFolder(const fs::path& folder, int perClass = kPerClass, const std::string& tag = "") {
+    fs::create_directories(folder);
+    std::mt19937 random(7);
+    for (int i = 0; i < perClass; ++i) {
+        cv::imwrite((folder / ("1spam" + tag + std::to_string(100 + i) + ".jpg")).string(),
+                    MakeImage(true, random));
+        cv::imwrite((folder / ("zzz_photo" + tag + std::to_string(100 + i) + ".jpg")).string(),
+                    MakeImage(false, random));
+    }
+    return folder / ("1spam" + tag + "100.jpg");
+}
+
+// A document of the folder's samples, written through the core.
+fs::path MakeDocument(const fs::path& folder, const fs::path& document) {
+    CZorvDoc doc;
+    COutputLog log;
+    CWorkbench bench(doc, log);
+    bench.ChooseSampleFolder(folder.string(), "*.jpg");
+    bench.LoadSampleSet();
+    std::string error;
+    EXPECT_TRUE(doc.OnSaveDocument(document.string(), error)) << error;
+    return document;
+}
+
+QAction* Act(CMainFrame* frame, const char* name) {
+    QAction* action = frame->findChild<QAction*>(QString::fromLatin1(name));
+    EXPECT_NE(action, nullptr) << name;
+    return action;
+}
+
+bool WaitUntilIdle(CMainFrame* frame, int timeoutMs = 120000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (frame->IsCommandRunning() && timer.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents();
+    return !frame->IsCommandRunning();
+}
+
+template <typename Condition>
+bool WaitFor(Condition condition, int timeoutMs = 20000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+void RunAction(CMainFrame* frame, const char* action) {
+    Act(frame, action)->trigger();
+    ASSERT_TRUE(WaitUntilIdle(frame)) << action;
+}
+
+// Every command whose state the stage rules decide, and the ones that are never enabled.
+const char* const kRuled[] = {
+    "actionFileOpen",          "actionOpenSampleSet",  "actionLoadSampleSet",
+    "actionCreateTrainingSet", "actionExtractFeature", "actionExtractTrainFeature",
+    "actionTrainClassifier",   "actionTestSample",     "actionTestAllSamples",
+    "actionCrossValidation",   "actionEditUndo",       "actionEditCut",
+    "actionEditCopy",          "actionEditPaste",      "actionToolbarCommand",
+    "actionViewSmallIcons",    "actionViewList",       "actionViewDetails",
+};
+
+// The names of the ruled commands that are enabled, in table order.
+QStringList Enabled(CMainFrame* frame) {
+    QStringList names;
+    for (const char* name : kRuled)
+        if (Act(frame, name)->isEnabled()) names.append(QString::fromLatin1(name));
+    return names;
+}
+
+std::string Text(const QStringList& list) {
+    return list.join(' ').toStdString();
+}
+
+// Collects what the commands log, as the log pane receives it.
+struct LogLines {
+    QStringList lines;
+    explicit LogLines(CMainFrame* frame) {
+        QObject::connect(frame, &CMainFrame::logLineAdded, frame,
+                         [this](const QString& text, bool bNewLine) {
+                             if (!bNewLine && !lines.isEmpty()) lines.removeLast();
+                             lines.append(text);
+                         });
+    }
+    bool Has(const QString& piece) const {
+        for (const QString& line : lines)
+            if (line.contains(piece)) return true;
+        return false;
+    }
+};
+
+int Rows(CSampleView* view) {
+    return view->model() ? view->model()->rowCount() : -1;
+}
+
+QString ShownTitle(CMainFrame* frame) {
+    return frame->windowHandle() ? frame->windowHandle()->title() : frame->windowTitle();
+}
+
+// Starts the application with the scripted user; the window is shown offscreen.
+struct AppFixture {
+    Script script;
+    TempDir dir;
+    ScopedCurrentDir cwd{dir.path};
+    CZorvaneApp app{Scripted(script)};
+    CMainFrame* frame = nullptr;
+
+    bool Start(QStringList arguments = {}) {
+        int exitCode = -1;
+        arguments.prepend(QStringLiteral("zorvane"));
+        if (!app.InitInstance(arguments, exitCode)) return false;
+        frame = app.MainFrame();
+        frame->show();
+        QCoreApplication::processEvents();
+        return true;
+    }
+};
+
+// Holds a command at a progress count until the test lets it go on.
+struct ProgressGate {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> reached{false};
+    bool open = false;
+
+    void Install(CMainFrame* frame, int holdAt) {
+        frame->Workbench().SetProgress([this, frame, holdAt](int done, int total) {
+            emit frame->progressReported(done, total);
+            if (done != holdAt) return;
+            reached = true;
+            released.wait();
+        });
+    }
+    void Open() {
+        if (!open) release.set_value();
+        open = true;
+    }
+    ~ProgressGate() { Open(); }
+};
+
+}  // namespace
+
+TEST(MainFrame, EnablesEachCommandStageByStage) {
+    AppFixture f;
+    ASSERT_TRUE(f.Start());
+    const fs::path image = MakeFolder(f.dir.path / "samples");
+    LogLines log(f.frame);
+    EXPECT_EQ(Text(Enabled(f.frame)), "actionFileOpen actionOpenSampleSet");
+
+    f.script.openFiles = QStringList{QString()};  // cancelled: nothing changes
+    Act(f.frame, "actionOpenSampleSet")->trigger();
+    EXPECT_EQ(Text(Enabled(f.frame)), "actionFileOpen actionOpenSampleSet");
+
+    f.script.openFiles = QStringList{QString::fromStdString(image.string())};
+    Act(f.frame, "actionOpenSampleSet")->trigger();
+    EXPECT_EQ(Text(Enabled(f.frame)), "actionOpenSampleSet actionLoadSampleSet");
+    EXPECT_EQ(fs::current_path(), f.dir.path / "samples") << "output files land in the folder";
+
+    Act(f.frame, "actionLoadSampleSet")->trigger();
+    EXPECT_TRUE(f.frame->IsCommandRunning());
+    EXPECT_EQ(Text(Enabled(f.frame)), "") << "nothing else starts while a command runs";
+    ASSERT_TRUE(WaitUntilIdle(f.frame));
+    const char* loaded =
+        "actionOpenSampleSet actionLoadSampleSet actionCreateTrainingSet actionExtractFeature "
+        "actionCrossValidation";
+    EXPECT_EQ(Text(Enabled(f.frame)), loaded);
+    EXPECT_EQ(Rows(f.frame->SampleListPane()), 2 * kPerClass);
+    EXPECT_TRUE(log.Has(QStringLiteral("Spam images:     8     Normal images:     8")));
+
+    RunAction(f.frame, "actionCreateTrainingSet");
+    EXPECT_EQ(Text(Enabled(f.frame)),
+              "actionOpenSampleSet actionLoadSampleSet actionCreateTrainingSet "
+              "actionExtractFeature actionExtractTrainFeature actionCrossValidation");
+    EXPECT_EQ(Rows(f.frame->UpperListPane()), kPerClass);
+
+    RunAction(f.frame, "actionExtractTrainFeature");
+    EXPECT_TRUE(Act(f.frame, "actionTrainClassifier")->isEnabled());
+    EXPECT_FALSE(Act(f.frame, "actionTestSample")->isEnabled());
+
+    RunAction(f.frame, "actionTrainClassifier");
+    const char* trained =
+        "actionOpenSampleSet actionLoadSampleSet actionCreateTrainingSet actionExtractFeature "
+        "actionExtractTrainFeature actionTrainClassifier actionTestSample actionTestAllSamples "
+        "actionCrossValidation";
+    EXPECT_EQ(Text(Enabled(f.frame)), trained);
+
+    f.script.openFiles =
+        QStringList{QString::fromStdString((f.dir.path / "samples/zzz_photo101.jpg").string())};
+    RunAction(f.frame, "actionTestSample");
+    EXPECT_TRUE(log.Has(QStringLiteral("zzz_photo101.jpg is classified as ")));
+    RunAction(f.frame, "actionTestAllSamples");
+    EXPECT_TRUE(log.Has(QStringLiteral("Classification Accuracy : ")));
+    EXPECT_TRUE(fs::exists(f.dir.path / "samples/ErrorSet.txt"));
+
+    RunAction(f.frame, "actionExtractFeature");
+    EXPECT_TRUE(log.Has(QStringLiteral("Extract Gradient Feature")));
+    for (const char* title : {"Color Histogram", "Gradient Histogram"})
+        EXPECT_GE(cv::getWindowProperty(title, cv::WND_PROP_VISIBLE), 0.0) << title;
+    cv::destroyAllWindows();
+
+    // A second folder after training leaves every command enabled.
+    const fs::path other = MakeFolder(f.dir.path / "more", 2, "more");
+    f.script.openFiles = QStringList{QString::fromStdString(other.string())};
+    Act(f.frame, "actionOpenSampleSet")->trigger();
+    RunAction(f.frame, "actionLoadSampleSet");
+    EXPECT_EQ(Text(Enabled(f.frame)), trained);
+    EXPECT_EQ(Rows(f.frame->SampleListPane()), 2 * kPerClass + 4);
+    EXPECT_TRUE(f.script.errors.isEmpty()) << Text(f.script.errors);
+}
+
+TEST(MainFrame, CrossValidationShowsTheFoldsInTheStatusBar) {
+    AppFixture f;
+    ASSERT_TRUE(f.Start());
+    f.script.openFiles =
+        QStringList{QString::fromStdString(MakeFolder(f.dir.path / "samples").string())};
+    Act(f.frame, "actionOpenSampleSet")->trigger();
+    RunAction(f.frame, "actionLoadSampleSet");
+    LogLines log(f.frame);
+    QList<int> folds;
+    auto* bar = f.frame->findChild<QProgressBar*>("commandProgress");
+    ASSERT_NE(bar, nullptr);
+    QObject::connect(bar, &QProgressBar::valueChanged, bar, [&](int value) {
+        if (bar->maximum() == 5) folds.append(value);
+    });
+    RunAction(f.frame, "actionCrossValidation");
+    EXPECT_EQ(folds, (QList<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_TRUE(log.Has(QStringLiteral("Average Classification Accuracy : ")));
+    EXPECT_FALSE(bar->isVisible());
+}
+
+TEST(MainFrame, KeepsPaintingAndShowsProgressWhileACommandRuns) {
+    AppFixture f;
+    ASSERT_TRUE(f.Start());
+    f.script.openFiles =
+        QStringList{QString::fromStdString(MakeFolder(f.dir.path / "samples").string())};
+    Act(f.frame, "actionOpenSampleSet")->trigger();
+    LogLines log(f.frame);
+    ProgressGate gate;
+    gate.Install(f.frame, 5);
+    Act(f.frame, "actionLoadSampleSet")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return gate.reached.load(); }));
+
+    // The command is held after its fifth image; the window still works meanwhile.
+    auto* bar = f.frame->findChild<QProgressBar*>("commandProgress");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return bar->value() == 5; }));
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->maximum(), 2 * kPerClass);
+    EXPECT_EQ(bar->text(), QStringLiteral("5 / 16"));
+    EXPECT_TRUE(WaitFor([&] { return log.Has(QStringLiteral("Image     5 opened")); }))
+        << "log lines appear as they are written";
+    f.frame->resize(900, 600);
+    const QImage shot = f.frame->grab().toImage();
+    EXPECT_EQ(shot.size(), QSize(900, 600));
+    EXPECT_TRUE(f.frame->IsCommandRunning());
+    EXPECT_FALSE(Act(f.frame, "actionOpenSampleSet")->isEnabled());
+
+    gate.Open();
+    ASSERT_TRUE(WaitUntilIdle(f.frame));
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(f.frame->statusBar()->currentMessage(), QStringLiteral("Ready"));
+    EXPECT_EQ(Rows(f.frame->SampleListPane()), 2 * kPerClass);
+}
+
+TEST(MainFrame, ClosingDuringACommandAsksThenStopsItCleanly) {
+    AppFixture f;
+    ASSERT_TRUE(f.Start());
+    f.script.openFiles =
+        QStringList{QString::fromStdString(MakeFolder(f.dir.path / "samples").string())};
+    Act(f.frame, "actionOpenSampleSet")->trigger();
+    ProgressGate gate;
+    gate.Install(f.frame, 3);
+    Act(f.frame, "actionLoadSampleSet")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return gate.reached.load(); }));
+
+    f.script.answers = {QMessageBox::No};
+    EXPECT_FALSE(f.frame->close());
+    f.script.answers = {QMessageBox::Yes};
+    EXPECT_FALSE(f.frame->close()) << "the window waits for the command to stop";
+    EXPECT_EQ(f.script.questions.size(), 2);
+    EXPECT_TRUE(f.frame->isVisible());
+    gate.Open();
+    ASSERT_TRUE(WaitUntilIdle(f.frame));
+    EXPECT_TRUE(WaitFor([&] { return !f.frame->isVisible(); }));
+    EXPECT_EQ(f.app.Document().m_sampleSet.m_nImages, 3) << "loading stopped at the next image";
+}
+
+TEST(ZorvaneApp, OpensADocumentThenLoadsIt) {
+    AppFixture f;
+    ASSERT_TRUE(f.Start());
+    EXPECT_EQ(ShownTitle(f.frame), QStringLiteral("Untitled - Zorvane 0.8"));
+    MakeFolder(f.dir.path / "samples");
+    const fs::path document = MakeDocument(f.dir.path / "samples", f.dir.path / "set.zvn");
+    LogLines log(f.frame);
+
+    f.script.openFiles = QStringList{QString::fromStdString(document.string())};
+    Act(f.frame, "actionFileOpen")->trigger();
+    EXPECT_EQ(ShownTitle(f.frame), QStringLiteral("set.zvn - Zorvane 0.8"));
+    EXPECT_TRUE(Act(f.frame, "actionLoadSampleSet")->isEnabled());
+    EXPECT_TRUE(Act(f.frame, "actionFileOpen")->isEnabled());
+    EXPECT_EQ(f.app.RecentFiles().value(0), QString::fromStdString(document.string()));
+    QAction* recent = Act(f.frame, "actionRecentFile1");
+    EXPECT_TRUE(recent->isVisible());
+    EXPECT_TRUE(recent->text().endsWith(QStringLiteral("set.zvn")));
+
+    RunAction(f.frame, "actionLoadSampleSet");
+    EXPECT_EQ(Rows(f.frame->SampleListPane()), 2 * kPerClass);
+    EXPECT_TRUE(log.Has(QStringLiteral("Image    16 opened")));
+    EXPECT_TRUE(Act(f.frame, "actionCreateTrainingSet")->isEnabled());
+
+    // A file that is no document: a message that says which and why; the title stays.
+    const fs::path junk = f.dir.path / "junk.zvn";
+    std::ofstream(junk) << "no";
+    f.script.openFiles = QStringList{QString::fromStdString(junk.string())};
+    Act(f.frame, "actionFileOpen")->trigger();
+    ASSERT_EQ(f.script.errors.size(), 1);
+    EXPECT_TRUE(f.script.errors[0].contains(QString::fromStdString(junk.string())));
+    EXPECT_GT(f.script.errors[0].split('\n').value(1).size(), 0) << "the reason is given";
+    EXPECT_EQ(ShownTitle(f.frame), QStringLiteral("set.zvn - Zorvane 0.8"));
+
+    // A failed save says so and leaves the document modified state alone.
+    f.script.saveFiles =
+        QStringList{QString::fromStdString((f.dir.path / "no/such/dir/x.zvn").string())};
+    Act(f.frame, "actionFileSaveAs")->trigger();
+    ASSERT_EQ(f.script.errors.size(), 2);
+    EXPECT_TRUE(f.script.errors[1].startsWith(QStringLiteral("Cannot save the document")));
+}
+
+TEST(ZorvaneApp, CommandLine) {
+    {
+        AppFixture f;
+        MakeFolder(f.dir.path / "samples");
+        const fs::path document = MakeDocument(f.dir.path / "samples", f.dir.path / "named.zvn");
+        ASSERT_TRUE(f.Start({QStringLiteral("named.zvn")})) << "relative to the start folder";
+        EXPECT_EQ(ShownTitle(f.frame), QStringLiteral("named.zvn - Zorvane 0.8"));
+        EXPECT_TRUE(Act(f.frame, "actionLoadSampleSet")->isEnabled());
+        EXPECT_EQ(f.app.Document().m_sampleSet.m_nImages, 2 * kPerClass);
+    }
+    const struct {
+        QStringList arguments;
+        int exitCode;
+        int errors;
+    } failures[] = {
+        {{QStringLiteral("--version")}, 0, 0},
+        {{QStringLiteral("--help")}, 0, 0},
+        {{QStringLiteral("a.zvn"), QStringLiteral("b.zvn")}, 2, 0},
+        {{QStringLiteral("--frobnicate")}, 2, 0},
+        {{QStringLiteral("missing.zvn")}, 1, 1},
+    };
+    for (const auto& c : failures) {
+        Script script;
+        CZorvaneApp app(Scripted(script));
+        int exitCode = -1;
+        QStringList arguments = c.arguments;
+        arguments.prepend(QStringLiteral("zorvane"));
+        EXPECT_FALSE(app.InitInstance(arguments, exitCode)) << Text(c.arguments);
+        EXPECT_EQ(exitCode, c.exitCode) << Text(c.arguments);
+        EXPECT_EQ(script.errors.size(), c.errors) << Text(c.arguments);
+    }
+}
+
+TEST(ZorvaneApp, AsksToSaveALabelEditBeforeExitNewAndOpen) {
+    AppFixture f;
+    ASSERT_TRUE(f.Start());
+    MakeFolder(f.dir.path / "samples");
+    const fs::path document = MakeDocument(f.dir.path / "samples", f.dir.path / "set.zvn");
+    f.script.openFiles = QStringList{QString::fromStdString(document.string())};
+    Act(f.frame, "actionFileOpen")->trigger();
+    RunAction(f.frame, "actionLoadSampleSet");
+    EXPECT_TRUE(f.frame->close()) << "nothing to save: no question";
+    EXPECT_TRUE(f.script.questions.isEmpty());
+    f.frame->show();
+
+    emit f.frame->SampleListPane()->labelEdited(0);
+    EXPECT_TRUE(f.app.Document().IsModified());
+    EXPECT_EQ(ShownTitle(f.frame), QStringLiteral("set.zvn* - Zorvane 0.8"));
+
+    // Cancel keeps the window, the document and its edit.
+    f.script.answers = {QMessageBox::Cancel, QMessageBox::Cancel, QMessageBox::Cancel};
+    EXPECT_FALSE(f.frame->close());
+    Act(f.frame, "actionFileNew")->trigger();
+    Act(f.frame, "actionFileOpen")->trigger();  // asks before its file dialog
+    EXPECT_EQ(f.script.questions.size(), 3);
+    EXPECT_EQ(f.script.questions.value(0), QStringLiteral("Save changes to set.zvn?"));
+    EXPECT_TRUE(f.app.Document().IsModified());
+    EXPECT_EQ(f.app.Document().m_sampleSet.m_nImages, 2 * kPerClass);
+
+    // Yes saves to the document's own file, then the window closes.
+    fs::last_write_time(document, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    const auto before = fs::last_write_time(document);
+    f.script.answers = {QMessageBox::Yes};
+    EXPECT_TRUE(f.frame->close());
+    EXPECT_GT(fs::last_write_time(document), before);
+    EXPECT_FALSE(f.app.Document().IsModified());
+    EXPECT_EQ(ShownTitle(f.frame), QStringLiteral("set.zvn - Zorvane 0.8"));
+    EXPECT_TRUE(f.script.errors.isEmpty()) << Text(f.script.errors);
+}
