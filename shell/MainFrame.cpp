@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QUrl>
 
 #include "CommandRunner.h"
@@ -25,6 +26,7 @@ static void InitShellResources() {
 namespace {
 
 const QString kAppTitle = QStringLiteral("Zorvane 0.8");
+constexpr int kLogFlushMs = 30;
 
 bool IsDocumentFile(const QUrl& url) {
     return url.isLocalFile() && url.toLocalFile().endsWith(".zvn", Qt::CaseInsensitive);
@@ -51,12 +53,16 @@ CMainFrame::CMainFrame(CZorvDoc& doc, COutputLog& log, const CUserPrompts& promp
     m_workbench.SetListSink(this);
     m_workbench.SetHistogramWindow(m_pHistogramWindow.get());
     // The log and progress reach the widgets as queued signals from the command's thread.
+    m_pLogTimer = new QTimer(this);
+    m_pLogTimer->setSingleShot(true);
+    m_pLogTimer->setInterval(kLogFlushMs);
+    connect(m_pLogTimer, &QTimer::timeout, this, &CMainFrame::FlushLog);
     connect(this, &CMainFrame::logLineAdded, m_pOutputView, &COutputView::AddLogLine);
     connect(this, &CMainFrame::progressReported, this, &CMainFrame::OnProgress);
     log.AddObserver([this](const std::string& text, bool bNewLine) {
-        emit logLineAdded(QString::fromStdString(text), bNewLine);
+        QueueLogLine(QString::fromStdString(text), bNewLine);
     });
-    m_workbench.SetProgress([this](int done, int total) { emit progressReported(done, total); });
+    m_workbench.SetProgress([this](int done, int total) { ReportProgress(done, total); });
     connect(m_pRunner, &CCommandRunner::started, this, &CMainFrame::OnCommandStarted);
     connect(m_pRunner, &CCommandRunner::finished, this, &CMainFrame::OnCommandFinished);
 
@@ -136,9 +142,44 @@ void CMainFrame::UpdateCommandStates() {
     for (QAction* action : m_alwaysDisabled) action->setEnabled(false);
 }
 
+void CMainFrame::QueueLogLine(const QString& text, bool bNewLine) {
+    std::lock_guard<std::mutex> lock(m_logMutex);
+    if (!bNewLine && !m_pendingLines.empty())
+        m_pendingLines.back().first = text;
+    else
+        m_pendingLines.emplace_back(text, bNewLine);
+    if (m_bFlushPosted) return;
+    m_bFlushPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_pLogTimer->isActive()) m_pLogTimer->start();
+        },
+        Qt::QueuedConnection);
+}
+
+void CMainFrame::FlushLog() {
+    std::vector<std::pair<QString, bool>> lines;
+    {
+        std::lock_guard<std::mutex> lock(m_logMutex);
+        lines.swap(m_pendingLines);
+        m_bFlushPosted = false;
+    }
+    for (const auto& [text, bNewLine] : lines) emit logLineAdded(text, bNewLine);
+}
+
+void CMainFrame::ReportProgress(int done, int total) {
+    const int step = total > 0 ? static_cast<int>(100LL * done / total) : 0;
+    if (total == m_nProgressTotal && step == m_nProgressStep) return;
+    m_nProgressTotal = total;
+    m_nProgressStep = step;
+    emit progressReported(done, total);
+}
+
 void CMainFrame::RunCommand(const QString& prompt, std::function<void()> job) {
     if (IsCommandRunning()) return;
     m_strIdlePrompt = prompt;
+    m_nProgressTotal = m_nProgressStep = -1;
     m_pRunner->Start(std::move(job));
 }
 
@@ -150,6 +191,7 @@ void CMainFrame::OnCommandStarted() {
 }
 
 void CMainFrame::OnCommandFinished() {
+    FlushLog();
     m_pProgress->hide();
     m_strIdlePrompt = QStringLiteral("Ready");
     statusBar()->clearMessage();
@@ -165,6 +207,7 @@ void CMainFrame::OnProgress(int done, int total) {
 
 void CMainFrame::FillPane(CSampleView* view, CSampleSet& set, void (CSampleView::*fill)()) {
     RunOnThreadOf(this, [&] {
+        FlushLog();  // the lines before the fill come first
         view->m_pSampleSet = &set;
         (view->*fill)();
     });
@@ -221,6 +264,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
+    emit closed();
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {

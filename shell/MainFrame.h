@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "UserPrompts.h"
@@ -19,6 +21,7 @@ class CZorvDoc;
 class QAction;
 class QProgressBar;
 class QSplitter;
+class QTimer;
 class QToolBar;
 
 // The workbench's one top-level window: the three panes, the menus, toolbar and status bar, and
@@ -62,7 +65,9 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     void fileDropped(const QString& path);
     void aboutRequested();
     void documentModified();
-    // Internal: carry log lines and progress from the command's thread.
+    // The window has closed for good; the image windows must not keep the program running.
+    void closed();
+    // Log lines as the log pane receives them, and progress, on the GUI thread.
     void logLineAdded(const QString& text, bool bNewLine);
     void progressReported(int done, int total);
 
@@ -98,6 +103,9 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     void OnCommandFinished();
     void OnProgress(int done, int total);
     void FillPane(CSampleView* view, CSampleSet& set, void (CSampleView::*fill)());
+    void QueueLogLine(const QString& text, bool bNewLine);
+    void FlushLog();
+    void ReportProgress(int done, int total);
 
     CZorvDoc& m_doc;
     const CUserPrompts& m_prompts;
@@ -129,6 +137,16 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     QAction* m_pAbout = nullptr;
     std::vector<PipelineAction> m_pipeline;
     QToolBar* m_pToolBar = nullptr;
+
+    // Log lines wait here for the GUI thread, which takes them a few times a second: a pane
+    // repaint per line would make a long command slow. A replacing line replaces a waiting one.
+    std::mutex m_logMutex;
+    std::vector<std::pair<QString, bool>> m_pendingLines;
+    bool m_bFlushPosted = false;
+    QTimer* m_pLogTimer = nullptr;
+    // Progress is passed on once per percent (worker thread only while a command runs).
+    int m_nProgressTotal = -1;
+    int m_nProgressStep = -1;
 
     std::function<bool()> m_closeGuard;
     QString m_strIdlePrompt;

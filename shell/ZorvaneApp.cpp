@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QScreen>
 #include <QSettings>
 #include <cstdio>
 
@@ -82,6 +83,9 @@ bool CZorvaneApp::InitInstance(const QStringList& arguments, int& exitCode) {
 }
 
 void CZorvaneApp::ShowMainWindow() {
+    // Without a window manager a maximize request is not honoured; the screen size is.
+    if (const QScreen* screen = m_pFrame->screen())
+        m_pFrame->setGeometry(screen->availableGeometry());
     m_pFrame->showMaximized();
     // The log's capacity follows the pane's height as shown.
     m_pFrame->InitialUpdatePanes();

@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QIcon>
+#include <opencv2/highgui.hpp>
 
+#include "MainFrame.h"
 #include "ZorvaneApp.h"
 
 int main(int argc, char** argv) {
@@ -13,6 +15,9 @@ int main(int argc, char** argv) {
     CZorvaneApp app;
     int exitCode = 0;
     if (!app.InitInstance(QApplication::arguments(), exitCode)) return exitCode;
+    QObject::connect(app.MainFrame(), &CMainFrame::closed, &application, &QApplication::quit);
     app.ShowMainWindow();
-    return QApplication::exec();
+    const int result = QApplication::exec();
+    cv::destroyAllWindows();
+    return result;
 }
