@@ -136,16 +136,9 @@ void CMainFrame::CreateActions() {
                                       tr("Open the spam images in sample set"), "open-sample-set",
                                       Command::kOpenSampleSet);
     connect(open, &QAction::triggered, this, &CMainFrame::OnOpenSampleSet);
-    QAction* load =
-        NewPipelineAction("actionLoadSampleSet", tr("Load Sample Set"),
-                          tr("Load all sample images"), "load-sample-set", Command::kLoadSampleSet);
-    connect(load, &QAction::triggered, this, [this] {
-        // Loading inserts into the arrays the lists read from; they show nothing meanwhile and
-        // the left one is refilled at the end.
-        m_pLeftView->FillIndices({});
-        m_pUpperView->FillIndices({});
-        RunCommand(tr("Loading sample images..."), [this] { m_workbench.LoadSampleSet(); });
-    });
+    run(NewPipelineAction("actionLoadSampleSet", tr("Load Sample Set"),
+                          tr("Load all sample images"), "load-sample-set", Command::kLoadSampleSet),
+        tr("Loading sample images..."), &CWorkbench::LoadSampleSet);
     run(NewPipelineAction("actionCreateTrainingSet", tr("Create Training Set"),
                           tr("Create the training set"), "create-training-set",
                           Command::kCreateTrainingSet),

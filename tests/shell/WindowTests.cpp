@@ -2,9 +2,13 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QUrl>
 #include <QWindow>
 #include <atomic>
 #include <chrono>
@@ -407,6 +411,29 @@ TEST(ZorvaneApp, OpensADocumentThenLoadsIt) {
     Act(f.frame, "actionFileSaveAs")->trigger();
     ASSERT_EQ(f.script.errors.size(), 2);
     EXPECT_TRUE(f.script.errors[1].startsWith(QStringLiteral("Cannot save the document")));
+}
+
+TEST(ZorvaneApp, OpensADocumentDroppedOnTheWindow) {
+    AppFixture f;
+    ASSERT_TRUE(f.Start());
+    MakeFolder(f.dir.path / "samples");
+    const fs::path document = MakeDocument(f.dir.path / "samples", f.dir.path / "dropped.zvn");
+    const fs::path image = f.dir.path / "samples/1spam100.jpg";
+    auto drop = [&](const fs::path& file) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
+        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(f.frame, &enter);
+        if (!enter.isAccepted()) return false;
+        QDropEvent dropped(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(f.frame, &dropped);
+        return true;
+    };
+    EXPECT_FALSE(drop(image)) << "only documents are taken";
+    EXPECT_TRUE(drop(document));
+    EXPECT_EQ(ShownTitle(f.frame), QStringLiteral("dropped.zvn - Zorvane 0.8"));
+    EXPECT_TRUE(Act(f.frame, "actionLoadSampleSet")->isEnabled());
 }
 
 TEST(ZorvaneApp, CommandLine) {
