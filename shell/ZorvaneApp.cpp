@@ -122,9 +122,9 @@ bool CZorvaneApp::OpenDocumentFile(const QString& path) {
     const QString absolute = QFileInfo(path).absoluteFilePath();
     std::string error;
     if (!m_pFrame->Workbench().OpenDocument(absolute.toStdString(), error)) {
-        m_prompts.critical(
-            m_pFrame.get(), QStringLiteral("Zorvane 0.8"),
-            tr("Cannot open the document %1.\n%2").arg(absolute, QString::fromStdString(error)));
+        m_prompts.critical(m_pFrame.get(), QStringLiteral("Zorvane 0.8"),
+                           tr("Cannot open the document %1.\nReason: %2")
+                               .arg(absolute, QString::fromStdString(error)));
         m_pFrame->UpdateCommandStates();
         return false;
     }
@@ -161,9 +161,9 @@ bool CZorvaneApp::OnFileSaveAs() {
 bool CZorvaneApp::DoSave(const QString& path) {
     std::string error;
     if (!m_pFrame->Workbench().SaveDocument(path.toStdString(), error)) {
-        m_prompts.critical(
-            m_pFrame.get(), QStringLiteral("Zorvane 0.8"),
-            tr("Cannot save the document %1.\n%2").arg(path, QString::fromStdString(error)));
+        m_prompts.critical(m_pFrame.get(), QStringLiteral("Zorvane 0.8"),
+                           tr("Cannot save the document %1.\nReason: %2")
+                               .arg(path, QString::fromStdString(error)));
         return false;
     }
     m_doc.SetModifiedFlag(false);

@@ -402,7 +402,8 @@ TEST(ZorvaneApp, OpensADocumentThenLoadsIt) {
     Act(f.frame, "actionFileOpen")->trigger();
     ASSERT_EQ(f.script.errors.size(), 1);
     EXPECT_TRUE(f.script.errors[0].contains(QString::fromStdString(junk.string())));
-    EXPECT_GT(f.script.errors[0].split('\n').value(1).size(), 0) << "the reason is given";
+    EXPECT_TRUE(f.script.errors[0].split('\n').value(1).startsWith(QStringLiteral("Reason: ")))
+        << "the reason is given";
     EXPECT_EQ(ShownTitle(f.frame), QStringLiteral("set.zvn - Zorvane 0.8"));
 
     // A failed save says so and leaves the document modified state alone.
