@@ -1,5 +1,6 @@
 #include "CommandRunner.h"
 
+#include <QCoreApplication>
 #include <QThread>
 
 CCommandRunner::CCommandRunner(QObject* parent) : QObject(parent) {}
@@ -24,8 +25,10 @@ bool CCommandRunner::Start(std::function<void()> job) {
 }
 
 void CCommandRunner::WaitForEnd() {
+    // The job may be waiting in a blocking queued call for this thread, so keep serving it.
+    while (m_pThread && !m_pThread->wait(10))
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (!m_pThread) return;
-    m_pThread->wait();
     delete m_pThread;
     m_pThread = nullptr;
 }

@@ -15,8 +15,7 @@ class CCommandRunner : public QObject {
     // Starts the job unless one is running; returns whether it started.
     bool Start(std::function<void()> job);
     bool IsBusy() const { return m_pThread != nullptr; }
-    // Blocks until the running job ends; only for teardown, since blocking queued calls from
-    // the job would wait for this thread.
+    // Waits for the running job to end, serving calls it makes to this thread; for teardown.
     void WaitForEnd();
 
   signals:

@@ -34,7 +34,7 @@ CKeyStateIndicators::CKeyStateIndicators(QWidget* parent) : QWidget(parent) {
         m_labels[k]->setMinimumWidth(m_labels[k]->fontMetrics().horizontalAdvance("SCRL") + 12);
         layout->addWidget(m_labels[k]);
     }
-    m_pDisplay = new Display;
+    m_pDisplay = std::make_unique<Display>();
 #ifdef ZORVANE_HAVE_XKB
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         m_pDisplay->x = XOpenDisplay(nullptr);
@@ -49,7 +49,6 @@ CKeyStateIndicators::~CKeyStateIndicators() {
 #ifdef ZORVANE_HAVE_XKB
     if (m_pDisplay->x) XCloseDisplay(m_pDisplay->x);
 #endif
-    delete m_pDisplay;
 }
 
 void CKeyStateIndicators::Refresh() {

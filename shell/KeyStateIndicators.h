@@ -1,8 +1,8 @@
 #pragma once
 #include <QWidget>
+#include <memory>
 
 class QLabel;
-class QTimer;
 
 // The status bar's CAP, NUM and SCRL panes: each shows its text while that lock key is on.
 class CKeyStateIndicators : public QWidget {
@@ -15,5 +15,5 @@ class CKeyStateIndicators : public QWidget {
   private:
     struct Display;
     QLabel* m_labels[3];
-    Display* m_pDisplay = nullptr;
+    std::unique_ptr<Display> m_pDisplay;
 };

@@ -72,9 +72,8 @@ CMainFrame::CMainFrame(CZorvDoc& doc, COutputLog& log, const CUserPrompts& promp
 
 CMainFrame::~CMainFrame() {
     // Normally the window closes only after its command; this is the fallback for teardown.
+    disconnect(m_pRunner, nullptr, this, nullptr);
     m_workbench.RequestStop();
-    m_workbench.SetListSink(nullptr);
-    m_workbench.SetHistogramWindow(nullptr);
     m_pRunner->WaitForEnd();
 }
 
