@@ -29,8 +29,12 @@ struct SampleScore {
 };
 
 // Classifies every testing image that loads, counts the results, refills m_errorIndices and
-#include <functional>
-#include <vector>
+// appends each tested image's features to the test feature files. When scores is given it is
+// refilled with one entry per tested sample, in testing order. progress, when given, is called
+// with (done, total) as the testing images are classified.
+bool EvaluateTestSet(CSampleSet& set, TestCounts& counts,
+                     std::vector<SampleScore>* scores = nullptr,
+                     const std::function<void(int, int)>& progress = {});
 
 // Appends a time-stamped block with the error set to "ErrorSet.txt" in the current directory.
 void WriteErrorSet(const CSampleSet& set);
