@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QProgressBar>
@@ -14,6 +15,8 @@
 #include "GuiHistogramWindow.h"
 #include "GuiThread.h"
 #include "OutputView.h"
+#include "ResultsPanel.h"
+#include "SampleImageWindow.h"
 #include "SampleView.h"
 #include "outputlog/OutputLog.h"
 #include "sampleset/ZorvDoc.h"
@@ -45,6 +48,7 @@ CMainFrame::CMainFrame(CZorvDoc& doc, COutputLog& log, const CUserPrompts& promp
     setObjectName("mainFrame");
     setAcceptDrops(true);
     CreatePanes();
+    CreateResultsDock();
     CreateActions();
     CreateMenus();
     CreateToolBar();
@@ -107,12 +111,52 @@ void CMainFrame::CreatePanes() {
 
     for (CSampleView* view : {m_pLeftView, m_pUpperView}) {
         view->viewport()->installEventFilter(this);
-        connect(view, &CSampleView::labelEdited, this, [this] {
+        CSampleView* other = view == m_pLeftView ? m_pUpperView : m_pLeftView;
+        connect(view, &CSampleView::labelEdited, this, [this, other](int sample) {
+            other->RefreshLabel(sample);
             m_doc.SetModifiedFlag(true);
             UpdateTitle();
             emit documentModified();
         });
     }
+}
+
+void CMainFrame::CreateResultsDock() {
+    m_pResultsPanel = new CResultsPanel;
+    m_pResultsPanel->setObjectName("resultsPanel");
+    m_pResultsDock = new QDockWidget(tr("Results"), this);
+    m_pResultsDock->setObjectName("resultsDock");
+    m_pResultsDock->setWidget(m_pResultsPanel);
+    addDockWidget(Qt::BottomDockWidgetArea, m_pResultsDock);
+    m_pResultsDock->hide();
+    m_pToggleResults = m_pResultsDock->toggleViewAction();
+    m_pToggleResults->setObjectName("actionViewResults");
+    m_pToggleResults->setText(tr("&Results"));
+    m_pToggleResults->setStatusTip(tr("Show or hide the results of the last evaluation"));
+    m_pToggleResults->setEnabled(false);
+    connect(m_pResultsPanel, &CResultsPanel::samplesRequested, this, &CMainFrame::ListSamples);
+    connect(m_pResultsPanel, &CResultsPanel::sampleActivated, this, &CMainFrame::ShowSample);
+}
+
+void CMainFrame::ShowResults() {
+    const CEvaluationRecord& record = m_workbench.GetLastEvaluation();
+    if (!record.HasRun()) return;
+    m_pResultsPanel->SetEvaluation(record);
+    m_pToggleResults->setEnabled(true);
+    m_pResultsDock->show();
+    m_pResultsDock->raise();
+}
+
+// The samples of a results cell go to the upper right list, as the error set does.
+void CMainFrame::ListSamples(const std::vector<int>& samples) {
+    if (IsCommandRunning()) return;
+    m_pUpperView->m_pSampleSet = &m_doc.m_sampleSet;
+    m_pUpperView->FillIndices(samples);
+}
+
+void CMainFrame::ShowSample(int sample) {
+    if (IsCommandRunning()) return;
+    ShowSampleImage(m_doc.m_sampleSet, sample);
 }
 
 void CMainFrame::InitialUpdatePanes() {
@@ -191,6 +235,8 @@ void CMainFrame::OnCommandStarted() {
 
 void CMainFrame::OnCommandFinished() {
     FlushLog();
+    if (m_bShowResultsWhenDone) ShowResults();
+    m_bShowResultsWhenDone = false;
     m_pProgress->hide();
     m_strIdlePrompt = QStringLiteral("Ready");
     statusBar()->clearMessage();

@@ -16,9 +16,11 @@ class CGuiHistogramWindow;
 class CKeyStateIndicators;
 class COutputLog;
 class COutputView;
+class CResultsPanel;
 class CSampleView;
 class CZorvDoc;
 class QAction;
+class QDockWidget;
 class QProgressBar;
 class QSplitter;
 class QTimer;
@@ -40,6 +42,8 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     CSampleView* SampleListPane() const { return m_pLeftView; }
     CSampleView* UpperListPane() const { return m_pUpperView; }
     COutputView* OutputPane() const { return m_pOutputView; }
+    CResultsPanel* ResultsPanel() const { return m_pResultsPanel; }
+    QDockWidget* ResultsDock() const { return m_pResultsDock; }
 
     // Enables each command by its stage rule; nothing but Exit and the bars while one runs.
     void UpdateCommandStates();
@@ -89,6 +93,10 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     void CreateToolBar();
     void CreateStatusBar();
     void CreatePanes();
+    void CreateResultsDock();
+    void ShowResults();
+    void ListSamples(const std::vector<int>& samples);
+    void ShowSample(int sample);
     QAction* NewAction(const char* name, const QString& text, const QString& prompt,
                        const char* icon = nullptr);
     QAction* NewPipelineAction(const char* name, const QString& text, const QString& prompt,
@@ -118,6 +126,8 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     CSampleView* m_pLeftView = nullptr;
     CSampleView* m_pUpperView = nullptr;
     COutputView* m_pOutputView = nullptr;
+    QDockWidget* m_pResultsDock = nullptr;
+    CResultsPanel* m_pResultsPanel = nullptr;
     QProgressBar* m_pProgress = nullptr;
     CKeyStateIndicators* m_pIndicators = nullptr;
 
@@ -132,6 +142,7 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     QAction* m_pToggleToolBar = nullptr;
     QAction* m_pToggleStatusBar = nullptr;
     QAction* m_pSplit = nullptr;
+    QAction* m_pToggleResults = nullptr;
     QAction* m_pNextPane = nullptr;
     QAction* m_pPrevPane = nullptr;
     QAction* m_pAbout = nullptr;
@@ -151,6 +162,8 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     std::function<bool()> m_closeGuard;
     QString m_strIdlePrompt;
     bool m_bCloseWhenDone = false;
+    // Set when Test All Samples or Cross Validation starts: its end shows the results.
+    bool m_bShowResultsWhenDone = false;
     bool m_bTrackingSplit = false;
     QList<int> m_splitBeforeTracking[2];
 };

@@ -127,8 +127,11 @@ void CMainFrame::CreateActions() {
     m_pPrevPane->setShortcut(QKeySequence(QStringLiteral("Shift+F6")));
     connect(m_pPrevPane, &QAction::triggered, this, [this] { FocusNextPane(-1); });
 
-    auto run = [this](QAction* action, const QString& prompt, bool (CWorkbench::*command)()) {
-        connect(action, &QAction::triggered, this, [this, prompt, command] {
+    auto run = [this](QAction* action, const QString& prompt, bool (CWorkbench::*command)(),
+                      bool evaluates = false) {
+        connect(action, &QAction::triggered, this, [this, prompt, command, evaluates] {
+            if (IsCommandRunning()) return;
+            m_bShowResultsWhenDone = evaluates;
             RunCommand(prompt, [this, command] { (m_workbench.*command)(); });
         });
     };
@@ -159,10 +162,10 @@ void CMainFrame::CreateActions() {
     connect(test, &QAction::triggered, this, &CMainFrame::OnTestSample);
     run(NewPipelineAction("actionTestAllSamples", tr("Test All Samples"), QString(),
                           "test-all-samples", Command::kTestAllSamples),
-        tr("Testing the testing set..."), &CWorkbench::TestAllSamples);
+        tr("Testing the testing set..."), &CWorkbench::TestAllSamples, true);
     run(NewPipelineAction("actionCrossValidation", tr("Cross Validation"), QString(),
                           "cross-validation", Command::kCrossValidation),
-        tr("Cross-validating..."), &CWorkbench::CrossValidation);
+        tr("Cross-validating..."), &CWorkbench::CrossValidation, true);
 
     m_pAbout = NewAction("actionAbout", tr("&About Zorvane..."),
                          tr("Display program information, version number and copyright\nAbout"));
@@ -192,7 +195,7 @@ void CMainFrame::CreateMenus() {
     edit->insertSeparator(m_alwaysDisabled[1]);
 
     QMenu* view = menuBar()->addMenu(tr("&View"));
-    view->addActions({m_pToggleToolBar, m_pToggleStatusBar, m_pSplit});
+    view->addActions({m_pToggleToolBar, m_pToggleStatusBar, m_pToggleResults, m_pSplit});
 
     QMenu* train = menuBar()->addMenu(tr("&Train"));
     for (int k = 0; k < 6; ++k) train->addAction(m_pipeline[k].action);

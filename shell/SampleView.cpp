@@ -99,6 +99,13 @@ void CSampleView::OnRowDoubleClick(const QModelIndex& index) {
         EditLabel(s, index.row());
 }
 
+void CSampleView::RefreshLabel(int sample) {
+    if (m_pSampleSet == nullptr || !m_pSampleSet->InRange(sample)) return;
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        if (m_model->RowAt(row).sample == sample)
+            m_model->SetRowLabel(row, m_pSampleSet->GetLabel(sample));
+}
+
 void CSampleView::EditLabel(int sample, int row) {
     CDialogLabel dialog(window());
     dialog.m_nLabel = m_pSampleSet->GetLabel(sample);

@@ -25,6 +25,8 @@ class CSampleView : public QTableView {
     void FillErrorList();
     // Rows for these sample indices, in order.
     void FillIndices(const std::vector<int>& samples);
+    // Shows the sample's label as the set holds it now, after an edit in the other pane.
+    void RefreshLabel(int sample);
 
     // Runs the label dialog and returns the button's result; tests answer it without a modal
     // loop.

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
@@ -22,7 +23,9 @@
 
 #include "outputlog/OutputLog.h"
 #include "sampleset/ZorvDoc.h"
+#include "shell/DialogLabel.h"
 #include "shell/MainFrame.h"
+#include "shell/ResultsPanel.h"
 #include "shell/SampleView.h"
 #include "shell/ZorvaneApp.h"
 #include "tests/TempDir.h"
@@ -505,4 +508,58 @@ TEST(ZorvaneApp, AsksToSaveALabelEditBeforeExitNewAndOpen) {
     EXPECT_FALSE(f.app.Document().IsModified());
     EXPECT_EQ(ShownTitle(f.frame), QStringLiteral("set.zvn - Zorvane 0.8"));
     EXPECT_TRUE(f.script.errors.isEmpty()) << Text(f.script.errors);
+}
+
+TEST(MainFrame, ShowsTheResultsOfAnEvaluationAndListsTheSamplesAsked) {
+    AppFixture f;
+    ASSERT_TRUE(f.Start());
+    f.script.openFiles =
+        QStringList{QString::fromStdString(MakeFolder(f.dir.path / "samples").string())};
+    Act(f.frame, "actionOpenSampleSet")->trigger();
+    RunAction(f.frame, "actionLoadSampleSet");
+    QAction* toggle = Act(f.frame, "actionViewResults");
+    EXPECT_FALSE(toggle->isEnabled()) << "nothing to show before an evaluation";
+    EXPECT_FALSE(f.frame->ResultsDock()->isVisible());
+
+    RunAction(f.frame, "actionCrossValidation");
+    EXPECT_TRUE(toggle->isEnabled());
+    EXPECT_TRUE(f.frame->ResultsDock()->isVisible());
+    const CEvaluationRecord& record = f.frame->Workbench().GetLastEvaluation();
+    EXPECT_EQ(static_cast<int>(record.samples.size()), 2 * kPerClass);
+    toggle->trigger();
+    EXPECT_FALSE(f.frame->ResultsDock()->isVisible());
+    toggle->trigger();
+    EXPECT_TRUE(f.frame->ResultsDock()->isVisible());
+
+    // A request from the panel lists exactly those samples, in order, in the upper right list.
+    const std::vector<int> asked{5, 0, 11};
+    emit f.frame->ResultsPanel()->samplesRequested(asked);
+    CSampleView* upper = f.frame->UpperListPane();
+    ASSERT_EQ(Rows(upper), 3);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(upper->model()->index(row, 0).data().toString(), QString::number(asked[row]));
+}
+
+TEST(MainFrame, ALabelEditShowsInBothLists) {
+    AppFixture f;
+    ASSERT_TRUE(f.Start());
+    f.script.openFiles =
+        QStringList{QString::fromStdString(MakeFolder(f.dir.path / "samples").string())};
+    Act(f.frame, "actionOpenSampleSet")->trigger();
+    RunAction(f.frame, "actionLoadSampleSet");
+    RunAction(f.frame, "actionCreateTrainingSet");
+    CSampleView* upper = f.frame->UpperListPane();
+    CSampleView* left = f.frame->SampleListPane();
+    ASSERT_GT(Rows(upper), 0);
+    const int sample = upper->model()->index(0, 0).data().toInt();
+
+    upper->m_runLabelDialog = [](CDialogLabel& dialog) {
+        dialog.m_nLabel = 5;
+        return static_cast<int>(QDialog::Accepted);
+    };
+    upper->OnRowDoubleClick(upper->model()->index(0, 3));
+    cv::destroyAllWindows();
+    EXPECT_EQ(f.app.Document().m_sampleSet.GetLabel(sample), 5);
+    EXPECT_EQ(upper->model()->index(0, 3).data().toString().trimmed(), QStringLiteral("5"));
+    EXPECT_EQ(left->model()->index(sample, 3).data().toString().trimmed(), QStringLiteral("5"));
 }
