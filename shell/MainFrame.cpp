@@ -142,8 +142,11 @@ void CMainFrame::ShowResults() {
     const CEvaluationRecord& record = m_workbench.GetLastEvaluation();
     if (!record.HasRun()) return;
     m_pResultsPanel->SetEvaluation(record);
+    const bool first = !m_pToggleResults->isEnabled();
     m_pToggleResults->setEnabled(true);
     m_pResultsDock->show();
+    // The first time, leave the lists the larger share of the window.
+    if (first) resizeDocks({m_pResultsDock}, {height() * 2 / 5}, Qt::Vertical);
     m_pResultsDock->raise();
 }
 
