@@ -1,10 +1,15 @@
 #pragma once
 #include <bitset>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "classifier/NodeModelCache.h"
 #include "classifier/TreeReports.h"
+
+namespace zv {
+class CJobSlots;
+}
 
 // A small binary tree of boosted two-class models over feature vectors. Nodes are numbered in
 // heap order: the root is 1, node n has the children 2n and 2n+1, and nodes 8 to 15 are leaves.
@@ -43,7 +48,7 @@ class CBoostingTree {
 
     // Whether the last training of the root failed because a file could not be written or
     // removed.
-    bool FileWriteFailed() const { return m_bFileWriteFailed; }
+    bool FileWriteFailed() const { return m_writes.Failed(); }
 
     // Log lines about this tree's files since the last call: files that could not be written
     // or removed, and node files that exist but cannot be read (once per file and training).
@@ -60,6 +65,10 @@ class CBoostingTree {
     std::string NodeFileName(int node) const;
 
     CNodeModelCache& GetModelCache() { return m_modelCache; }
+
+    // Spare threads on which Train may train a node's two children at once; none (the
+    // default) trains them one after the other. The models are the same either way.
+    void SetJobSlots(zv::CJobSlots* slots) { m_pJobSlots = slots; }
 
     bool m_bTrained = false;
     std::string m_szName;  // file name prefix, set by the caller
@@ -90,6 +99,25 @@ class CBoostingTree {
 
     CNodeModelCache m_modelCache;
     CTreeReports m_reports;
-    std::bitset<kNodeCount> m_writtenNodes;  // node files written by the current training
-    bool m_bFileWriteFailed = false;
+    zv::CJobSlots* m_pJobSlots = nullptr;
+
+    // What the current training has written. The two subtrees of a node may train at once,
+    // so both read and change it under the lock.
+    class CWriteRecord {
+      public:
+        CWriteRecord() = default;
+        CWriteRecord(const CWriteRecord& other);
+        CWriteRecord& operator=(const CWriteRecord& other);
+        void Restart();
+        void AddWritten(int node);
+        void SetFailed();
+        bool Failed() const;
+        std::bitset<kNodeCount> Written() const;
+
+      private:
+        mutable std::mutex m_mutex;
+        std::bitset<kNodeCount> m_writtenNodes;  // node files written by the current training
+        bool m_bFailed = false;
+    };
+    CWriteRecord m_writes;
 };

@@ -4,6 +4,7 @@
 
 #include "classifier/BoostingTree.h"
 #include "classifier/NodeModel.h"
+#include "platform/ParallelJobs.h"
 
 namespace {
 
@@ -39,15 +40,14 @@ bool CBoostingTree::Train(int node, int count, int dim, const int* labels,
 }
 
 bool CBoostingTree::TrainTree(int count, int dim, const int* labels, const float* const* rows) {
-    m_writtenNodes.reset();
-    m_bFileWriteFailed = false;
+    m_writes.Restart();
     m_reports.Restart();
     const bool trained = TrainNode(1, count, dim, labels, rows);
     // A tree whose files could not all be written keeps none, so that no half of it is walked.
-    const bool removed =
-        RemoveNodeFilesExcept(m_bFileWriteFailed ? std::bitset<kNodeCount>() : m_writtenNodes);
-    if (!removed) m_bFileWriteFailed = true;
-    return trained && !m_bFileWriteFailed;
+    const bool removed = RemoveNodeFilesExcept(m_writes.Failed() ? std::bitset<kNodeCount>()
+                                                                 : m_writes.Written());
+    if (!removed) m_writes.SetFailed();
+    return trained && !m_writes.Failed();
 }
 
 bool CBoostingTree::RemoveNodeFilesExcept(const std::bitset<kNodeCount>& keep) {
@@ -72,14 +72,15 @@ bool CBoostingTree::TrainNode(int node, int count, int dim, const int* labels,
 
     const cv::Ptr<cv::ml::Boost> model = TrainNodeModel(count, dim, labels, rows);
     if (!model) return false;
+    if (m_writes.Failed()) return false;  // the other subtree failed meanwhile; no more files
     const std::string fileName = NodeFileName(node);
     std::string error;
     if (!SaveNodeModel(*model, fileName, error)) {
-        m_bFileWriteFailed = true;
+        m_writes.SetFailed();
         m_reports.AddOnce(fileName, "Cannot write model file " + fileName + ": " + error + ".");
         return false;
     }
-    m_writtenNodes.set(static_cast<std::size_t>(node));
+    m_writes.AddWritten(node);
     // The trained object answers exactly as its file does, so it serves as the parsed file.
     m_modelCache.Remember(fileName, model);
     if (node < kFirstLeaf) TrainChildren(node, count, dim, labels, rows);
@@ -123,12 +124,15 @@ void CBoostingTree::TrainChildren(int node, int count, int dim, const int* label
             right.rows.push_back(rows[i]);
         }
     }
-    TrainChild(leftChild, dim, left);  // the whole left subtree first
-    if (m_bFileWriteFailed) return;    // the training has failed; no more files
-    TrainChild(rightChild, dim, right);
+    // The subtrees touch disjoint nodes (files and fraction entries), so they may train at once.
+    // A failed write stops the training: neither side starts or writes anything after it.
+    zv::RunPair(
+        m_pJobSlots, [&] { TrainChild(leftChild, dim, left); },
+        [&] { TrainChild(rightChild, dim, right); });
 }
 
 void CBoostingTree::TrainChild(int child, int dim, const RoutedSamples& routed) {
+    if (m_writes.Failed()) return;  // the training has failed; no more files
     const int total = static_cast<int>(routed.labels.size());
     if (total == 0) return;  // the side keeps whatever its entry held
     const ClassCounts counts = CountClasses(routed.labels.data(), total);
@@ -139,4 +143,44 @@ void CBoostingTree::TrainChild(int child, int dim, const RoutedSamples& routed) 
         // A failed child simply stays without model; the parent is trained either way.
         TrainNode(child, total, dim, routed.labels.data(), routed.rows.data());
     }
+}
+
+CBoostingTree::CWriteRecord::CWriteRecord(const CWriteRecord& other) {
+    const std::lock_guard<std::mutex> lock(other.m_mutex);
+    m_writtenNodes = other.m_writtenNodes;
+    m_bFailed = other.m_bFailed;
+}
+
+CBoostingTree::CWriteRecord& CBoostingTree::CWriteRecord::operator=(const CWriteRecord& other) {
+    if (this == &other) return *this;
+    const std::scoped_lock lock(m_mutex, other.m_mutex);
+    m_writtenNodes = other.m_writtenNodes;
+    m_bFailed = other.m_bFailed;
+    return *this;
+}
+
+void CBoostingTree::CWriteRecord::Restart() {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_writtenNodes.reset();
+    m_bFailed = false;
+}
+
+void CBoostingTree::CWriteRecord::AddWritten(int node) {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_writtenNodes.set(static_cast<std::size_t>(node));
+}
+
+void CBoostingTree::CWriteRecord::SetFailed() {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_bFailed = true;
+}
+
+bool CBoostingTree::CWriteRecord::Failed() const {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_bFailed;
+}
+
+std::bitset<CBoostingTree::kNodeCount> CBoostingTree::CWriteRecord::Written() const {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_writtenNodes;
 }

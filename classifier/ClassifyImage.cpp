@@ -1,15 +1,15 @@
 #include "ClassifyImage.h"
 
-#include "features/FeatureVector.h"
-#include "features/IntegralHist.h"
 #include "sampleset/SampleSet.h"
 
 namespace {
 
-float ClassifyKind(CSampleSet& set, CIntegralHist& hist, FeatureKind kind, const cv::Mat& image,
+float ClassifyKind(CSampleSet& set, const std::vector<double>& vector, FeatureKind kind,
                    bool bWriteTestFeature) {
+    // The tree takes floats; a vector shorter than the dimension is padded with zeros.
     float values[FEATURE_DIM];
-    MakeFeatureVector(hist.m_nBinCount, kind, ComputeImageHistogram(hist, image), values);
+    for (int i = 0; i < FEATURE_DIM; ++i)
+        values[i] = i < static_cast<int>(vector.size()) ? static_cast<float>(vector[i]) : 0.0f;
     float positive = 0.0f, negative = 0.0f;
     set.m_trees[kind].Predict(1, FEATURE_DIM, values, positive, negative, false);
     if (bWriteTestFeature) AppendTestFeatureRecord(set.m_nCurrentImage, set, values, kind);
@@ -20,9 +20,16 @@ float ClassifyKind(CSampleSet& set, CIntegralHist& hist, FeatureKind kind, const
 
 float ClassifyImage(CSampleSet& set, const cv::Mat& image, bool bWriteTestFeature,
                     float positive[2]) {
+    return ClassifyFeatures(
+        set, ComputeImageFeatures(set.m_pColorHist.get(), set.m_pEdgeHist.get(), image),
+        bWriteTestFeature, positive);
+}
+
+float ClassifyFeatures(CSampleSet& set, const ImageFeatures& features, bool bWriteTestFeature,
+                       float positive[2]) {
     positive[kColorFeature] =
-        ClassifyKind(set, *set.m_pColorHist, kColorFeature, image, bWriteTestFeature);
+        ClassifyKind(set, features[kColorFeature], kColorFeature, bWriteTestFeature);
     positive[kGradientFeature] =
-        ClassifyKind(set, *set.m_pEdgeHist, kGradientFeature, image, bWriteTestFeature);
+        ClassifyKind(set, features[kGradientFeature], kGradientFeature, bWriteTestFeature);
     return (positive[kColorFeature] > 0.5f && positive[kGradientFeature] > 0.5f) ? 1.0f : -1.0f;
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include <opencv2/core.hpp>
 
+#include "features/ImageFeatures.h"
+
 class CSampleSet;
 
 // Classifies an image with both trees: +1 (spam) only when both positive probabilities exceed
@@ -9,3 +11,7 @@ class CSampleSet;
 // under the set's current image index.
 float ClassifyImage(CSampleSet& set, const cv::Mat& image, bool bWriteTestFeature,
                     float positive[2]);
+
+// The same from feature vectors already computed for the image.
+float ClassifyFeatures(CSampleSet& set, const ImageFeatures& features, bool bWriteTestFeature,
+                       float positive[2]);

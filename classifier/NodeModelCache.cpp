@@ -66,11 +66,26 @@ bool ReadAll(int fd, std::string& text) {
 
 }  // namespace
 
+CNodeModelCache::CNodeModelCache(const CNodeModelCache& other) {
+    const std::lock_guard<std::mutex> lock(other.m_mutex);
+    m_entries = other.m_entries;
+    m_nParses = other.m_nParses;
+}
+
+CNodeModelCache& CNodeModelCache::operator=(const CNodeModelCache& other) {
+    if (this == &other) return *this;
+    const std::scoped_lock lock(m_mutex, other.m_mutex);
+    m_entries = other.m_entries;
+    m_nParses = other.m_nParses;
+    return *this;
+}
+
 cv::Ptr<cv::ml::Boost> CNodeModelCache::Lookup(const std::string& fileName, std::string* problem) {
     std::string ignored;
     std::string& why = problem != nullptr ? *problem : ignored;
     why.clear();
     const std::string key = AbsolutePath(fileName);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     const CFileDescriptor file(key);
     FileIdentity identity;
     if (!file.IsOpen() || !ReadIdentity(file.Get(), identity)) {
@@ -100,6 +115,7 @@ cv::Ptr<cv::ml::Boost> CNodeModelCache::Lookup(const std::string& fileName, std:
 
 void CNodeModelCache::Remember(const std::string& fileName, const cv::Ptr<cv::ml::Boost>& model) {
     const std::string key = AbsolutePath(fileName);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     const CFileDescriptor file(key);
     FileIdentity identity;
     if (file.IsOpen() && ReadIdentity(file.Get(), identity))

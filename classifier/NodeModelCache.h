@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <mutex>
 #include <opencv2/ml.hpp>
 #include <string>
 #include <unordered_map>
@@ -9,6 +10,11 @@
 // still consulted at every evaluation, and parsed again only when it has changed.
 class CNodeModelCache {
   public:
+    CNodeModelCache() = default;
+    // A copy has the same entries and a lock of its own.
+    CNodeModelCache(const CNodeModelCache& other);
+    CNodeModelCache& operator=(const CNodeModelCache& other);
+
     // The model that `fileName` holds now: null when the file does not exist or holds no
     // usable model. In the second case `problem`, when given, says why (the system's reason
     // or what is wrong with the text); it stays empty for a missing file. A file is recognised
@@ -20,7 +26,10 @@ class CNodeModelCache {
     void Remember(const std::string& fileName, const cv::Ptr<cv::ml::Boost>& model);
 
     // Number of model files parsed so far.
-    int GetParseCount() const { return m_nParses; }
+    int GetParseCount() const {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_nParses;
+    }
 
     struct FileIdentity {
         std::uint64_t nDevice = 0;
@@ -38,6 +47,8 @@ class CNodeModelCache {
         std::string strProblem;         // why pModel is null
     };
 
+    // Both subtrees of a node may be trained, and so use the cache, at once.
+    mutable std::mutex m_mutex;
     std::unordered_map<std::string, Entry> m_entries;
     int m_nParses = 0;
 };

@@ -29,16 +29,21 @@ bool EvaluateTestSet(CSampleSet& set, TestCounts& counts, std::vector<SampleScor
     if (scores) scores->clear();
     const int total = static_cast<int>(set.m_testIndices.size());
     int done = 0;
+    set.EnsureFeatures(set.m_testIndices);
     for (const int s : set.m_testIndices) {
         if (progress) progress(done++, total);
         set.m_nCurrentImage = s;
         const int label = set.GetLabel(s);
-        const cv::Mat* image = set.LoadImageByIndex(s);
-        if (image == nullptr) continue;
+        // Each image is named the current one as it is tested, and decoded only if shown.
+        if (!set.IsLoaded(s)) {
+            set.DropCurrentImage();
+            continue;
+        }
+        set.SetCurrentSample(s);
         if (label > 0) ++counts.nSpam;
         if (label < 0) ++counts.nNormal;
         float positive[2] = {0.0f, 0.0f};
-        const float decision = ClassifyImage(set, *image, true, positive);
+        const float decision = ClassifyFeatures(set, set.GetFeatures(s), true, positive);
         ++counts.nTested;
         if (decision * static_cast<float>(label) >= 0) {
             ++counts.nCorrect;

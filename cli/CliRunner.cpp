@@ -49,6 +49,7 @@ class CliSession {
     explicit CliSession(const CliOptions& options)
         : m_options(options), m_console(stdout), m_workbench(m_doc, m_log) {
         m_log.SetCapacity(kConsoleCapacity);
+        m_workbench.SetJobCount(options.jobs);
         m_log.AddObserver(
             [this](const std::string& text, bool bNewLine) { m_console.OnLine(text, bNewLine); });
     }

@@ -52,11 +52,24 @@ long long ParsePixelCount(const std::string& value) {
     return pixels;
 }
 
+// A whole number from 1 to 1024.
+int ParseJobs(const std::string& text) {
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9' || value > 1024)
+            throw std::string("--jobs needs a number from 1 to 1024");
+        value = value * 10 + (c - '0');
+    }
+    if (text.empty() || value < 1 || value > 1024)
+        throw std::string("--jobs needs a number from 1 to 1024");
+    return value;
+}
+
 }  // namespace
 
 const char* UsageText() {
-    return "usage: zorvane-cli [--pattern GLOB] [--workdir DIR] [--max-pixels N] SOURCE [STEP "
-           "...]\n"
+    return "usage: zorvane-cli [--pattern GLOB] [--workdir DIR] [--max-pixels N] [--jobs N] "
+           "SOURCE [STEP ...]\n"
            "  SOURCE  a folder of sample images, or a .zvn sample-set document\n"
            "  STEP    split | save=FILE.zvn | extract | histograms | train | test | crossval | "
            "classify=IMAGE | report=DIR\n"
@@ -64,6 +77,7 @@ const char* UsageText() {
            "  --workdir DIR   where the log, feature, model and error-set files go\n"
            "                  (default: the sample folder or the document's folder)\n"
            "  --max-pixels N  refuse images of more than N pixels (default 100000000)\n"
+           "  --jobs N        threads to use (default: one per core; 1 runs serially)\n"
            "  --version       print the version\n"
            "  report=DIR      after test or crossval: DIR/report.html and DIR/scores.csv\n";
 }
@@ -71,6 +85,7 @@ const char* UsageText() {
 std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args,
                                            std::string& error) {
     CliOptions options;
+    std::string jobs;
     try {
         for (std::size_t i = 0; i < args.size(); ++i) {
             const std::string& word = args[i];
@@ -83,6 +98,8 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args,
                 continue;
             } else if (std::string value; TakeValue(args, i, "--max-pixels", value)) {
                 options.maxPixels = ParsePixelCount(value);
+            } else if (TakeValue(args, i, "--jobs", jobs)) {
+                options.jobs = ParseJobs(jobs);
             } else if (word.rfind("-", 0) == 0 && word.size() > 1) {
                 throw std::string("unknown option " + word);
             } else if (options.source.empty()) {

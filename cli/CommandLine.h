@@ -15,6 +15,7 @@ struct CliOptions {
     long long maxPixels = 0;  // 0: the loader's default
     std::string source;
     std::vector<CliStep> steps;
+    int jobs = 0;  // threads; 0 is one per core
     bool help = false;
     bool version = false;
 };

@@ -14,6 +14,12 @@
 
 CWorkbench::CWorkbench(CZorvDoc& doc, COutputLog& log) : m_doc(doc), m_log(log) {
     zv::TakeWriteFailures();  // failures from before this workbench are not its to report
+    SetJobCount(0);
+}
+
+void CWorkbench::SetJobCount(int jobs) {
+    m_nJobs = jobs;
+    m_doc.m_sampleSet.m_nJobs = jobs;
 }
 
 bool CWorkbench::IsEnabled(Command command) {
@@ -114,17 +120,19 @@ void CWorkbench::LoadFromFolder() {
     Log("Open folder: " + folder);
     const std::uint32_t start = zv::GetTickMs();
     const int total = static_cast<int>(matches.size());
-    int done = 0, skipped = 0, damaged = 0;
-    for (const std::string& name : matches) {
-        if (m_bStopRequested) break;
-        const auto outcome = set.ProbeAndAddImage(zv::PathToWide(name));
+    int skipped = 0, damaged = 0;
+    std::vector<std::u16string> names;
+    names.reserve(matches.size());
+    for (const std::string& name : matches) names.push_back(zv::PathToWide(name));
+    const auto stop = [this] { return m_bStopRequested.load(); };
+    set.ProbeAndAddImages(names, [&](std::size_t i, const CSampleSet::ProbeOutcome& outcome) {
         Log(zv::StrPrintf("Image %5d opened", set.m_nImages), set.m_nImages <= 1);
-        ReportProgress(++done, total);
-        if (outcome.kind == CSampleSet::ProbeOutcome::Kind::kAdded) continue;
+        ReportProgress(static_cast<int>(i) + 1, total);
+        if (outcome.kind == CSampleSet::ProbeOutcome::Kind::kAdded) return;
         const bool bDamaged = outcome.kind == CSampleSet::ProbeOutcome::Kind::kDamaged;
         (bDamaged ? damaged : skipped) += 1;
-        m_loadProblems.push_back({name, outcome.reason, bDamaged});
-    }
+        m_loadProblems.push_back({matches[i], outcome.reason, bDamaged});
+    }, stop);
     Log(zv::StrPrintf("Enumerate images for %7.3lf seconds",
                       zv::TickSeconds(start, zv::GetTickMs())));
     Log(zv::StrPrintf("Spam images: %5d     Normal images: %5d", set.m_nSpam, set.m_nNormal));

@@ -22,6 +22,10 @@ class CWorkbench {
 
     void SetListSink(ISampleListSink* lists) { m_pLists = lists; }
     void SetHistogramWindow(IHistogramWindow* window) { m_pHistogramWindow = window; }
+    // Threads for loading, feature extraction, evaluation and training: 0 (the default) is one
+    // per core, 1 runs everything on the calling thread. Files and log lines do not depend on it.
+    void SetJobCount(int jobs);
+    int GetJobCount() const { return m_nJobs; }
 
     // Called with (done, total) at the counting points of the long commands: images loaded,
     // features extracted, images tested, folds of the cross-validation.
@@ -98,4 +102,5 @@ class CWorkbench {
     bool m_bWriteFailed = false;
     Progress m_progress;
     std::atomic<bool> m_bStopRequested{false};
+    int m_nJobs = 0;
 };

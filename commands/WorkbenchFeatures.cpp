@@ -30,7 +30,8 @@ bool CWorkbench::ExtractTrainFeature() {
 bool CWorkbench::ExtractFeature() {
     if (!IsEnabled(Command::kExtractFeature)) return false;
     CSampleSet& set = m_doc.m_sampleSet;
-    if (set.m_pCurrentImage.empty()) return true;
+    const cv::Mat& image = set.GetCurrentImage();
+    if (image.empty()) return true;
     Log(zv::StrPrintf("Extrac feature vectors of current image: #%4d", set.m_nCurrentImage));
 
     struct Kind {
@@ -47,7 +48,7 @@ bool CWorkbench::ExtractFeature() {
     for (const Kind& kind : kinds) {
         const std::uint32_t start = zv::GetTickMs();
         if (kind.hist) {
-            ComputeImageHistogram(*kind.hist, set.m_pCurrentImage);
+            ComputeImageHistogram(*kind.hist, image);
             ShowHistogram(*kind.hist, kind.title, m_pHistogramWindow);
         }
         LogWriteFailures();

@@ -15,6 +15,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <optional>
 
+#include "JpegDecoder.h"
 #include "StringFormat.h"
 
 namespace zv {
@@ -270,7 +271,11 @@ LoadResult DecodeWithOpenCv(const Bytes& bytes) {
         if (AboveLimit(jpeg.width, jpeg.height)) return TooLarge(jpeg.width, jpeg.height);
     }
     LoadResult result;
-    result.image = cv::imdecode(bytes, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
+    // An intact JPEG of the plain kinds decodes faster straight to blue-green-red, to the same
+    // pixels; a damaged one keeps OpenCV's way of decoding what is there.
+    if (bJpeg && jpeg.bEndOfImage) result.image = DecodeJpegBgr(bytes);
+    if (result.image.empty())
+        result.image = cv::imdecode(bytes, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
     if (result.image.empty()) return Undecodable();
     if (AboveLimit(result.image.cols, result.image.rows))
         return TooLarge(result.image.cols, result.image.rows);

@@ -42,6 +42,8 @@ void CSampleSet::ClearSampleSet() {
     m_bNamesSorted = true;
     m_nImages = m_nSpam = m_nNormal = m_nCurrentImage = 0;
     m_pCurrentImage.release();
+    m_strPendingImage.clear();
+    m_sampleFeatures.clear();
     ClearFeatures();
     m_trainIndices.clear();
     m_testIndices.clear();
@@ -95,6 +97,8 @@ int CSampleSet::AddSample(std::u16string_view name, int width, int height, bool 
         m_bNamesSorted = false;
     }
     const int label = LabelFromFileName(name);
+    if (m_sampleFeatures.size() < m_fileNames.size()) m_sampleFeatures.resize(m_fileNames.size());
+    m_sampleFeatures.insert(m_sampleFeatures.begin() + at, SampleFeatures{});
     m_fileNames.insert(m_fileNames.begin() + at, std::u16string(name));
     m_widths.insert(m_widths.begin() + at, width);
     m_heights.insert(m_heights.begin() + at, height);
@@ -134,6 +138,7 @@ void CSampleSet::CountLabels() {
 
 zv::LoadResult CSampleSet::LoadCurrentImage(const std::u16string& path) {
     m_pCurrentImage.release();  // before decoding, so two images are never held at once
+    m_strPendingImage.clear();
     zv::LoadResult result = zv::LoadImageFile(zv::PathToNarrow(path));
     m_pCurrentImage = result.image;
     return result;
@@ -147,18 +152,4 @@ const cv::Mat* CSampleSet::LoadImageByIndex(int i) {
 
 bool CSampleSet::IsStorableName(std::u16string_view name) {
     return name.find_first_of(u"\r\n") == std::u16string_view::npos;
-}
-
-CSampleSet::ProbeOutcome CSampleSet::ProbeAndAddImage(std::u16string_view name) {
-    using Kind = ProbeOutcome::Kind;
-    if (!IsStorableName(name))
-        return {Kind::kSkipped,
-                "its name holds a line break, which a sample-set document cannot store"};
-    const zv::LoadResult loaded = LoadCurrentImage(m_strFolder + std::u16string(name));
-    if (!loaded.HasImage()) return {Kind::kSkipped, loaded.reason};
-    // Extract Feature names the current image by this index.
-    m_nCurrentImage = AddSample(name, m_pCurrentImage.cols, m_pCurrentImage.rows, true);
-    m_nImages = static_cast<int>(m_fileNames.size());
-    if (loaded.status == zv::LoadStatus::kDamaged) return {Kind::kDamaged, loaded.reason};
-    return {Kind::kAdded, {}};
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <opencv2/core.hpp>
@@ -9,12 +10,31 @@
 
 #include "classifier/BoostingTree.h"
 #include "features/FeatureKind.h"
+#include "features/ImageFeatures.h"
 
 class CIntegralHist;
 namespace zv {
 class CArchive;
 struct LoadResult;
 }  // namespace zv
+
+// What identifies the content of a sample's file: its size and modification time.
+struct FileStamp {
+    std::int64_t nSize = -1;
+    std::int64_t nModifiedSeconds = 0;
+    std::int64_t nModifiedNanoseconds = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+// Both feature vectors of a sample, kept from its last decode together with the file they came
+// from, so that later steps need not decode it again while the file is unchanged.
+struct SampleFeatures {
+    bool bComputed = false;  // whether the file was decoded; bLoaded tells if that worked
+    bool bLoaded = false;
+    std::u16string strPath;
+    FileStamp stamp;
+    ImageFeatures values;
+};
 
 // Counts of one split: training and testing, spam (label > 0) and normal (label < 0).
 struct SplitCounts {
@@ -58,6 +78,8 @@ class CSampleSet {
 
     // Loads sample i as the current image; nullptr when out of range or undecodable.
     const cv::Mat* LoadImageByIndex(int i);
+    // The current image; one that a step only named (by its kept features) is decoded here.
+    const cv::Mat& GetCurrentImage();
 
     // What became of one file of a folder: added, added although damaged (what decoded of it
     // is used), or skipped; `reason` says why for the last two.
@@ -68,12 +90,32 @@ class CSampleSet {
     };
 
     // Decodes folder + name to learn its size and inserts it sorted when it loads; the decoded
-    // image stays as the current image, under that sample's index. A name that a document
-    // could not store (one holding a line break) is skipped without decoding.
+    // image stays as the current image, under that sample's index. Both feature vectors are
+    // computed from that decode and kept with the sample. A name that a document could not
+    // store (one holding a line break) is skipped without decoding.
     ProbeOutcome ProbeAndAddImage(std::u16string_view name);
+    // ProbeAndAddImage for every name in order, decoding on m_nJobs threads; afterEach runs on
+    // the calling thread after each name has been added (or skipped), in the names' order,
+    // with the name's index and outcome. When `stop` answers true (asked before each name),
+    // the names from there on are left out, as if the list ended there.
+    void ProbeAndAddImages(
+        const std::vector<std::u16string>& names,
+        const std::function<void(std::size_t index, const ProbeOutcome& outcome)>& afterEach,
+        const std::function<bool()>& stop = {});
 
     // Whether a document can store the name: it ends each name with a line feed.
     static bool IsStorableName(std::u16string_view name);
+
+    // Makes the kept features of these samples current: a sample never decoded, or whose file
+    // changed since, is decoded again (on m_nJobs threads). Afterwards IsLoaded and
+    // GetFeatures answer for each of them.
+    void EnsureFeatures(const std::vector<int>& samples);
+    bool IsLoaded(int i) const;
+    const ImageFeatures& GetFeatures(int i) const;
+    // Names sample i as the current image without decoding it (see GetCurrentImage).
+    void SetCurrentSample(int i);
+    // The current image as after a failed load of a sample: none.
+    void DropCurrentImage();
 
     // Splits every label group by position: positions in [low%, high%) test, the others train.
     int SplitSampleSet(int low, int high, SplitCounts& counts);
@@ -115,17 +157,25 @@ class CSampleSet {
     std::unique_ptr<CIntegralHist> m_pColorHist;
     std::unique_ptr<CIntegralHist> m_pEdgeHist;
     int m_nCurrentImage = 0;
-    cv::Mat m_pCurrentImage;  // empty when no image is loaded
+    // Threads for decoding and feature computation, and for training: 0 is one per core,
+    // 1 does everything on the calling thread.
+    int m_nJobs = 0;
+    // Parallel to m_fileNames; may be shorter, then the missing entries are not computed yet.
+    std::vector<SampleFeatures> m_sampleFeatures;
 
   private:
     // Decodes the file as the current image; the current image is empty when it fails.
     zv::LoadResult LoadCurrentImage(const std::u16string& path);
+    SampleFeatures& FeatureSlot(int i);
     int FindInsertionPoint(std::u16string_view name, bool& duplicate) const;
     // m_nSpam and m_nNormal from the labels held.
     void CountLabels();
 
     // Whether m_fileNames is strictly ascending, so that insertion may use binary search.
     bool m_bNamesSorted = true;
+    cv::Mat m_pCurrentImage;  // empty when no image is loaded (or one is pending)
+    // The file of a current image that is named but not decoded yet; empty when none.
+    std::u16string m_strPendingImage;
 };
 
 // Appends one record to "TestFeature_%c.txt" of the kind in the current directory.

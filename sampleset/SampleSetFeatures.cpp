@@ -30,16 +30,19 @@ void CSampleSet::ExtractTrainingFeatures(const std::function<void(int, int)>& pr
     ClearFeatures();
     const int total = static_cast<int>(m_trainIndices.size());
     int done = 0;
+    EnsureFeatures(m_trainIndices);
     for (const int sample : m_trainIndices) {
         if (progress) progress(done++, total);
-        const cv::Mat* image = LoadImageByIndex(sample);
-        if (image == nullptr) continue;
-        if (m_pColorHist)
-            AppendFeatureRow(kColorFeature, ComputeImageHistogram(*m_pColorHist, *image),
-                             m_pColorHist->m_nBinCount);
-        if (m_pEdgeHist)
-            AppendFeatureRow(kGradientFeature, ComputeImageHistogram(*m_pEdgeHist, *image),
-                             m_pEdgeHist->m_nBinCount);
+        // As if each image were loaded in turn: the last one that loads stays the current
+        // image, and one that does not load leaves none.
+        if (!IsLoaded(sample)) {
+            DropCurrentImage();
+            continue;
+        }
+        SetCurrentSample(sample);
+        const ImageFeatures& features = GetFeatures(sample);
+        for (int kind = 0; kind < kFeatureKinds; ++kind)
+            if (!features[kind].empty()) m_features[kind].push_back(features[kind]);
         m_featureSamples.push_back(sample);
     }
     if (progress) progress(total, total);

@@ -176,7 +176,7 @@ TEST(SampleSet, LoadImageByIndexKeepsTheCurrentIndexOnFailure) {
     set.m_nImages = 2;
     ASSERT_NE(set.LoadImageByIndex(0), nullptr);
     EXPECT_EQ(set.LoadImageByIndex(1), nullptr);
-    EXPECT_TRUE(set.m_pCurrentImage.empty());
+    EXPECT_TRUE(set.GetCurrentImage().empty());
     EXPECT_EQ(set.m_nCurrentImage, 0);
 }
 
