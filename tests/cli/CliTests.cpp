@@ -96,6 +96,16 @@ std::string Format(const char* pattern, int a, int b = 0) {
     return text;
 }
 
+// A file with every time figure and time stamp blanked out.
+std::string ReadWithoutTimes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    static const std::regex seconds(R"( +[0-9]+\.[0-9]+ second)");
+    static const std::regex stamp(R"([A-Z][a-z]{2}, [A-Z][a-z]{2} [0-9]{2}, [0-9]{4}, [0-9: ]+)");
+    return std::regex_replace(std::regex_replace(text.str(), seconds, " T second"), stamp, "TS");
+}
+
 }  // namespace
 
 TEST(CommandLine, RejectsBadUsageWithStatusTwo) {
@@ -106,6 +116,8 @@ TEST(CommandLine, RejectsBadUsageWithStatusTwo) {
         {". dance", "unknown step dance"},
         {". save=", "unknown step save="},
         {"--workdir", "--workdir needs a value"},
+        {"--jobs 0 .", "--jobs needs a number from 1"},
+        {"--jobs=two .", "--jobs needs a number from 1"},
     };
     for (const auto& [args, message] : cases) {
         const Result r = RunCli(dir.path, args);
@@ -649,4 +661,44 @@ TEST(CommandLine, ASharedWorkFolderGivesTheFiguresOfAFreshOne) {
             if (Has(entry.path().filename().string(), "_BoostNode"))
                 models->insert(entry.path().filename().string());
     EXPECT_EQ(sharedModels, freshModels);
+}
+
+// Threads change nothing that is written: the same files, byte for byte, and the same log.
+TEST(CommandLine, OneJobAndFourJobsWriteTheSameFilesAndLog) {
+    TempDir dir;
+    const fs::path samples = dir.path / "samples";
+    MakeFolder(samples, 48);
+    // Normal images again under spam names: no root can be perfect, so children are trained.
+    std::vector<fs::path> normal;
+    for (const auto& entry : fs::directory_iterator(samples))
+        if (entry.path().filename().string().rfind("zzz_", 0) == 0) normal.push_back(entry.path());
+    std::sort(normal.begin(), normal.end());
+    ASSERT_GE(normal.size(), 13u);
+    for (int i = 0; i < 12; ++i)
+        fs::copy_file(normal[i], samples / ("2twin" + std::to_string(100 + i) + ".jpg"));
+    std::ofstream(samples / "3damaged.jpg") << "not an image";
+    // Cut short: kept as damaged. Its messages, and the skipped file's, come in name order.
+    const std::string whole = ReadFile(normal[12]);
+    std::ofstream(samples / "3cut.jpg", std::ios::binary) << whole.substr(0, whole.size() / 2);
+    const std::string steps = " samples split extract train test histograms crossval";
+    const Result serial = RunCli(dir.path, "--jobs 1 --workdir one" + steps);
+    const Result parallel = RunCli(dir.path, "--jobs=4 --workdir four" + steps);
+    ASSERT_EQ(serial.status, 0) << serial.err;
+    ASSERT_EQ(parallel.status, 0) << parallel.err;
+    EXPECT_EQ(serial.err, parallel.err);
+    EXPECT_TRUE(Has(serial.err, "damaged (kept) 3cut.jpg")) << serial.err;
+    EXPECT_TRUE(Has(serial.err, "skipped 3damaged.jpg")) << serial.err;
+    EXPECT_EQ(std::regex_replace(serial.out, std::regex(R"( +[0-9]+\.[0-9]+ second)"), ""),
+              std::regex_replace(parallel.out, std::regex(R"( +[0-9]+\.[0-9]+ second)"), ""));
+    EXPECT_TRUE(fs::exists(dir.path / "one" / "Color_BoostNode2.xml"));
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(dir.path / "one")) {
+        const fs::path name = entry.path().filename();
+        SCOPED_TRACE(name.string());
+        ++files;
+        ASSERT_TRUE(fs::exists(dir.path / "four" / name));
+        EXPECT_EQ(ReadWithoutTimes(entry.path()), ReadWithoutTimes(dir.path / "four" / name));
+    }
+    EXPECT_EQ(files, static_cast<int>(std::distance(fs::directory_iterator(dir.path / "four"),
+                                                    fs::directory_iterator())));
 }
