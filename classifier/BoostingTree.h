@@ -68,7 +68,7 @@ class CBoostingTree {
 
     // Spare threads on which Train may train a node's two children at once; none (the
     // default) trains them one after the other. The models are the same either way.
-    void SetJobSlots(zv::CJobSlots* slots) { m_pJobSlots = slots; }
+    void SetJobSlots(zv::CJobSlots* jobSlots) { m_pJobSlots = jobSlots; }
 
     bool m_bTrained = false;
     std::string m_szName;  // file name prefix, set by the caller

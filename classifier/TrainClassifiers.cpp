@@ -40,18 +40,18 @@ bool TrainClassifiers(CSampleSet& set) {
     // The trees write different files, so they train at once; within a tree, a node's two
     // subtrees take whatever threads are spare.
     const int kinds = std::min(set.m_nFeatureKinds, kFeatureKinds);
-    zv::CJobSlots slots(zv::ResolveJobCount(set.m_nJobs) - 1);
+    zv::CJobSlots jobSlots(zv::ResolveJobCount(set.m_nJobs) - 1);
     std::array<FloatRows, kFeatureKinds> rows;
     auto train = [&](int k) {
         rows[k] = ToFloatRows(set.m_features[k], n);
         CBoostingTree& tree = set.m_trees[k];
-        tree.SetJobSlots(&slots);
+        tree.SetJobSlots(&jobSlots);
         tree.m_bTrained = tree.Train(1, n, FEATURE_DIM, labels.data(), rows[k].rows.data());
         tree.SetJobSlots(nullptr);
     };
     if (kinds == kFeatureKinds)
         zv::RunPair(
-            &slots, [&] { train(kColorFeature); }, [&] { train(kGradientFeature); });
+            &jobSlots, [&] { train(kColorFeature); }, [&] { train(kGradientFeature); });
     else
         for (int k = 0; k < kinds; ++k) train(k);
 

@@ -54,18 +54,18 @@ bool CJobSlots::TryAcquire() {
     return false;
 }
 
-void RunPair(CJobSlots* slots, const std::function<void()>& first,
+void RunPair(CJobSlots* jobSlots, const std::function<void()>& first,
              const std::function<void()>& second) {
-    if (slots == nullptr || !slots->TryAcquire()) {
+    if (jobSlots == nullptr || !jobSlots->TryAcquire()) {
         first();
         second();
         return;
     }
     // The slot goes back however the other thread ends.
     struct SlotReturn {
-        CJobSlots* slots;
-        ~SlotReturn() { slots->Release(); }
-    } slotReturn{slots};
+        CJobSlots* jobSlots;
+        ~SlotReturn() { jobSlots->Release(); }
+    } slotReturn{jobSlots};
     std::future<void> other = std::async(std::launch::async, first);
     std::exception_ptr failure;
     try {

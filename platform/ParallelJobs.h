@@ -31,7 +31,7 @@ class CJobSlots {
 
 // Runs `first` on another thread when a slot is free, else first on this one, then `second`
 // here; returns when both are done and rethrows the first exception of either.
-void RunPair(CJobSlots* slots, const std::function<void()>& first,
+void RunPair(CJobSlots* jobSlots, const std::function<void()>& first,
              const std::function<void()>& second);
 
 }  // namespace zv

@@ -180,7 +180,7 @@ void CSampleSet::EnsureFeatures(const std::vector<int>& samples) {
     }
     const int workers = zv::WorkerCount(static_cast<int>(stale.size()), m_nJobs);
     CEnginePool engines(workers);
-    // Each worker writes only the slots of its own samples; the vector is sized beforehand.
+    // Each worker writes only the entries of its own samples; the vector is sized beforehand.
     if (m_sampleFeatures.size() < m_fileNames.size()) m_sampleFeatures.resize(m_fileNames.size());
     zv::ParallelFor(static_cast<int>(stale.size()), workers, [&](int k, int worker) {
         const int s = stale[k];

@@ -38,12 +38,12 @@ TEST(ParallelJobs, RethrowsAFailureAfterAllWorkersStopped) {
                  std::runtime_error);
     EXPECT_EQ(running, 1) << "only the failed call is left unfinished";
 
-    zv::CJobSlots slots(1);
+    zv::CJobSlots jobSlots(1);
     std::atomic<int> ran{0};
     EXPECT_THROW(zv::RunPair(
-                     &slots, [&] { throw std::runtime_error("first"); }, [&] { ++ran; }),
+                     &jobSlots, [&] { throw std::runtime_error("first"); }, [&] { ++ran; }),
                  std::runtime_error);
     EXPECT_EQ(ran, 1) << "the other half still runs";
-    EXPECT_TRUE(slots.TryAcquire()) << "the slot was given back";
-    EXPECT_FALSE(slots.TryAcquire());
+    EXPECT_TRUE(jobSlots.TryAcquire()) << "the slot was given back";
+    EXPECT_FALSE(jobSlots.TryAcquire());
 }
