@@ -31,5 +31,8 @@ ImageFeatures ComputeImageFeatures(CIntegralHist* colorHist, CIntegralHist* edge
     if (edgeHist)
         features[kGradientFeature] = MakeFeatureVector(edgeHist->m_nBinCount, kGradientFeature,
                                                        ComputeImageHistogram(*edgeHist, image));
+    // The colour vector is cut from all 1024 bins; kept for every sample, it must not keep
+    // their room.
+    for (auto& vector : features) vector.shrink_to_fit();
     return features;
 }

@@ -56,6 +56,8 @@ TEST(FeatureCache, LoadKeepsFeaturesThatLaterStepsUseUntilTheFileChanges) {
     for (int s = 0; s < 6; ++s) {
         ASSERT_TRUE(set.IsLoaded(s));
         EXPECT_EQ(set.GetFeatures(s), FeaturesOf(folder.File(set, s))) << s;
+        // Kept for every sample: no room left over from the 1024 colour bins.
+        EXPECT_EQ(set.GetFeatures(s)[kColorFeature].capacity(), std::size_t{FEATURE_DIM});
     }
 
     // Same size and time stamp: the kept features serve, nothing is decoded.
