@@ -127,7 +127,9 @@ TEST(JpegDecoder, MatchesOpenCvPixelForPixelOrDeclines) {
         }
         const cv::Mat loaded = zv::LoadColorImage(path.string());
         EXPECT_EQ(loaded.empty(), reference.empty());
-        if (!reference.empty()) EXPECT_TRUE(SamePixels(loaded, reference));
+        if (!reference.empty()) {
+            EXPECT_TRUE(SamePixels(loaded, reference));
+        }
     }
 }
 
