@@ -5,6 +5,7 @@
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <tuple>
 
 #include "features/ImageFeatures.h"
 #include "sampleset/SampleSet.h"
@@ -110,19 +111,28 @@ TEST(FeatureCache, ParallelLoadAddsAndReportsInTheOrderOfTheNames) {
     std::ofstream(folder.dir.path / "1broken.bmp") << "not an image";
     folder.names.insert(folder.names.begin() + 5, u"1broken.bmp");
     folder.names.push_back(u"1missing.bmp");
-    auto load = [&](int jobs, std::vector<int>& counts) {
+    // After each name: its index, the images so far, and the outcome.
+    using Step = std::tuple<std::size_t, int, CSampleSet::ProbeOutcome::Kind, std::string>;
+    auto load = [&](int jobs, std::vector<Step>& steps) {
         auto set = std::make_unique<CSampleSet>();
         set->m_nJobs = jobs;
         set->SetFolder(folder.dir.path.u16string() + u"/", u"*.bmp");
-        set->ProbeAndAddImages(folder.names, [&] { counts.push_back(set->m_nImages); });
+        set->ProbeAndAddImages(folder.names, [&](std::size_t i, const auto& outcome) {
+            steps.emplace_back(i, set->m_nImages, outcome.kind, outcome.reason);
+        });
         return set;
     };
-    std::vector<int> serialCounts, parallelCounts;
-    const auto serial = load(1, serialCounts);
-    const auto parallel = load(4, parallelCounts);
-    ASSERT_EQ(serialCounts.size(), folder.names.size());
-    EXPECT_EQ(parallelCounts, serialCounts);
-    EXPECT_EQ(serialCounts[5], 5) << "the broken file adds nothing";
+    std::vector<Step> serialSteps, parallelSteps;
+    const auto serial = load(1, serialSteps);
+    const auto parallel = load(4, parallelSteps);
+    ASSERT_EQ(serialSteps.size(), folder.names.size());
+    EXPECT_EQ(parallelSteps, serialSteps);
+    for (std::size_t i = 0; i < serialSteps.size(); ++i) EXPECT_EQ(std::get<0>(serialSteps[i]), i);
+    using Kind = CSampleSet::ProbeOutcome::Kind;
+    EXPECT_EQ(serialSteps[5], Step(5, 5, Kind::kSkipped, "cannot decode image"))
+        << "the broken file adds nothing";
+    EXPECT_EQ(serialSteps.back(),
+              Step(folder.names.size() - 1, 37, Kind::kSkipped, "No such file or directory"));
     EXPECT_EQ(parallel->m_fileNames, serial->m_fileNames);
     EXPECT_EQ(parallel->m_nImages, 37);
     for (int s = 0; s < 37; ++s) EXPECT_EQ(parallel->GetFeatures(s), serial->GetFeatures(s));
