@@ -44,8 +44,8 @@ bool CBoostingTree::TrainTree(int count, int dim, const int* labels, const float
     m_reports.Restart();
     const bool trained = TrainNode(1, count, dim, labels, rows);
     // A tree whose files could not all be written keeps none, so that no half of it is walked.
-    const bool removed = RemoveNodeFilesExcept(m_writes.Failed() ? std::bitset<kNodeCount>()
-                                                                 : m_writes.Written());
+    const bool removed =
+        RemoveNodeFilesExcept(m_writes.Failed() ? std::bitset<kNodeCount>() : m_writes.Written());
     if (!removed) m_writes.SetFailed();
     return trained && !m_writes.Failed();
 }

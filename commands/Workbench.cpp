@@ -125,14 +125,17 @@ void CWorkbench::LoadFromFolder() {
     names.reserve(matches.size());
     for (const std::string& name : matches) names.push_back(zv::PathToWide(name));
     const auto stop = [this] { return m_bStopRequested.load(); };
-    set.ProbeAndAddImages(names, [&](std::size_t i, const CSampleSet::ProbeOutcome& outcome) {
-        Log(zv::StrPrintf("Image %5d opened", set.m_nImages), set.m_nImages <= 1);
-        ReportProgress(static_cast<int>(i) + 1, total);
-        if (outcome.kind == CSampleSet::ProbeOutcome::Kind::kAdded) return;
-        const bool bDamaged = outcome.kind == CSampleSet::ProbeOutcome::Kind::kDamaged;
-        (bDamaged ? damaged : skipped) += 1;
-        m_loadProblems.push_back({matches[i], outcome.reason, bDamaged});
-    }, stop);
+    set.ProbeAndAddImages(
+        names,
+        [&](std::size_t i, const CSampleSet::ProbeOutcome& outcome) {
+            Log(zv::StrPrintf("Image %5d opened", set.m_nImages), set.m_nImages <= 1);
+            ReportProgress(static_cast<int>(i) + 1, total);
+            if (outcome.kind == CSampleSet::ProbeOutcome::Kind::kAdded) return;
+            const bool bDamaged = outcome.kind == CSampleSet::ProbeOutcome::Kind::kDamaged;
+            (bDamaged ? damaged : skipped) += 1;
+            m_loadProblems.push_back({matches[i], outcome.reason, bDamaged});
+        },
+        stop);
     Log(zv::StrPrintf("Enumerate images for %7.3lf seconds",
                       zv::TickSeconds(start, zv::GetTickMs())));
     Log(zv::StrPrintf("Spam images: %5d     Normal images: %5d", set.m_nSpam, set.m_nNormal));

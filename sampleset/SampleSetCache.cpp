@@ -154,8 +154,8 @@ void CSampleSet::ProbeAndAddImages(
                     m_nCurrentImage = at;
                     m_nImages = static_cast<int>(m_fileNames.size());
                     if (bLast) m_pCurrentImage = std::move(probe.image);
-                    outcome.kind = probe.status == zv::LoadStatus::kDamaged ? Kind::kDamaged
-                                                                            : Kind::kAdded;
+                    outcome.kind =
+                        probe.status == zv::LoadStatus::kDamaged ? Kind::kDamaged : Kind::kAdded;
                     if (outcome.kind == Kind::kDamaged) outcome.reason = std::move(probe.reason);
                 } else {
                     outcome = {Kind::kSkipped, std::move(probe.reason)};
