@@ -117,9 +117,12 @@ TEST(JpegDecoder, MatchesOpenCvPixelForPixelOrDeclines) {
         SCOPED_TRACE(kind.name);
         const fs::path path = dir.path / (std::string(kind.name) + ".jpg");
         WriteJpeg(path, kind);
+        // The loader decodes the file's bytes, so OpenCV's answer is that of imdecode; for a
+        // file cut short it differs from imread's.
+        const std::vector<unsigned char> bytes = ReadBytes(path);
         const cv::Mat reference =
-            cv::imread(path.string(), cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
-        const cv::Mat direct = zv::DecodeJpegBgr(ReadBytes(path));
+            cv::imdecode(bytes, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
+        const cv::Mat direct = zv::DecodeJpegBgr(bytes);
         EXPECT_EQ(!direct.empty(), kind.fastPath);
         if (!direct.empty()) {
             ASSERT_FALSE(reference.empty());
