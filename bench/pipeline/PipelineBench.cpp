@@ -98,8 +98,8 @@ int main(int argc, char** argv) {
             folder = arg;
     }
     if (folder.empty())
-        folder = zv::bench::SampleFolder("zorvane-bench-pipeline-" + std::to_string(images), images,
-                                         400, 300);
+        folder =
+            zv::bench::SampleFolder("zorvane-bench-pipeline-" + std::to_string(images), images);
     const auto paths = zv::bench::FolderImages(folder);
     if (paths.empty()) {
         std::fprintf(stderr, "bench_pipeline: no *.jpg files in %s\n", folder.c_str());
