@@ -261,7 +261,14 @@ LoadResult DecodeGif(const Bytes& bytes) {
 
 // --- everything else -------------------------------------------------------------------------
 
+// OpenCV hands any buffer with the DICOM signature to a library that aborts the whole process on
+// some damaged ones; that decoder could only fail on such a file anyway, and no mail image is one.
+bool HasDicomSignature(const Bytes& bytes) {
+    return bytes.size() >= 132 && std::memcmp(bytes.data() + 128, "DICM", 4) == 0;
+}
+
 LoadResult DecodeWithOpenCv(const Bytes& bytes) {
+    if (HasDicomSignature(bytes)) return Undecodable();
     if (const auto size = HeaderSize(bytes); size && AboveLimit(size->first, size->second))
         return TooLarge(size->first, size->second);
     JpegLayout jpeg;
