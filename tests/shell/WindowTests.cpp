@@ -204,6 +204,13 @@ struct AppFixture {
         QCoreApplication::processEvents();
         return true;
     }
+
+    // Open Sample Set on a generated folder of both classes, as the user would pick it.
+    void OpenSampleFolder() {
+        script.openFiles =
+            QStringList{QString::fromStdString(MakeFolder(dir.path / "samples").string())};
+        Act(frame, "actionOpenSampleSet")->trigger();
+    }
 };
 
 // Holds a command at a progress count until the test lets it go on.
@@ -301,9 +308,7 @@ TEST(MainFrame, EnablesEachCommandStageByStage) {
 TEST(MainFrame, CrossValidationShowsTheFoldsInTheStatusBar) {
     AppFixture f;
     ASSERT_TRUE(f.Start());
-    f.script.openFiles =
-        QStringList{QString::fromStdString(MakeFolder(f.dir.path / "samples").string())};
-    Act(f.frame, "actionOpenSampleSet")->trigger();
+    f.OpenSampleFolder();
     RunAction(f.frame, "actionLoadSampleSet");
     LogLines log(f.frame);
     QList<int> folds;
@@ -321,9 +326,7 @@ TEST(MainFrame, CrossValidationShowsTheFoldsInTheStatusBar) {
 TEST(MainFrame, KeepsPaintingAndShowsProgressWhileACommandRuns) {
     AppFixture f;
     ASSERT_TRUE(f.Start());
-    f.script.openFiles =
-        QStringList{QString::fromStdString(MakeFolder(f.dir.path / "samples").string())};
-    Act(f.frame, "actionOpenSampleSet")->trigger();
+    f.OpenSampleFolder();
     LogLines log(f.frame);
     ProgressGate gate;
     gate.Install(f.frame, 5);
@@ -355,9 +358,7 @@ TEST(MainFrame, KeepsPaintingAndShowsProgressWhileACommandRuns) {
 TEST(MainFrame, ClosingDuringACommandAsksThenStopsItCleanly) {
     AppFixture f;
     ASSERT_TRUE(f.Start());
-    f.script.openFiles =
-        QStringList{QString::fromStdString(MakeFolder(f.dir.path / "samples").string())};
-    Act(f.frame, "actionOpenSampleSet")->trigger();
+    f.OpenSampleFolder();
     ProgressGate gate;
     gate.Install(f.frame, 3);
     Act(f.frame, "actionLoadSampleSet")->trigger();
@@ -513,9 +514,7 @@ TEST(ZorvaneApp, AsksToSaveALabelEditBeforeExitNewAndOpen) {
 TEST(MainFrame, ShowsTheResultsOfAnEvaluationAndListsTheSamplesAsked) {
     AppFixture f;
     ASSERT_TRUE(f.Start());
-    f.script.openFiles =
-        QStringList{QString::fromStdString(MakeFolder(f.dir.path / "samples").string())};
-    Act(f.frame, "actionOpenSampleSet")->trigger();
+    f.OpenSampleFolder();
     RunAction(f.frame, "actionLoadSampleSet");
     QAction* toggle = Act(f.frame, "actionViewResults");
     EXPECT_FALSE(toggle->isEnabled()) << "nothing to show before an evaluation";
@@ -543,9 +542,7 @@ TEST(MainFrame, ShowsTheResultsOfAnEvaluationAndListsTheSamplesAsked) {
 TEST(MainFrame, ALabelEditShowsInBothLists) {
     AppFixture f;
     ASSERT_TRUE(f.Start());
-    f.script.openFiles =
-        QStringList{QString::fromStdString(MakeFolder(f.dir.path / "samples").string())};
-    Act(f.frame, "actionOpenSampleSet")->trigger();
+    f.OpenSampleFolder();
     RunAction(f.frame, "actionLoadSampleSet");
     RunAction(f.frame, "actionCreateTrainingSet");
     CSampleView* upper = f.frame->UpperListPane();
