@@ -28,6 +28,12 @@ bool CWorkbench::IsEnabled(Command command) {
     return m_flags.IsEnabled(command);
 }
 
+bool CWorkbench::BeginCommand(Command command) {
+    if (!IsEnabled(command)) return false;
+    m_bStopRequested = false;
+    return true;
+}
+
 void CWorkbench::ReportProgress(int done, int total) const {
     if (m_progress) m_progress(done, total);
 }
@@ -89,7 +95,7 @@ bool CWorkbench::SaveDocument(const std::string& path, std::string& error) {
 }
 
 bool CWorkbench::LoadSampleSet() {
-    if (!IsEnabled(Command::kLoadSampleSet)) return false;
+    if (!BeginCommand(Command::kLoadSampleSet)) return false;
     m_loadProblems.clear();
     m_strLoadError.clear();
     if (m_flags.m_bSampleFolderChosen)
@@ -120,7 +126,7 @@ void CWorkbench::LoadFromFolder() {
     Log("Open folder: " + folder);
     const std::uint32_t start = zv::GetTickMs();
     const int total = static_cast<int>(matches.size());
-    int skipped = 0, damaged = 0;
+    int skipped = 0, damaged = 0, probed = 0;
     std::vector<std::u16string> names;
     names.reserve(matches.size());
     for (const std::string& name : matches) names.push_back(zv::PathToWide(name));
@@ -129,18 +135,25 @@ void CWorkbench::LoadFromFolder() {
         names,
         [&](std::size_t i, const CSampleSet::ProbeOutcome& outcome) {
             Log(zv::StrPrintf("Image %5d opened", set.m_nImages), set.m_nImages <= 1);
-            ReportProgress(static_cast<int>(i) + 1, total);
+            probed = static_cast<int>(i) + 1;
+            ReportProgress(probed, total);
             if (outcome.kind == CSampleSet::ProbeOutcome::Kind::kAdded) return;
             const bool bDamaged = outcome.kind == CSampleSet::ProbeOutcome::Kind::kDamaged;
             (bDamaged ? damaged : skipped) += 1;
             m_loadProblems.push_back({matches[i], outcome.reason, bDamaged});
         },
         stop);
-    Log(zv::StrPrintf("Enumerate images for %7.3lf seconds",
-                      zv::TickSeconds(start, zv::GetTickMs())));
+    // A stopped run says so instead of timing an enumeration it did not finish.
+    if (probed < total)
+        Log(zv::StrPrintf("Load Sample Set stopped after %d of %d images.", probed, total));
+    else
+        Log(zv::StrPrintf("Enumerate images for %7.3lf seconds",
+                          zv::TickSeconds(start, zv::GetTickMs())));
     Log(zv::StrPrintf("Spam images: %5d     Normal images: %5d", set.m_nSpam, set.m_nNormal));
-    if (skipped > 0) Log(zv::StrPrintf("%d files could not be read and were skipped.", skipped));
-    if (damaged > 0)
+    if (skipped == 1) Log("1 file could not be read and was skipped.");
+    if (skipped > 1) Log(zv::StrPrintf("%d files could not be read and were skipped.", skipped));
+    if (damaged == 1) Log("1 file is damaged; what could be decoded of it is used.");
+    if (damaged > 1)
         Log(zv::StrPrintf("%d files are damaged; what could be decoded of them is used.", damaged));
     if (error) Log(m_strLoadError);
 }
@@ -154,7 +167,7 @@ void CWorkbench::ReportDocument() {
 }
 
 bool CWorkbench::CreateTrainingSet() {
-    if (!IsEnabled(Command::kCreateTrainingSet)) return false;
+    if (!BeginCommand(Command::kCreateTrainingSet)) return false;
     CSampleSet& set = m_doc.m_sampleSet;
     SplitCounts counts;
     set.SplitSampleSet(50, 100, counts);

@@ -18,6 +18,9 @@ class IHistogramWindow;
 // not enable is not carried out and returns false.
 class CWorkbench {
   public:
+    // Folds of Cross Validation.
+    static constexpr int kFolds = 5;
+
     CWorkbench(CZorvDoc& doc, COutputLog& log);
 
     void SetListSink(ISampleListSink* lists) { m_pLists = lists; }
@@ -32,7 +35,8 @@ class CWorkbench {
     using Progress = std::function<void(int done, int total)>;
     void SetProgress(Progress progress) { m_progress = std::move(progress); }
     // Asks a running Load Sample Set or Cross Validation to stop at its next image or fold; the
-    // window uses it when it is closed during a command. Any thread may call it.
+    // window uses it when it is closed during a command. Any thread may call it. The request
+    // belongs to the run in progress: every command clears it when it starts.
     void RequestStop() { m_bStopRequested = true; }
     bool IsStopRequested() const { return m_bStopRequested; }
 
@@ -78,6 +82,9 @@ class CWorkbench {
     bool HasWriteFailed() const { return m_bWriteFailed; }
 
   private:
+    // Whether the command is enabled; if so, it starts a run of its own (no earlier stop
+    // request applies to it).
+    bool BeginCommand(Command command);
     void Log(const std::string& text, bool bNewLine = true);
     // Logs each file's first write failure once per run.
     void LogWriteFailures();

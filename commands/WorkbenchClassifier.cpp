@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kFolds = 5;
+constexpr int kFolds = CWorkbench::kFolds;
 constexpr const char* kAccuracy = "Classification Accuracy : ";
 constexpr const char* kWrongBlock = "FP Rate (Wrong block) :  ";
 constexpr const char* kMissSpam = "FN Rate (Miss spams) :  ";
@@ -30,7 +30,7 @@ std::array<std::string, 3> RateLines(const char* accuracyLabel, int correct, int
 }  // namespace
 
 bool CWorkbench::TrainClassifier() {
-    if (!IsEnabled(Command::kTrainClassifier)) return false;
+    if (!BeginCommand(Command::kTrainClassifier)) return false;
     const std::uint32_t start = zv::GetTickMs();
     Log("Training boosting tree for both color and gradient features");
     Log("Please wait for a few seconds ......");
@@ -66,7 +66,7 @@ void CWorkbench::LogTreeReports() {
 }
 
 bool CWorkbench::TestSample(const std::string& path, std::string* reason) {
-    if (!IsEnabled(Command::kTestSample)) return false;
+    if (!BeginCommand(Command::kTestSample)) return false;
     const zv::LoadResult loaded = zv::LoadImageFile(path);
     if (reason != nullptr) *reason = loaded.reason;
     if (!loaded.HasImage()) return false;
@@ -84,7 +84,7 @@ bool CWorkbench::TestSample(const std::string& path, std::string* reason) {
 }
 
 bool CWorkbench::TestAllSamples() {
-    if (!IsEnabled(Command::kTestAllSamples)) return false;
+    if (!BeginCommand(Command::kTestAllSamples)) return false;
     CSampleSet& set = m_doc.m_sampleSet;
     Log("");
     Log(zv::StrPrintf("Test classifier for testing set: %4d images.",
@@ -118,15 +118,18 @@ bool CWorkbench::TestAllSamples() {
 }
 
 bool CWorkbench::CrossValidation() {
-    if (!IsEnabled(Command::kCrossValidation)) return false;
+    if (!BeginCommand(Command::kCrossValidation)) return false;
     CSampleSet& set = m_doc.m_sampleSet;
     Log("");
     Log(zv::StrPrintf("Test classifier %d-fold cross-validation", kFolds));
     const std::uint32_t start = zv::GetTickMs();
     std::vector<FoldRate> accuracy, wrongBlock, missSpam;
     m_lastEvaluation.Start(EvaluationKind::kCrossValidation);
-    for (int f = 0; f < kFolds && !m_bStopRequested; ++f) {
+    int folds = 0;
+    for (; folds < kFolds; ++folds) {
+        const int f = folds;
         ReportProgress(f, kFolds);
+        if (m_bStopRequested) break;
         Log(zv::StrPrintf("Training and testing round %d:", f));
         SplitCounts split;
         set.SplitSampleSet(20 * f, 20 * f + 20, split);
@@ -155,6 +158,13 @@ bool CWorkbench::CrossValidation() {
         wrongBlock.push_back(MakeRate(c.nWrongBlock, c.nNormal));
         missSpam.push_back(MakeRate(c.nMissSpam, c.nSpam));
         WriteErrorSet(set);
+    }
+    if (folds < kFolds) {
+        // Neither the run's time nor averages: they would stand for folds that never ran.
+        Log(zv::StrPrintf("Cross Validation stopped after %d of %d folds.", folds, kFolds));
+        Log("");
+        FillErrorList();
+        return true;
     }
     ReportProgress(kFolds, kFolds);
     Log(zv::StrPrintf("%d-fold Cross-validation takes %7.3f second", kFolds,

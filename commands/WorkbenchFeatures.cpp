@@ -7,7 +7,7 @@
 #include "sampleset/ZorvDoc.h"
 
 bool CWorkbench::ExtractTrainFeature() {
-    if (!IsEnabled(Command::kExtractTrainFeature)) return false;
+    if (!BeginCommand(Command::kExtractTrainFeature)) return false;
     CSampleSet& set = m_doc.m_sampleSet;
     const int n = static_cast<int>(set.m_trainIndices.size());
     Log(zv::StrPrintf("Extrac all feature vectors from training set: %4d images.", n));
@@ -19,7 +19,8 @@ bool CWorkbench::ExtractTrainFeature() {
         "Extrac all feature vectors from training set: %4d images for %7.3lf seconds.", n,
         seconds));
     const int skipped = n - static_cast<int>(set.m_featureSamples.size());
-    if (skipped > 0)
+    if (skipped == 1) Log("1 training image could not be loaded and was skipped.");
+    if (skipped > 1)
         Log(zv::StrPrintf("%d training images could not be loaded and were skipped.", skipped));
     set.WriteTrainFeatureFiles();
     LogWriteFailures();
@@ -28,7 +29,7 @@ bool CWorkbench::ExtractTrainFeature() {
 }
 
 bool CWorkbench::ExtractFeature() {
-    if (!IsEnabled(Command::kExtractFeature)) return false;
+    if (!BeginCommand(Command::kExtractFeature)) return false;
     CSampleSet& set = m_doc.m_sampleSet;
     const cv::Mat& image = set.GetCurrentImage();
     if (image.empty()) return true;

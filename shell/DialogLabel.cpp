@@ -1,8 +1,10 @@
 #include "DialogLabel.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 CDialogLabel::CDialogLabel(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Input Image Label"));
@@ -13,15 +15,31 @@ CDialogLabel::CDialogLabel(QWidget* parent) : QDialog(parent) {
     m_buttonOk->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
 
-    auto* layout = new QHBoxLayout(this);
-    layout->addWidget(m_editLabel);
-    layout->addWidget(m_buttonOk);
-    layout->addWidget(cancel);
+    m_fileName = new QLabel(this);
+    m_fileName->setObjectName(QStringLiteral("fileName"));
+    m_fileName->setTextFormat(Qt::PlainText);
+    m_fileName->hide();
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(m_editLabel);
+    row->addWidget(m_buttonOk);
+    row->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_fileName);
+    layout->addLayout(row);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(m_buttonOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_editLabel, &QLineEdit::textChanged, this, &CDialogLabel::OnChangeEditLabel);
+}
+
+void CDialogLabel::SetSample(const QString& fileName, int label) {
+    m_fileName->setText(fileName);
+    m_fileName->setVisible(!fileName.isEmpty());
+    m_nLabel = label;
+    m_editLabel->setText(QString::number(label));
+    m_editLabel->selectAll();
 }
 
 bool CDialogLabel::ParseLabel(const QString& text, int& label) {

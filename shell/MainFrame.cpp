@@ -4,20 +4,28 @@
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <memory>
+#include <utility>
 
 #include "CommandRunner.h"
 #include "GuiHistogramWindow.h"
 #include "GuiThread.h"
+#include "ImageWindows.h"
 #include "OutputView.h"
 #include "ResultsPanel.h"
 #include "SampleImageWindow.h"
 #include "SampleView.h"
+#include "Version.h"
 #include "outputlog/OutputLog.h"
 #include "sampleset/ZorvDoc.h"
 
@@ -28,11 +36,27 @@ static void InitShellResources() {
 
 namespace {
 
-const QString kAppTitle = QStringLiteral("Zorvane 0.8");
 constexpr int kLogFlushMs = 30;
 
 bool IsDocumentFile(const QUrl& url) {
     return url.isLocalFile() && url.toLocalFile().endsWith(".zvn", Qt::CaseInsensitive);
+}
+
+// A list pane under a one-line caption that says what the list holds.
+QWidget* Captioned(QLabel* caption, QWidget* pane) {
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    caption->setContentsMargins(4, 2, 4, 0);
+    caption->setTextFormat(Qt::PlainText);
+    layout->addWidget(caption);
+    layout->addWidget(pane, 1);
+    return box;
+}
+
+QString Plural(int n, const char* one, const char* many) {
+    return QStringLiteral("%1 %2").arg(n).arg(QString::fromLatin1(n == 1 ? one : many));
 }
 
 }  // namespace
@@ -88,12 +112,18 @@ bool CMainFrame::IsCommandRunning() const {
 void CMainFrame::CreatePanes() {
     m_pSplitter = new QSplitter(Qt::Horizontal, this);
     m_pSplitter->setObjectName("mainSplitter");
-    m_pLeftView = new CSampleView(m_pSplitter);
+    m_pLeftView = new CSampleView;
     m_pLeftView->setObjectName("sampleListPane");
+    m_pLeftCaption = new QLabel;
+    m_pLeftCaption->setObjectName("sampleListCaption");
+    m_pSplitter->addWidget(Captioned(m_pLeftCaption, m_pLeftView));
     m_pRightSplitter = new QSplitter(Qt::Vertical, m_pSplitter);
     m_pRightSplitter->setObjectName("rightSplitter");
-    m_pUpperView = new CSampleView(m_pRightSplitter);
+    m_pUpperView = new CSampleView;
     m_pUpperView->setObjectName("upperListPane");
+    m_pUpperCaption = new QLabel;
+    m_pUpperCaption->setObjectName("upperListCaption");
+    m_pRightSplitter->addWidget(Captioned(m_pUpperCaption, m_pUpperView));
     m_pOutputView = new COutputView(m_pRightSplitter);
     m_pOutputView->setObjectName("outputPane");
     m_pLeftView->setMinimumWidth(100);
@@ -109,7 +139,9 @@ void CMainFrame::CreatePanes() {
     m_pRightSplitter->setSizes({500, 100});
     setCentralWidget(m_pSplitter);
 
+    SetCaptions();
     for (CSampleView* view : {m_pLeftView, m_pUpperView}) {
+        view->installEventFilter(this);
         view->viewport()->installEventFilter(this);
         CSampleView* other = view == m_pLeftView ? m_pUpperView : m_pLeftView;
         connect(view, &CSampleView::labelEdited, this, [this, other](int sample) {
@@ -145,34 +177,63 @@ void CMainFrame::ShowResults() {
     const bool first = !m_pToggleResults->isEnabled();
     m_pToggleResults->setEnabled(true);
     m_pResultsDock->show();
-    // The first time, leave the lists the larger share of the window.
-    if (first) resizeDocks({m_pResultsDock}, {height() * 2 / 5}, Qt::Vertical);
+    if (first) FitResultsDock();
     m_pResultsDock->raise();
 }
 
+// The first time the results open they take what their panel needs, within two fifths of the
+// window; the log keeps room for a few more lines than its usual sixth would leave it.
+void CMainFrame::FitResultsDock() {
+    const int dock = std::min(height() * 2 / 5, m_pResultsPanel->sizeHint().height());
+    resizeDocks({m_pResultsDock}, {dock}, Qt::Vertical);
+    const QList<int> sizes = m_pRightSplitter->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    const int log = std::max(sizes.value(1), total * 2 / 5);
+    m_pRightSplitter->setSizes({total - log, log});
+}
+
 // The samples of a results cell go to the upper right list, as the error set does.
-void CMainFrame::ListSamples(const std::vector<int>& samples) {
+void CMainFrame::ListSamples(const std::vector<int>& samples, const QString& caption) {
     if (IsCommandRunning()) return;
     m_pUpperView->m_pSampleSet = &m_doc.m_sampleSet;
     m_pUpperView->FillIndices(samples);
+    m_pUpperCaption->setText(QStringLiteral("%1 \u2013 %2").arg(caption).arg(samples.size()));
 }
 
 void CMainFrame::ShowSample(int sample) {
     if (IsCommandRunning()) return;
-    ShowSampleImage(m_doc.m_sampleSet, sample);
+    ShowSampleImage(m_doc.m_sampleSet, sample, this);
 }
 
 void CMainFrame::InitialUpdatePanes() {
     m_pLeftView->OnInitialUpdate();
     m_pUpperView->OnInitialUpdate();
     m_pOutputView->OnInitialUpdate();
+    SetCaptions();
+}
+
+void CMainFrame::SetCaptions(const QString& left, const QString& upper) {
+    m_pLeftCaption->setText(left.isEmpty() ? tr("All samples \u2013 none loaded") : left);
+    m_pUpperCaption->setText(upper.isEmpty() ? tr("Training set or errors \u2013 none yet")
+                                             : upper);
+}
+
+QString CMainFrame::UpperCaption() const {
+    return m_pUpperCaption->text();
+}
+
+void CMainFrame::SetIdleMessage(const QString& message) {
+    if (IsCommandRunning()) return;
+    m_strIdlePrompt = message;
+    statusBar()->clearMessage();
+    statusBar()->showMessage(m_strIdlePrompt);
 }
 
 void CMainFrame::UpdateTitle() {
     const QString name = m_doc.m_strPathName.empty()
                              ? QStringLiteral("Untitled")
                              : QFileInfo(QString::fromStdString(m_doc.m_strPathName)).fileName();
-    setWindowTitle(name + QStringLiteral("[*] - ") + kAppTitle);
+    setWindowTitle(name + QStringLiteral("[*] - ") + AppTitle());
     setWindowModified(m_doc.IsModified());
 }
 
@@ -222,10 +283,12 @@ void CMainFrame::ReportProgress(int done, int total) {
     emit progressReported(done, total);
 }
 
-void CMainFrame::RunCommand(const QString& prompt, std::function<void()> job) {
+void CMainFrame::RunCommand(const QString& prompt, std::function<void()> job,
+                            std::function<void()> afterwards) {
     if (IsCommandRunning()) return;
     m_strIdlePrompt = prompt;
     m_nProgressTotal = m_nProgressStep = -1;
+    m_afterCommand = std::move(afterwards);
     m_pRunner->Start(std::move(job));
 }
 
@@ -244,7 +307,12 @@ void CMainFrame::OnCommandFinished() {
     m_strIdlePrompt = QStringLiteral("Ready");
     statusBar()->clearMessage();
     UpdateCommandStates();
-    if (m_bCloseWhenDone) close();
+    auto afterwards = std::exchange(m_afterCommand, nullptr);
+    if (m_bCloseWhenDone) {
+        close();
+        return;
+    }
+    if (afterwards) afterwards();
 }
 
 void CMainFrame::OnProgress(int done, int total) {
@@ -253,24 +321,77 @@ void CMainFrame::OnProgress(int done, int total) {
     m_pProgress->setValue(done);
 }
 
-void CMainFrame::FillPane(CSampleView* view, CSampleSet& set, void (CSampleView::*fill)()) {
+void CMainFrame::FillPane(CSampleView* view, CSampleSet& set, void (CSampleView::*fill)(),
+                          const std::function<QString(int rows)>& caption) {
     RunOnThreadOf(this, [&] {
         FlushLog();  // the lines before the fill come first
         view->m_pSampleSet = &set;
         (view->*fill)();
+        QLabel* label = view == m_pLeftView ? m_pLeftCaption : m_pUpperCaption;
+        label->setText(caption(view->model()->rowCount()));
     });
 }
 
 void CMainFrame::FillSampleList(CSampleSet& set) {
-    FillPane(m_pLeftView, set, &CSampleView::FillSampleList);
+    FillPane(m_pLeftView, set, &CSampleView::FillSampleList,
+             [this](int rows) { return tr("All samples \u2013 %1").arg(rows); });
 }
 
 void CMainFrame::FillTrainingList(CSampleSet& set) {
-    FillPane(m_pUpperView, set, &CSampleView::FillTrainingList);
+    FillPane(m_pUpperView, set, &CSampleView::FillTrainingList,
+             [this](int rows) { return tr("Training set \u2013 %1").arg(rows); });
 }
 
+// The error list is filled while its command waits, so its record can be read here.
 void CMainFrame::FillErrorList(CSampleSet& set) {
-    FillPane(m_pUpperView, set, &CSampleView::FillErrorList);
+    FillPane(m_pUpperView, set, &CSampleView::FillErrorList, [this](int rows) {
+        const CEvaluationRecord& record = m_workbench.GetLastEvaluation();
+        if (record.kind != EvaluationKind::kCrossValidation)
+            return tr("Errors of Test All Samples \u2013 %1").arg(rows);
+        const std::vector<int> folds = record.Folds();
+        return tr("Errors of fold %1 of %2 \u2013 %3")
+            .arg(folds.empty() ? 0 : folds.back())
+            .arg(CWorkbench::kFolds)
+            .arg(rows);
+    });
+}
+
+// What the last Load Sample Set brought: the set's make-up and the files it could not use.
+QString CMainFrame::LoadSummary() const {
+    const CSampleSet& set = m_doc.m_sampleSet;
+    int skipped = 0, damaged = 0;
+    for (const CWorkbench::FileProblem& problem : m_workbench.GetLoadProblems())
+        (problem.bDamaged ? damaged : skipped) += 1;
+    QString text;
+    if (set.m_nImages <= 0) {
+        const std::string& error = m_workbench.GetLoadError();
+        text = error.empty() ? tr("No image could be read.")
+                             : QString::fromStdString(error) + QLatin1Char('.');
+    } else {
+        int spam = 0, normal = 0;
+        for (int i = 0; i < set.m_nImages; ++i) {
+            const int label = set.GetLabel(i);
+            spam += label > 0;
+            normal += label < 0;
+        }
+        text = tr("The set holds %1: %2 spam, %3 normal, %4 unlabelled.")
+                   .arg(Plural(set.m_nImages, "image", "images"))
+                   .arg(spam)
+                   .arg(normal)
+                   .arg(set.m_nImages - spam - normal);
+    }
+    if (skipped > 0) {
+        const auto& problems = m_workbench.GetLoadProblems();
+        const auto first = std::find_if(problems.begin(), problems.end(),
+                                        [](const auto& problem) { return !problem.bDamaged; });
+        text +=
+            tr(" %1 skipped (%2: %3).")
+                .arg(Plural(skipped, "file", "files"))
+                .arg(QString::fromStdString(first->name), QString::fromStdString(first->reason));
+    }
+    if (damaged > 0)
+        text += tr(" %1 damaged, used as far as decoded.").arg(Plural(damaged, "file", "files"));
+    return text;
 }
 
 void CMainFrame::OnOpenSampleSet() {
@@ -287,24 +408,46 @@ void CMainFrame::OnTestSample() {
         this, tr("Open"),
         QStringLiteral("JPEG File (*.jpg);;JPEG File (*.jpeg);;BMP File (*.bmp);;All Files (*)"));
     if (file.isEmpty()) return;
-    const std::string path = QFileInfo(file).absoluteFilePath().toStdString();
-    RunCommand(tr("Test A Sample"), [this, path] { m_workbench.TestSample(path); });
+    const QString absolute = QFileInfo(file).absoluteFilePath();
+    const std::string path = absolute.toStdString();
+    auto tested = std::make_shared<bool>(true);
+    auto reason = std::make_shared<std::string>();
+    RunCommand(
+        tr("Test A Sample"),
+        [this, path, tested, reason] { *tested = m_workbench.TestSample(path, reason.get()); },
+        [this, absolute, tested, reason] {
+            if (*tested) return;
+            const QString why = reason->empty() ? tr("it cannot be decoded as an image")
+                                                : QString::fromStdString(*reason);
+            m_prompts.critical(this, AppTitle(),
+                               tr("Cannot test the image %1.\nReason: %2").arg(absolute, why));
+        });
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
     if (IsCommandRunning()) {
-        event->ignore();
-        if (m_bCloseWhenDone) return;
+        if (m_bCloseWhenDone) {
+            event->ignore();
+            return;
+        }
         const auto answer = m_prompts.question(
-            this, kAppTitle,
+            this, AppTitle(),
             tr("A command is still running. Stop it and quit Zorvane when it has ended?"),
             QMessageBox::Yes | QMessageBox::No);
-        if (answer != QMessageBox::Yes) return;
-        m_bCloseWhenDone = true;
-        m_workbench.RequestStop();
-        m_strIdlePrompt = tr("Stopping the running command...");
-        statusBar()->clearMessage();
-        return;
+        if (answer != QMessageBox::Yes) {
+            event->ignore();
+            return;
+        }
+        // The command may have ended while the question was open: then there is nothing to
+        // stop, and the window closes now.
+        if (IsCommandRunning()) {
+            event->ignore();
+            m_bCloseWhenDone = true;
+            m_workbench.RequestStop();
+            m_strIdlePrompt = tr("Stopping the running command...");
+            statusBar()->clearMessage();
+            return;
+        }
     }
     m_bCloseWhenDone = false;
     if (m_closeGuard && !m_closeGuard()) {
@@ -338,5 +481,8 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
     // A double-click opens the image or edits a label; neither may touch the sample set while
     // a command works on it.
     if (event->type() == QEvent::MouseButtonDblClick && IsCommandRunning()) return true;
+    if (event->type() == QEvent::KeyPress && IsCommandRunning() &&
+        CSampleView::IsActivationKey(static_cast<QKeyEvent*>(event)->key()))
+        return true;
     return QMainWindow::eventFilter(watched, event);
 }

@@ -21,6 +21,7 @@ class CSampleView;
 class CZorvDoc;
 class QAction;
 class QDockWidget;
+class QLabel;
 class QProgressBar;
 class QSplitter;
 class QTimer;
@@ -51,6 +52,10 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     void InitialUpdatePanes();
     // Title from the document's name and modified flag.
     void UpdateTitle();
+    // The status bar's text while no command runs and no item is highlighted.
+    void SetIdleMessage(const QString& message);
+    // What the upper right list holds, as its caption says.
+    QString UpperCaption() const;
     void SetRecentFiles(const QStringList& paths);
     // Asked before the window closes (unsaved changes); false keeps it open.
     void SetCloseGuard(std::function<bool()> guard) { m_closeGuard = std::move(guard); }
@@ -95,7 +100,11 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     void CreatePanes();
     void CreateResultsDock();
     void ShowResults();
-    void ListSamples(const std::vector<int>& samples);
+    void FitResultsDock();
+    void ListSamples(const std::vector<int>& samples, const QString& caption);
+    // Empty texts: the captions of panes that list nothing yet.
+    void SetCaptions(const QString& left = QString(), const QString& upper = QString());
+    QString LoadSummary() const;
     void ShowSample(int sample);
     QAction* NewAction(const char* name, const QString& text, const QString& prompt,
                        const char* icon = nullptr);
@@ -106,11 +115,15 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     void OnTestSample();
     void OnSplit();
     void FocusNextPane(int step);
-    void RunCommand(const QString& prompt, std::function<void()> job);
+    // Runs the job on the command thread; afterwards, if given, runs on the GUI thread once it
+    // has ended (not when the window closes then).
+    void RunCommand(const QString& prompt, std::function<void()> job,
+                    std::function<void()> afterwards = nullptr);
     void OnCommandStarted();
     void OnCommandFinished();
     void OnProgress(int done, int total);
-    void FillPane(CSampleView* view, CSampleSet& set, void (CSampleView::*fill)());
+    void FillPane(CSampleView* view, CSampleSet& set, void (CSampleView::*fill)(),
+                  const std::function<QString(int rows)>& caption);
     void QueueLogLine(const QString& text, bool bNewLine);
     void FlushLog();
     void ReportProgress(int done, int total);
@@ -126,6 +139,8 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     CSampleView* m_pLeftView = nullptr;
     CSampleView* m_pUpperView = nullptr;
     COutputView* m_pOutputView = nullptr;
+    QLabel* m_pLeftCaption = nullptr;
+    QLabel* m_pUpperCaption = nullptr;
     QDockWidget* m_pResultsDock = nullptr;
     CResultsPanel* m_pResultsPanel = nullptr;
     QProgressBar* m_pProgress = nullptr;
@@ -160,6 +175,7 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     int m_nProgressStep = -1;
 
     std::function<bool()> m_closeGuard;
+    std::function<void()> m_afterCommand;
     QString m_strIdlePrompt;
     bool m_bCloseWhenDone = false;
     // Set when Test All Samples or Cross Validation starts: its end shows the results.

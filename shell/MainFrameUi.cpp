@@ -128,11 +128,12 @@ void CMainFrame::CreateActions() {
     connect(m_pPrevPane, &QAction::triggered, this, [this] { FocusNextPane(-1); });
 
     auto run = [this](QAction* action, const QString& prompt, bool (CWorkbench::*command)(),
-                      bool evaluates = false) {
-        connect(action, &QAction::triggered, this, [this, prompt, command, evaluates] {
+                      bool evaluates = false, std::function<void()> afterwards = nullptr) {
+        connect(action, &QAction::triggered, this, [this, prompt, command, evaluates, afterwards] {
             if (IsCommandRunning()) return;
             m_bShowResultsWhenDone = evaluates;
-            RunCommand(prompt, [this, command] { (m_workbench.*command)(); });
+            RunCommand(
+                prompt, [this, command] { (m_workbench.*command)(); }, afterwards);
         });
     };
     QAction* open = NewPipelineAction("actionOpenSampleSet", tr("Open Sample Set"),
@@ -141,7 +142,8 @@ void CMainFrame::CreateActions() {
     connect(open, &QAction::triggered, this, &CMainFrame::OnOpenSampleSet);
     run(NewPipelineAction("actionLoadSampleSet", tr("Load Sample Set"),
                           tr("Load all sample images"), "load-sample-set", Command::kLoadSampleSet),
-        tr("Loading sample images..."), &CWorkbench::LoadSampleSet);
+        tr("Loading sample images..."), &CWorkbench::LoadSampleSet, false,
+        [this] { SetIdleMessage(LoadSummary()); });
     run(NewPipelineAction("actionCreateTrainingSet", tr("Create Training Set"),
                           tr("Create the training set"), "create-training-set",
                           Command::kCreateTrainingSet),

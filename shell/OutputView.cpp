@@ -33,8 +33,8 @@ void COutputView::showEvent(QShowEvent* event) {
     }
 }
 
-void COutputView::SetCapacityFromHeight() {
-    m_lines.SetCapacity(6 * viewport()->height() / kLineHeight);
+int COutputView::SetCapacityFromHeight() {
+    return m_lines.SetCapacity(6 * viewport()->height() / kLineHeight);
 }
 
 void COutputView::AddLogLine(const QString& text, bool bNewLine) {
@@ -65,8 +65,17 @@ void COutputView::UpdateScrollRange() {
 }
 
 void COutputView::resizeEvent(QResizeEvent* event) {
+    QScrollBar* bar = verticalScrollBar();
+    // Whether the newest line was in view, judged by the range of the old height.
+    const bool following = bar->value() >= bar->maximum();
     QAbstractScrollArea::resizeEvent(event);
+    // The capacity figure follows the height the pane has now, as at initial update.
+    const int dropped = m_bCapacityOnShow || !isVisible() ? 0 : SetCapacityFromHeight();
     UpdateScrollRange();
+    if (following)
+        bar->setValue(bar->maximum());
+    else if (dropped > 0)
+        bar->setValue(bar->value() - dropped * kLineHeight);
 }
 
 void COutputView::paintEvent(QPaintEvent* event) {

@@ -12,7 +12,8 @@ class COutputView : public QAbstractScrollArea {
   public:
     explicit COutputView(QWidget* parent = nullptr);
 
-    // Capacity figure (6 x pane height) / 20: the pane keeps at most one line fewer.
+    // Capacity figure (6 x pane height) / 20: the pane keeps at most one line fewer. A resize
+    // applies the figure to the new height and keeps the newest line in view if it was.
     void OnInitialUpdate();
 
     int GetMaxLines() const { return m_lines.GetCapacity(); }
@@ -33,7 +34,8 @@ class COutputView : public QAbstractScrollArea {
     void showEvent(QShowEvent* event) override;
 
   private:
-    void SetCapacityFromHeight();
+    // Returns how many of the oldest lines no longer fit.
+    int SetCapacityFromHeight();
     void UpdateScrollRange();
 
     CBoundedLines<QString> m_lines;

@@ -6,16 +6,19 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
+#include <QtCharts/QLegend>
 #include <QtCharts/QLegendMarker>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QScatterSeries>
 #include <QtCharts/QValueAxis>
 #include <opencv2/imgproc.hpp>
 
+#include "commands/Workbench.h"
 #include "report/CategoryRates.h"
 #include "report/ConfusionMatrix.h"
 #include "report/RocCurve.h"
@@ -86,17 +89,23 @@ QImage ToQImage(const cv::Mat& bgr) {
 
 CResultsPanel::CResultsPanel(QWidget* parent) : QWidget(parent) {
     qRegisterMetaType<std::vector<int>>();
+    // Laid out to fit a dock a third of a laptop screen high: the three matrices side by side
+    // above the thumbnails, then the categories, then the chart, which takes the rest.
     auto* content = new QWidget;
+    auto* left = new QVBoxLayout;
+    left->addWidget(MakeMatrices());
+    left->addWidget(new QLabel(tr("Misclassified images (click to open):")));
+    left->addWidget(MakeThumbnails());
+    left->addStretch(1);
     auto* top = new QHBoxLayout;
-    top->addWidget(MakeMatrices(), 3);
-    top->addWidget(MakeCategories(), 3);
-    top->addWidget(MakeChart(), 6);
+    top->addLayout(left, 6);
+    top->addWidget(MakeCategories(), 2);
+    top->addWidget(MakeChart(), 4);
     auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(6, 4, 6, 4);
     m_pSummary = new QLabel(tr("No evaluation yet: run Test All Samples or Cross Validation."));
     column->addWidget(m_pSummary);
     column->addLayout(top, 1);
-    column->addWidget(new QLabel(tr("Misclassified images (click to open):")));
-    column->addWidget(MakeThumbnails());
 
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -112,24 +121,28 @@ QTableWidget* CResultsPanel::MatrixTable(ScoreKind kind) const {
 
 QWidget* CResultsPanel::MakeMatrices() {
     auto* box = new QWidget;
-    auto* layout = new QVBoxLayout(box);
+    auto* layout = new QGridLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setVerticalSpacing(2);
     // The decision first: it is what the log's rates count.
+    int place = 0;
     for (const ScoreKind kind : {ScoreKind::kCombined, ScoreKind::kColour, ScoreKind::kGradient}) {
         const int slot = Slot(kind);
         auto* title = new QLabel(QStringLiteral("<b>%1</b>").arg(tr(kMatrixTitles[slot])));
         auto* table = MakeTable(2, 2, {tr("blocked"), tr("passed")});
+        table->setMinimumWidth(180);
         table->setToolTip(tr("Click a cell to list its samples"));
         connect(table, &QTableWidget::cellClicked, this,
                 [this, kind](int row, int column) { OnMatrixClicked(kind, row, column); });
         m_matrices[slot] = table;
         m_matrixRates[slot] = new QLabel;
         m_matrixRates[slot]->setWordWrap(true);
-        layout->addWidget(title);
-        layout->addWidget(table);
-        layout->addWidget(m_matrixRates[slot]);
+        layout->addWidget(title, 0, place);
+        layout->addWidget(table, 1, place);
+        layout->addWidget(m_matrixRates[slot], 2, place, Qt::AlignTop);
+        layout->setColumnStretch(place, 1);
+        ++place;
     }
-    layout->addStretch(1);
     return box;
 }
 
@@ -144,7 +157,7 @@ QWidget* CResultsPanel::MakeCategories() {
     layout->addWidget(title);
     m_pCategories = MakeTable(7, 3, {tr("tested"), tr("blocked"), tr("rate")});
     m_pCategories->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_pCategories->setMinimumWidth(260);
+    m_pCategories->setMinimumWidth(230);
     QStringList groups;
     for (int c = 1; c <= 6; ++c) groups << tr("spam %1").arg(c);
     groups << tr("normal");
@@ -160,10 +173,12 @@ QWidget* CResultsPanel::MakeChart() {
     m_pChart = new QChart;
     m_pChart->setTitle(tr("ROC curves"));
     m_pChart->legend()->setAlignment(Qt::AlignRight);
-    m_pChart->setMargins(QMargins(4, 4, 4, 4));
+    // The rule's point shows as a dot, the curves as lines.
+    m_pChart->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
+    m_pChart->setMargins(QMargins(2, 2, 2, 2));
     auto* view = new QChartView(m_pChart);
     view->setRenderHint(QPainter::Antialiasing);
-    view->setMinimumSize(400, 400);
+    view->setMinimumSize(420, 300);
     return view;
 }
 
@@ -174,8 +189,14 @@ QWidget* CResultsPanel::MakeThumbnails() {
     m_pThumbnails->setWrapping(false);
     m_pThumbnails->setMovement(QListView::Static);
     m_pThumbnails->setIconSize(QSize(kThumbnailSide, kThumbnailSide));
-    m_pThumbnails->setGridSize(QSize(kThumbnailSide + 40, kThumbnailSide + 36));
-    m_pThumbnails->setFixedHeight(kThumbnailSide + 60);
+    m_pThumbnails->setUniformItemSizes(true);
+    m_pThumbnails->setWordWrap(false);
+    m_pThumbnails->setTextElideMode(Qt::ElideNone);  // the names come elided already
+    // Two caption lines under every thumbnail, whatever its name.
+    const int captions = 2 * m_pThumbnails->fontMetrics().height();
+    m_pThumbnails->setGridSize(QSize(kThumbnailSide + 40, kThumbnailSide + captions + 12));
+    m_pThumbnails->setFixedHeight(kThumbnailSide + captions + 12 +
+                                  m_pThumbnails->horizontalScrollBar()->sizeHint().height() + 6);
     connect(m_pThumbnails, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         emit sampleActivated(item->data(Qt::UserRole).toInt());
     });
@@ -184,10 +205,18 @@ QWidget* CResultsPanel::MakeThumbnails() {
 
 void CResultsPanel::SetEvaluation(const CEvaluationRecord& record, const ImageSource& images) {
     m_record = record;
+    // A cell picked in the last evaluation means nothing in this one.
+    for (QTableWidget* table : m_matrices) table->clearSelection();
+    m_pCategories->clearSelection();
+    m_pThumbnails->clearSelection();
     const ConfusionMatrix all = CountConfusion(m_record.samples, ScoreKind::kCombined);
-    const QString title = m_record.kind == EvaluationKind::kCrossValidation
-                              ? tr("Cross Validation, all 5 folds")
-                              : tr("Test All Samples");
+    const int folds = static_cast<int>(m_record.Folds().size());
+    const QString title = m_record.kind != EvaluationKind::kCrossValidation ? tr("Test All Samples")
+                          : folds == CWorkbench::kFolds
+                              ? tr("Cross Validation, all %1 folds").arg(folds)
+                              : tr("Cross Validation, stopped after %1 of %2 folds")
+                                    .arg(folds)
+                                    .arg(CWorkbench::kFolds);
     m_pSummary->setText(tr("<b>%1</b>: %2 images tested, %3 spam, %4 normal, %5 unlabelled")
                             .arg(title)
                             .arg(all.Tested())
@@ -285,7 +314,8 @@ void CResultsPanel::FillChart() {
     rule->setName(tr("rule: both > 0.5"));
     rule->setMarkerShape(QScatterSeries::MarkerShapeCircle);
     rule->setMarkerSize(13);
-    rule->setColor(kCurveColours[Slot(ScoreKind::kCombined)]);
+    // A colour of its own: in the legend it must not pass for the min(c, g) curve.
+    rule->setColor(QColor("#ff9f1c"));
     rule->setBorderColor(Qt::black);
     if (const auto point = OperatingPoint(m_record.samples, ScoreKind::kCombined))
         rule->append(point->falsePositiveRate, point->truePositiveRate);
@@ -299,7 +329,7 @@ void CResultsPanel::FillThumbnails(const ImageSource& images) {
         if (!s.IsError() || shown >= kMaxThumbnails) continue;
         ++shown;
         const QImage image = ToQImage(zv::MakeThumbnail(images(s), kThumbnailSide));
-        auto* item = new QListWidgetItem(QString::fromStdString(s.file));
+        auto* item = new QListWidgetItem(ThumbnailCaption(s));
         if (!image.isNull()) item->setIcon(QIcon(QPixmap::fromImage(image)));
         item->setData(Qt::UserRole, s.index);
         item->setToolTip(tr("#%1 %2: %3, colour %4, gradient %5")
@@ -312,15 +342,37 @@ void CResultsPanel::FillThumbnails(const ImageSource& images) {
     }
 }
 
+// The file name elided in the middle, so that its category prefix and number both show, over
+// what went wrong.
+QString CResultsPanel::ThumbnailCaption(const CEvaluatedSample& s) const {
+    const int width = m_pThumbnails->gridSize().width() - 8;
+    const QString name = m_pThumbnails->fontMetrics().elidedText(QString::fromStdString(s.file),
+                                                                 Qt::ElideMiddle, width);
+    return name + QLatin1Char('\n') + (s.IsSpam() ? tr("missed spam") : tr("blocked normal"));
+}
+
+QString CResultsPanel::EvaluationName() const {
+    return m_record.kind == EvaluationKind::kCrossValidation ? tr("Cross Validation")
+                                                             : tr("Test All Samples");
+}
+
 void CResultsPanel::OnMatrixClicked(ScoreKind kind, int row, int column) {
     static constexpr MatrixCell kCells[2][2] = {
         {MatrixCell::kSpamBlocked, MatrixCell::kSpamPassed},
         {MatrixCell::kNormalBlocked, MatrixCell::kNormalPassed}};
+    static const char* const kCellNames[2][2] = {{"Spam blocked", "Missed spam"},
+                                                 {"Normal images blocked", "Normal images passed"}};
+    static const char* const kByKind[] = {" by the colour tree", " by the gradient tree", ""};
     if (row < 0 || row > 1 || column < 0 || column > 1) return;
-    emit samplesRequested(SamplesInCell(m_record.samples, kind, kCells[row][column]));
+    const QString caption = tr(kCellNames[row][column]) + tr(kByKind[Slot(kind)]) +
+                            QStringLiteral(", ") + EvaluationName();
+    emit samplesRequested(SamplesInCell(m_record.samples, kind, kCells[row][column]), caption);
 }
 
 void CResultsPanel::OnCategoryClicked(int row) {
     if (row < 0 || row > 6) return;
-    emit samplesRequested(ErrorsOfCategory(m_record.samples, row < 6 ? row + 1 : -1));
+    const QString what =
+        row < 6 ? tr("Missed spam of category %1").arg(row + 1) : tr("Normal images blocked");
+    emit samplesRequested(ErrorsOfCategory(m_record.samples, row < 6 ? row + 1 : -1),
+                          what + QStringLiteral(", ") + EvaluationName());
 }

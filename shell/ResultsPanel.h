@@ -35,8 +35,9 @@ class CResultsPanel : public QWidget {
     QtCharts::QChart* Chart() const { return m_pChart; }
 
   signals:
-    // The samples of a clicked matrix cell or category, in evaluation order.
-    void samplesRequested(std::vector<int> samples);
+    // The samples of a clicked matrix cell or category, in evaluation order, and what they are
+    // ("Missed spam, Cross Validation").
+    void samplesRequested(std::vector<int> samples, QString caption);
     // A thumbnail was clicked: open that sample's image.
     void sampleActivated(int sample);
 
@@ -49,6 +50,8 @@ class CResultsPanel : public QWidget {
     void FillCategories();
     void FillChart();
     void FillThumbnails(const ImageSource& images);
+    QString ThumbnailCaption(const CEvaluatedSample& s) const;
+    QString EvaluationName() const;
     void OnMatrixClicked(ScoreKind kind, int row, int column);
     void OnCategoryClicked(int row);
 

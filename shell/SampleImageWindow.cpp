@@ -2,12 +2,14 @@
 
 #include <opencv2/highgui.hpp>
 
+#include "ImageWindows.h"
 #include "sampleset/SampleSet.h"
 
-void ShowSampleImage(CSampleSet& set, int sample) {
+void ShowSampleImage(CSampleSet& set, int sample, QWidget* mainWindow) {
     const cv::Mat* image = set.LoadImageByIndex(sample);
     if (image == nullptr) return;
     // GUI_NORMAL: without it HighGUI adds a toolbar wider than a small image.
     cv::namedWindow(kSampleImageWindow, cv::WINDOW_AUTOSIZE | cv::WINDOW_GUI_NORMAL);
     cv::imshow(kSampleImageWindow, *image);
+    PlaceImageWindow(kSampleImageWindow, mainWindow);
 }

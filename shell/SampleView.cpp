@@ -1,11 +1,13 @@
 #include "SampleView.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QStyle>
 #include <numeric>
 
 #include "DialogLabel.h"
+#include "ImageWindows.h"
 #include "SampleImageWindow.h"
 #include "SampleTableModel.h"
 #include "sampleset/SampleSet.h"
@@ -89,11 +91,26 @@ void CSampleView::OnColumnClick(int column) {
     m_model->SortByColumn(column);
 }
 
+bool CSampleView::IsActivationKey(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F2;
+}
+
+void CSampleView::keyPressEvent(QKeyEvent* event) {
+    const QModelIndex current = currentIndex();
+    if (!IsActivationKey(event->key()) || !current.isValid() ||
+        event->modifiers() & ~Qt::KeypadModifier) {
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    OnRowDoubleClick(event->key() == Qt::Key_F2 ? current.siblingAtColumn(CSampleTableModel::kLabel)
+                                                : current);
+}
+
 void CSampleView::OnRowDoubleClick(const QModelIndex& index) {
     if (!index.isValid() || m_pSampleSet == nullptr) return;
     const int s = m_model->RowAt(index.row()).sample;
     // The image shows first and stays while the dialog is open.
-    ShowSampleImage(*m_pSampleSet, s);
+    ShowSampleImage(*m_pSampleSet, s, window());
     // A row whose sample has gone from the set has no label to edit.
     if (index.column() == CSampleTableModel::kLabel && m_pSampleSet->InRange(s))
         EditLabel(s, index.row());
@@ -108,7 +125,8 @@ void CSampleView::RefreshLabel(int sample) {
 
 void CSampleView::EditLabel(int sample, int row) {
     CDialogLabel dialog(window());
-    dialog.m_nLabel = m_pSampleSet->GetLabel(sample);
+    dialog.SetSample(m_model->RowAt(row).name, m_pSampleSet->GetLabel(sample));
+    PlaceBesideImageWindow(&dialog, kSampleImageWindow);
     if (m_runLabelDialog(dialog) != QDialog::Accepted) return;
     const int label = dialog.m_nLabel;
     const bool changed = label != m_pSampleSet->GetLabel(sample);

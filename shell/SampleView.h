@@ -27,6 +27,8 @@ class CSampleView : public QTableView {
     void FillIndices(const std::vector<int>& samples);
     // Shows the sample's label as the set holds it now, after an edit in the other pane.
     void RefreshLabel(int sample);
+    // Enter does on the current cell what a double-click does; F2 edits the current row's label.
+    static bool IsActivationKey(int key);
 
     // Runs the label dialog and returns the button's result; tests answer it without a modal
     // loop.
@@ -42,6 +44,7 @@ class CSampleView : public QTableView {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void SizeColumns();

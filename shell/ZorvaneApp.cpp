@@ -5,9 +5,14 @@
 #include <QScreen>
 #include <QSettings>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "AboutDlg.h"
 #include "MainFrame.h"
+#include "Version.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -35,7 +40,7 @@ CZorvaneApp::~CZorvaneApp() = default;
 bool CZorvaneApp::InitInstance(const QStringList& arguments, int& exitCode) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Zorvane 0.8: a workbench for telling spam images from normal images."));
+        AppTitle() + QStringLiteral(": a workbench for telling spam images from normal images."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("document"),
@@ -50,7 +55,8 @@ bool CZorvaneApp::InitInstance(const QStringList& arguments, int& exitCode) {
         return false;
     }
     if (parser.isSet(help) || parser.isSet(version)) {
-        std::printf("%s", parser.isSet(help) ? qPrintable(parser.helpText()) : "Zorvane 0.8\n");
+        std::printf("%s", qPrintable(parser.isSet(help) ? parser.helpText()
+                                                        : AppTitle() + QLatin1Char('\n')));
         exitCode = 0;
         return false;
     }
@@ -119,10 +125,18 @@ void CZorvaneApp::AfterDocumentChange() {
 }
 
 bool CZorvaneApp::OpenDocumentFile(const QString& path) {
-    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QFileInfo file(path);
+    const QString absolute = file.absoluteFilePath();
+    // The document's folder becomes the working folder before the open restarts the log there,
+    // so that the log, feature, model and error-set files land beside the document, as they
+    // land beside the samples after Open Sample Set; a failed open goes back.
+    std::error_code ignored;
+    const fs::path before = fs::current_path(ignored);
+    fs::current_path(file.absolutePath().toStdString(), ignored);
     std::string error;
     if (!m_pFrame->Workbench().OpenDocument(absolute.toStdString(), error)) {
-        m_prompts.critical(m_pFrame.get(), QStringLiteral("Zorvane 0.8"),
+        if (!before.empty()) fs::current_path(before, ignored);
+        m_prompts.critical(m_pFrame.get(), AppTitle(),
                            tr("Cannot open the document %1.\nReason: %2")
                                .arg(absolute, QString::fromStdString(error)));
         m_pFrame->UpdateCommandStates();
@@ -131,6 +145,12 @@ bool CZorvaneApp::OpenDocumentFile(const QString& path) {
     m_doc.SetModifiedFlag(false);
     AddToRecentFileList(absolute);
     AfterDocumentChange();
+    const int samples = m_doc.m_sampleSet.m_nImages;
+    m_pFrame->SetIdleMessage(samples > 0 ? tr("%1 lists %2 %3. Load Sample Set reads them.")
+                                               .arg(file.fileName())
+                                               .arg(samples)
+                                               .arg(samples == 1 ? tr("sample") : tr("samples"))
+                                         : tr("%1 lists no samples.").arg(file.fileName()));
     return true;
 }
 
@@ -139,6 +159,7 @@ void CZorvaneApp::OnFileNew() {
     m_pFrame->Workbench().NewDocument();
     m_doc.SetModifiedFlag(false);
     AfterDocumentChange();
+    m_pFrame->SetIdleMessage(tr("Ready"));
 }
 
 void CZorvaneApp::OnFileOpen() {
@@ -161,7 +182,7 @@ bool CZorvaneApp::OnFileSaveAs() {
 bool CZorvaneApp::DoSave(const QString& path) {
     std::string error;
     if (!m_pFrame->Workbench().SaveDocument(path.toStdString(), error)) {
-        m_prompts.critical(m_pFrame.get(), QStringLiteral("Zorvane 0.8"),
+        m_prompts.critical(m_pFrame.get(), AppTitle(),
                            tr("Cannot save the document %1.\nReason: %2")
                                .arg(path, QString::fromStdString(error)));
         return false;
@@ -174,10 +195,9 @@ bool CZorvaneApp::DoSave(const QString& path) {
 
 bool CZorvaneApp::SaveModified() {
     if (!m_doc.IsModified()) return true;
-    const auto answer =
-        m_prompts.question(m_pFrame.get(), QStringLiteral("Zorvane 0.8"),
-                           tr("Save changes to %1?").arg(DocumentName(m_doc)),
-                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    const auto answer = m_prompts.question(
+        m_pFrame.get(), AppTitle(), tr("Save changes to %1?").arg(DocumentName(m_doc)),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     if (answer == QMessageBox::Cancel) return false;
     if (answer == QMessageBox::No) return true;
     return OnFileSave();

@@ -4,6 +4,7 @@
 #include <opencv2/highgui.hpp>
 
 #include "MainFrame.h"
+#include "Version.h"
 #include "ZorvaneApp.h"
 
 namespace {
@@ -28,7 +29,7 @@ int main(int argc, char** argv) {
     }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zorvane"));
-    QApplication::setApplicationVersion(QStringLiteral("0.8"));
+    QApplication::setApplicationVersion(AppVersion());
     QApplication::setDesktopFileName(QStringLiteral("zorvane"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/zorvane.svg")));
 

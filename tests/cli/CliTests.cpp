@@ -520,7 +520,7 @@ TEST(CommandLine, NamesEverySkippedOrDamagedFileWithItsReason) {
     EXPECT_TRUE(Has(r.out,
                     "Spam images:     5     Normal images:     4\n"
                     "4 files could not be read and were skipped.\n"
-                    "1 files are damaged; what could be decoded of them is used.\n"))
+                    "1 file is damaged; what could be decoded of it is used.\n"))
         << r.out;
     for (const char* line : {"zorvane-cli: skipped 1junk.jpg: cannot decode image\n",
                              "zorvane-cli: skipped 1line\nbreak.jpg: its name holds a line break",

@@ -205,8 +205,115 @@ TEST(Workbench, ReportsProgressAtItsCountingPointsAndStopsLoadingWhenAsked) {
 
     Bench stopped;
     stopped.workbench.OpenSampleSet((samples / "1a.jpg").string());
-    stopped.workbench.RequestStop();
+    stopped.workbench.SetProgress([&](int done, int) {
+        if (done == 2) stopped.workbench.RequestStop();
+    });
     ASSERT_TRUE(stopped.workbench.LoadSampleSet());
-    EXPECT_EQ(stopped.doc.m_sampleSet.m_nImages, 0);
+    EXPECT_EQ(stopped.doc.m_sampleSet.m_nImages, 2);
     EXPECT_TRUE(stopped.workbench.GetFlags().m_bSamplesLoaded);
+}
+
+// A stopped command says where it stopped, and logs no figure for the part it did not run.
+TEST(Workbench, AStoppedRunSaysSoAndClaimsNoMore) {
+    const struct {
+        const char* name;
+        bool (CWorkbench::*command)();
+        int stopAt;  // progress count at which the stop is asked
+        const char* stoppedLine;
+        std::vector<std::string> absent;  // lines of a complete run that must not appear
+    } cases[] = {
+        {"load",
+         &CWorkbench::LoadSampleSet,
+         3,
+         "Load Sample Set stopped after 3 of 10 images.",
+         {"Enumerate images for "}},
+        {"cross-validation",
+         &CWorkbench::CrossValidation,
+         2,
+         "Cross Validation stopped after 2 of 5 folds.",
+         {"5-fold Cross-validation takes", "Average ", "Training and testing round 2:"}},
+    };
+    for (const auto& c : cases) {
+        Bench b;
+        const fs::path samples = b.dir.path / "samples";
+        fs::create_directory(samples);
+        for (int i = 0; i < 5; ++i) {
+            WriteImage(samples / ("1s" + std::to_string(i) + ".jpg"), 12 + i, 10);
+            WriteImage(samples / ("zzz_n" + std::to_string(i) + ".jpg"), 10, 12 + i);
+        }
+        b.workbench.OpenSampleSet((samples / "1s0.jpg").string());
+        if (c.command != &CWorkbench::LoadSampleSet) ASSERT_TRUE(b.workbench.LoadSampleSet());
+        b.workbench.SetProgress([&](int done, int) {
+            if (done == c.stopAt) b.workbench.RequestStop();
+        });
+        ASSERT_TRUE((b.workbench.*c.command)()) << c.name;
+        const auto shown = b.Shown();
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), c.stoppedLine), 1) << c.name;
+        for (const std::string& piece : c.absent)
+            for (const std::string& line : shown)
+                EXPECT_EQ(line.find(piece), std::string::npos) << c.name << ": " << line;
+    }
+}
+
+// A stop asked while no command runs, or by a run that has ended, does not reach the next one.
+TEST(Workbench, AStopRequestBelongsToOneRun) {
+    Bench b;
+    const fs::path samples = b.dir.path / "samples";
+    fs::create_directory(samples);
+    for (const char* name : {"1a.jpg", "1b.jpg", "zzz_c.jpg", "zzz_d.jpg", "zzz_e.jpg"})
+        WriteImage(samples / name, 12, 10);
+    b.workbench.OpenSampleSet((samples / "1a.jpg").string());
+    b.workbench.RequestStop();
+    ASSERT_TRUE(b.workbench.LoadSampleSet());
+    EXPECT_EQ(b.doc.m_sampleSet.m_nImages, 5);
+
+    b.workbench.RequestStop();  // e.g. the window asked to stop just after the command ended
+    ASSERT_TRUE(b.workbench.CrossValidation());
+    const auto shown = b.Shown();
+    EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
+                            [](const std::string& line) {
+                                return line.rfind("Training and testing round ", 0) == 0;
+                            }),
+              5);
+    EXPECT_NE(std::find_if(shown.begin(), shown.end(),
+                           [](const std::string& line) {
+                               return line.rfind("5-fold Cross-validation takes ", 0) == 0;
+                           }),
+              shown.end());
+}
+
+// One file is "1 file"; the lines for more keep their wording.
+TEST(Workbench, CountsOfProblemFilesAgreeWithTheirNumber) {
+    const struct {
+        int unreadable;
+        bool cut;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {1, false, {"1 file could not be read and was skipped."}},
+        {2, false, {"2 files could not be read and were skipped."}},
+        {0, true, {"1 file is damaged; what could be decoded of it is used."}},
+    };
+    for (const auto& c : cases) {
+        Bench b;
+        const fs::path samples = b.dir.path / "samples";
+        fs::create_directory(samples);
+        WriteImage(samples / "1a.jpg", 64, 48);
+        for (int i = 0; i < c.unreadable; ++i)
+            std::ofstream(samples / ("bad" + std::to_string(i) + ".jpg")) << "not an image";
+        if (c.cut) {
+            std::vector<unsigned char> jpeg;
+            cv::Mat image(96, 128, CV_8UC3);
+            cv::randu(image, cv::Scalar::all(0), cv::Scalar::all(255));
+            ASSERT_TRUE(cv::imencode(".jpg", image, jpeg));
+            std::ofstream(samples / "1cut.jpg", std::ios::binary)
+                .write(reinterpret_cast<const char*>(jpeg.data()),
+                       static_cast<std::streamsize>(jpeg.size() / 2));
+        }
+        b.workbench.OpenSampleSet((samples / "1a.jpg").string());
+        ASSERT_TRUE(b.workbench.LoadSampleSet());
+        const auto shown = b.Shown();
+        const std::vector<std::string> tail(shown.end() - static_cast<long>(c.lines.size()),
+                                            shown.end());
+        EXPECT_EQ(tail, c.lines) << c.unreadable;
+    }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -31,6 +32,7 @@ struct LabelEditTest : testing::Test {
     Answer answer;
     int dialogs = 0;  // label dialogs run
     int presetSeen = 0;
+    QString nameSeen;
 
     void SetUp() override {
         CSampleSet& set = doc.m_sampleSet;
@@ -56,7 +58,10 @@ struct LabelEditTest : testing::Test {
             view->m_runLabelDialog = [this](CDialogLabel& dialog) {
                 ++dialogs;
                 presetSeen = dialog.m_nLabel;
-                EXPECT_TRUE(dialog.EditBox()->text().isEmpty());  // opens empty
+                nameSeen = dialog.FileNameLabel()->text();
+                // The current label, selected, so that typing replaces it.
+                EXPECT_EQ(dialog.EditBox()->text(), QString::number(dialog.m_nLabel));
+                EXPECT_EQ(dialog.EditBox()->selectedText(), dialog.EditBox()->text());
                 EXPECT_EQ(dialog.windowTitle(), "Input Image Label");
                 QTest::keyClicks(dialog.EditBox(), answer.typed);
                 if (!answer.ok) return static_cast<int>(QDialog::Rejected);
@@ -96,6 +101,49 @@ TEST_F(LabelEditTest, FileNameCellShowsTheImageWithoutADialog) {
     EXPECT_EQ(doc.m_sampleSet.m_nCurrentImage, 2);
     DoubleClick(left, 1, CSampleTableModel::kNumber);  // the same window, another image
     EXPECT_EQ(ShownImage().size(), cv::Size(240, 110));
+}
+
+TEST_F(LabelEditTest, TheKeyboardDoesWhatTheDoubleClickDoes) {
+    const struct {
+        const char* what;
+        int row, column;
+        Qt::Key key;
+        int dialogs;     // label dialogs run
+        QString name;    // the file name the dialog shows
+        cv::Size shown;  // the image on show afterwards
+    } cases[] = {
+        {"Enter on the Label cell",
+         0,
+         CSampleTableModel::kLabel,
+         Qt::Key_Return,
+         1,
+         "1a.png",
+         {130, 120}},
+        {"F2 anywhere in the row",
+         1,
+         CSampleTableModel::kFileName,
+         Qt::Key_F2,
+         1,
+         "2b.png",
+         {240, 110}},
+        {"Enter on the File Name cell",
+         2,
+         CSampleTableModel::kFileName,
+         Qt::Key_Enter,
+         0,
+         "",
+         {112, 134}},
+    };
+    for (const auto& c : cases) {
+        const int before = dialogs;
+        nameSeen.clear();
+        answer = {""};
+        left.setCurrentIndex(left.model()->index(c.row, c.column));
+        QTest::keyClick(&left, c.key);
+        EXPECT_EQ(dialogs - before, c.dialogs) << c.what;
+        EXPECT_EQ(nameSeen, c.name) << c.what;
+        EXPECT_EQ(ShownImage().size(), c.shown) << c.what;
+    }
 }
 
 TEST_F(LabelEditTest, DialogAnswersInEitherList) {

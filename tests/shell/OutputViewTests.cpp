@@ -79,6 +79,42 @@ TEST_F(OutputViewTest, TheNewestLineIsInViewUnlessTheUserScrolledAway) {
     EXPECT_EQ(bar->value(), 0);  // the user's place is kept
 }
 
+// A resize keeps the newest line in view when it was, and applies the capacity figure to the
+// new height; a pane scrolled back stays where its reader left it.
+TEST_F(OutputViewTest, AResizeKeepsFollowingTheNewestLine) {
+    const struct {
+        const char* what;
+        int height;
+        bool scrolledBack;
+    } cases[] = {
+        {"shrink while following", 50, false},
+        {"grow while following", 200, false},
+        {"shrink after scrolling back", 50, true},
+    };
+    for (const auto& c : cases) {
+        view.resize(400, 110);
+        view.OnInitialUpdate();
+        for (int i = 0; i < 40; ++i) view.AddLogLine(QStringLiteral("line %1").arg(i), true);
+        QScrollBar* bar = view.verticalScrollBar();
+        if (c.scrolledBack) bar->setValue(0);
+
+        view.resize(400, c.height);
+        EXPECT_EQ(view.GetMaxLines(), 6 * view.viewport()->height() / 20) << c.what;
+        view.AddLogLine(QStringLiteral("newest"), true);
+        if (c.scrolledBack) {
+            EXPECT_LT(bar->value(), bar->maximum()) << c.what;
+            continue;
+        }
+        EXPECT_EQ(bar->value(), bar->maximum()) << c.what;
+        const int top = COutputView::kTop +
+                        (static_cast<int>(view.GetLines().size()) - 1) * COutputView::kLineHeight -
+                        bar->value();
+        EXPECT_GE(top, 0) << c.what;
+        EXPECT_LE(top + COutputView::kLineHeight, view.viewport()->height() + COutputView::kTop)
+            << c.what;
+    }
+}
+
 TEST_F(OutputViewTest, ManyLinesCostOnePaint) {
     QApplication::processEvents();
     PaintCounter counter;

@@ -1,0 +1,18 @@
+#pragma once
+#include <string>
+
+class QWidget;
+
+// OpenCV's image windows ("Sample Image", the histograms) are top-level windows of their own.
+// The first time one opens it is placed beside the main window: right of it when the screen has
+// room, else inside its right-hand edge below its toolbar, under the image windows placed
+// before. Every time, it is kept above the main window, so that a window manager does not hide
+// it behind the main window when that is activated. GUI thread only.
+void PlaceImageWindow(const std::string& title, QWidget* mainWindow);
+
+// The image window of that title, or null when it is not open.
+QWidget* FindImageWindow(const std::string& title);
+
+// Moves a dialog about to open beside the image window of that title (left of it, or below it
+// when there is no room), so that the image stays in view while the dialog asks about it.
+void PlaceBesideImageWindow(QWidget* dialog, const std::string& title);

@@ -1,0 +1,9 @@
+#include "Version.h"
+
+QString AppVersion() {
+    return QStringLiteral(ZORVANE_VERSION);
+}
+
+QString AppTitle() {
+    return QStringLiteral("Zorvane ") + AppVersion();
+}

@@ -1,0 +1,246 @@
+#pragma once
+// What the window tests share: a scripted user, generated sample folders and the started
+// application with its real frame.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QUrl>
+#include <QWindow>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <opencv2/highgui.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <random>
+
+#include "outputlog/OutputLog.h"
+#include "sampleset/ZorvDoc.h"
+#include "shell/DialogLabel.h"
+#include "shell/MainFrame.h"
+#include "shell/ResultsPanel.h"
+#include "shell/SampleView.h"
+#include "shell/ZorvaneApp.h"
+#include "tests/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kPerClass = 8;
+
+// What the scripted user answers, consumed in order, and what the program asked.
+struct Script {
+    // Runs just before a question is answered, e.g. to let a command end meanwhile.
+    std::function<void()> beforeAnswer;
+    QStringList openFiles;
+    QStringList saveFiles;
+    QList<QMessageBox::StandardButton> answers;
+    QStringList questions;
+    QStringList errors;
+};
+
+inline CUserPrompts Scripted(Script& s) {
+    CUserPrompts prompts;
+    prompts.getOpenFileName = [&s](QWidget*, const QString&, const QString&) {
+        if (s.openFiles.isEmpty()) ADD_FAILURE() << "unexpected open-file dialog";
+        return s.openFiles.isEmpty() ? QString() : s.openFiles.takeFirst();
+    };
+    prompts.getSaveFileName = [&s](QWidget*, const QString&, const QString&, const QString&) {
+        if (s.saveFiles.isEmpty()) ADD_FAILURE() << "unexpected save-file dialog";
+        return s.saveFiles.isEmpty() ? QString() : s.saveFiles.takeFirst();
+    };
+    prompts.question = [&s](QWidget*, const QString&, const QString& text,
+                            QMessageBox::StandardButtons) {
+        s.questions.append(text);
+        if (s.beforeAnswer) s.beforeAnswer();
+        if (s.answers.isEmpty()) ADD_FAILURE() << "unexpected question: " << text.toStdString();
+        return s.answers.isEmpty() ? QMessageBox::Cancel : s.answers.takeFirst();
+    };
+    prompts.critical = [&s](QWidget*, const QString&, const QString& text) {
+        s.errors.append(text);
+    };
+    return prompts;
+}
+
+inline cv::Mat MakeImage(bool spam, std::mt19937& random) {
+    std::uniform_int_distribution<int> any(0, 255);
+    cv::Mat image(48, 64, CV_8UC3);
+    if (spam) {
+        image.setTo(cv::Scalar(any(random) / 4, 200 + any(random) / 5, any(random)));
+        for (int k = 0; k < 6; ++k)
+            cv::rectangle(image,
+                          cv::Rect(any(random) % 56, any(random) % 40, 2 + any(random) % 6,
+                                   3 + any(random) % 8),
+                          cv::Scalar(0, 0, 0), cv::FILLED);
+    } else {
+        for (int y = 0; y < image.rows; ++y)
+            for (int x = 0; x < image.cols; ++x)
+                image.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<uchar>(x * 3 + any(random) % 9),
+                                                      static_cast<uchar>(y * 4 + any(random) % 9),
+                                                      static_cast<uchar>(120 + any(random) % 9));
+    }
+    return image;
+}
+
+inline fs::path MakeFolder(const fs::path& folder, int perClass = kPerClass,
+                           const std::string& tag = "") {
+    fs::create_directories(folder);
+    std::mt19937 random(7);
+    for (int i = 0; i < perClass; ++i) {
+        cv::imwrite((folder / ("1spam" + tag + std::to_string(100 + i) + ".jpg")).string(),
+                    MakeImage(true, random));
+        cv::imwrite((folder / ("zzz_photo" + tag + std::to_string(100 + i) + ".jpg")).string(),
+                    MakeImage(false, random));
+    }
+    return folder / ("1spam" + tag + "100.jpg");
+}
+
+// A document of the folder's samples, written through the core.
+inline fs::path MakeDocument(const fs::path& folder, const fs::path& document) {
+    CZorvDoc doc;
+    COutputLog log;
+    CWorkbench bench(doc, log);
+    bench.ChooseSampleFolder(folder.string(), "*.jpg");
+    bench.LoadSampleSet();
+    std::string error;
+    EXPECT_TRUE(doc.OnSaveDocument(document.string(), error)) << error;
+    return document;
+}
+
+inline QAction* Act(CMainFrame* frame, const char* name) {
+    QAction* action = frame->findChild<QAction*>(QString::fromLatin1(name));
+    EXPECT_NE(action, nullptr) << name;
+    return action;
+}
+
+inline bool WaitUntilIdle(CMainFrame* frame, int timeoutMs = 120000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (frame->IsCommandRunning() && timer.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents();
+    return !frame->IsCommandRunning();
+}
+
+template <typename Condition>
+bool WaitFor(Condition condition, int timeoutMs = 20000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+inline void RunAction(CMainFrame* frame, const char* action) {
+    Act(frame, action)->trigger();
+    ASSERT_TRUE(WaitUntilIdle(frame)) << action;
+}
+
+// Every command whose state the stage rules decide, and the ones that are never enabled.
+const char* const kRuled[] = {
+    "actionFileOpen",          "actionOpenSampleSet",  "actionLoadSampleSet",
+    "actionCreateTrainingSet", "actionExtractFeature", "actionExtractTrainFeature",
+    "actionTrainClassifier",   "actionTestSample",     "actionTestAllSamples",
+    "actionCrossValidation",   "actionEditUndo",       "actionEditCut",
+    "actionEditCopy",          "actionEditPaste",      "actionToolbarCommand",
+    "actionViewSmallIcons",    "actionViewList",       "actionViewDetails",
+};
+
+// The names of the ruled commands that are enabled, in table order.
+inline QStringList Enabled(CMainFrame* frame) {
+    QStringList names;
+    for (const char* name : kRuled)
+        if (Act(frame, name)->isEnabled()) names.append(QString::fromLatin1(name));
+    return names;
+}
+
+inline std::string Text(const QStringList& list) {
+    return list.join(' ').toStdString();
+}
+
+// Collects what the commands log, as the log pane receives it.
+struct LogLines {
+    QStringList lines;
+    explicit LogLines(CMainFrame* frame) {
+        QObject::connect(frame, &CMainFrame::logLineAdded, frame,
+                         [this](const QString& text, bool bNewLine) {
+                             if (!bNewLine && !lines.isEmpty()) lines.removeLast();
+                             lines.append(text);
+                         });
+    }
+    bool Has(const QString& piece) const {
+        for (const QString& line : lines)
+            if (line.contains(piece)) return true;
+        return false;
+    }
+};
+
+inline int Rows(CSampleView* view) {
+    return view->model() ? view->model()->rowCount() : -1;
+}
+
+inline QString ShownTitle(CMainFrame* frame) {
+    return frame->windowHandle() ? frame->windowHandle()->title() : frame->windowTitle();
+}
+
+// Starts the application with the scripted user; the window is shown offscreen.
+struct AppFixture {
+    Script script;
+    TempDir dir;
+    ScopedCurrentDir cwd{dir.path};
+    CZorvaneApp app{Scripted(script)};
+    CMainFrame* frame = nullptr;
+
+    bool Start(QStringList arguments = {}) {
+        int exitCode = -1;
+        arguments.prepend(QStringLiteral("zorvane"));
+        if (!app.InitInstance(arguments, exitCode)) return false;
+        frame = app.MainFrame();
+        frame->show();
+        QCoreApplication::processEvents();
+        return true;
+    }
+
+    // Open Sample Set on a generated folder of both classes, as the user would pick it.
+    void OpenSampleFolder() {
+        script.openFiles =
+            QStringList{QString::fromStdString(MakeFolder(dir.path / "samples").string())};
+        Act(frame, "actionOpenSampleSet")->trigger();
+    }
+};
+
+// Holds a command at a progress count until the test lets it go on.
+struct ProgressGate {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> reached{false};
+    bool open = false;
+
+    void Install(CMainFrame* frame, int holdAt) {
+        frame->Workbench().SetProgress([this, frame, holdAt](int done, int total) {
+            emit frame->progressReported(done, total);
+            if (done != holdAt) return;
+            reached = true;
+            released.wait();
+        });
+    }
+    void Open() {
+        if (!open) release.set_value();
+        open = true;
+    }
+    ~ProgressGate() { Open(); }
+};
+
+}  // namespace
