@@ -181,10 +181,11 @@ void CMainFrame::ShowResults() {
     m_pResultsDock->raise();
 }
 
-// The first time the results open they take what their panel needs, within two fifths of the
+// The first time the results open they take what their panel needs, within 45 % of the
 // window; the log keeps room for a few more lines than its usual sixth would leave it.
 void CMainFrame::FitResultsDock() {
-    const int dock = std::min(height() * 2 / 5, m_pResultsPanel->sizeHint().height());
+    const int title = m_pResultsDock->fontMetrics().height() + 8;
+    const int dock = std::min(height() * 45 / 100, m_pResultsPanel->FittingHeight() + title);
     resizeDocks({m_pResultsDock}, {dock}, Qt::Vertical);
     const QList<int> sizes = m_pRightSplitter->sizes();
     const int total = sizes.value(0) + sizes.value(1);

@@ -1,12 +1,15 @@
 #include "ResultsPanel.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QtCharts/QChart>
@@ -16,6 +19,7 @@
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QScatterSeries>
 #include <QtCharts/QValueAxis>
+#include <algorithm>
 #include <opencv2/imgproc.hpp>
 
 #include "commands/Workbench.h"
@@ -28,7 +32,7 @@ using namespace QtCharts;
 
 namespace {
 
-constexpr int kThumbnailSide = 96;
+constexpr int kThumbnailSide = 80;
 const char* const kMatrixTitles[] = {"Colour feature", "Gradient feature",
                                      "Both trees (the decision)"};
 const QColor kCurveColours[] = {QColor("#d62728"), QColor("#1f77b4"), QColor("#2ca02c")};
@@ -77,6 +81,42 @@ void FitHeight(QTableWidget* table) {
     table->setFixedHeight(height);
 }
 
+// A thumbnail over its caption's lines, each on a line of its own and elided in the middle to
+// the cell's width, so that every cell has the same height and a name keeps both its category
+// prefix and its number.
+class CThumbnailDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem box = option;
+        initStyleOption(&box, index);
+        box.text.clear();
+        box.icon = QIcon();
+        const QWidget* view = option.widget;
+        QStyle* style = view ? view->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &box, painter, view);
+        const QRect cell = option.rect.adjusted(4, 4, -4, -2);
+        const QSize side = option.decorationSize;
+        const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
+        icon.paint(painter, QRect(cell.left() + (cell.width() - side.width()) / 2, cell.top(),
+                                  side.width(), side.height()));
+        painter->save();
+        painter->setPen(option.palette.color(
+            option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+        int y = cell.top() + side.height() + 2;
+        for (const QString& line : index.data(Qt::DisplayRole).toString().split('\n')) {
+            const QString shown =
+                option.fontMetrics.elidedText(line, Qt::ElideMiddle, cell.width());
+            painter->drawText(QRect(cell.left(), y, cell.width(), option.fontMetrics.height()),
+                              Qt::AlignHCenter | Qt::AlignTop, shown);
+            y += option.fontMetrics.height();
+        }
+        painter->restore();
+    }
+};
+
 QImage ToQImage(const cv::Mat& bgr) {
     if (bgr.empty()) return {};
     cv::Mat rgb;
@@ -98,7 +138,7 @@ CResultsPanel::CResultsPanel(QWidget* parent) : QWidget(parent) {
     left->addWidget(MakeThumbnails());
     left->addStretch(1);
     auto* top = new QHBoxLayout;
-    top->addLayout(left, 6);
+    top->addLayout(left, 7);
     top->addWidget(MakeCategories(), 2);
     top->addWidget(MakeChart(), 4);
     auto* column = new QVBoxLayout(content);
@@ -107,12 +147,16 @@ CResultsPanel::CResultsPanel(QWidget* parent) : QWidget(parent) {
     column->addWidget(m_pSummary);
     column->addLayout(top, 1);
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(content);
+    m_pScroll = new QScrollArea;
+    m_pScroll->setWidgetResizable(true);
+    m_pScroll->setWidget(content);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
+    outer->addWidget(m_pScroll);
+}
+
+int CResultsPanel::FittingHeight() const {
+    return m_pScroll->widget()->sizeHint().height() + 2 * m_pScroll->frameWidth();
 }
 
 QTableWidget* CResultsPanel::MatrixTable(ScoreKind kind) const {
@@ -136,7 +180,6 @@ QWidget* CResultsPanel::MakeMatrices() {
                 [this, kind](int row, int column) { OnMatrixClicked(kind, row, column); });
         m_matrices[slot] = table;
         m_matrixRates[slot] = new QLabel;
-        m_matrixRates[slot]->setWordWrap(true);
         layout->addWidget(title, 0, place);
         layout->addWidget(table, 1, place);
         layout->addWidget(m_matrixRates[slot], 2, place, Qt::AlignTop);
@@ -172,13 +215,20 @@ QWidget* CResultsPanel::MakeCategories() {
 QWidget* CResultsPanel::MakeChart() {
     m_pChart = new QChart;
     m_pChart->setTitle(tr("ROC curves"));
-    m_pChart->legend()->setAlignment(Qt::AlignRight);
-    // The rule's point shows as a dot, the curves as lines.
-    m_pChart->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
     m_pChart->setMargins(QMargins(2, 2, 2, 2));
+    // The legend sits in the plot's lower right corner, which ROC curves leave empty, so the
+    // plot has the chart's whole width. The rule's point shows as a dot, the curves as lines.
+    QLegend* legend = m_pChart->legend();
+    legend->setAlignment(Qt::AlignRight);
+    legend->setMarkerShape(QLegend::MarkerShapeFromSeries);
+    legend->detachFromChart();
+    legend->setBackgroundVisible(true);
+    legend->setBrush(QColor(255, 255, 255, 230));
+    legend->setPen(QPen(QColor("#c8c8c8")));
+    connect(m_pChart, &QChart::plotAreaChanged, this, &CResultsPanel::PlaceLegend);
     auto* view = new QChartView(m_pChart);
     view->setRenderHint(QPainter::Antialiasing);
-    view->setMinimumSize(420, 300);
+    view->setMinimumSize(320, 280);
     return view;
 }
 
@@ -190,8 +240,7 @@ QWidget* CResultsPanel::MakeThumbnails() {
     m_pThumbnails->setMovement(QListView::Static);
     m_pThumbnails->setIconSize(QSize(kThumbnailSide, kThumbnailSide));
     m_pThumbnails->setUniformItemSizes(true);
-    m_pThumbnails->setWordWrap(false);
-    m_pThumbnails->setTextElideMode(Qt::ElideNone);  // the names come elided already
+    m_pThumbnails->setItemDelegate(new CThumbnailDelegate(m_pThumbnails));
     // Two caption lines under every thumbnail, whatever its name.
     const int captions = 2 * m_pThumbnails->fontMetrics().height();
     m_pThumbnails->setGridSize(QSize(kThumbnailSide + 40, kThumbnailSide + captions + 12));
@@ -232,8 +281,8 @@ void CResultsPanel::SetEvaluation(const CEvaluationRecord& record, const ImageSo
 void CResultsPanel::FillMatrix(ScoreKind kind) {
     const ConfusionMatrix m = CountConfusion(m_record.samples, kind);
     QTableWidget* table = m_matrices[Slot(kind)];
-    table->setVerticalHeaderLabels(
-        {tr("spam (%1)").arg(m.Spam()), tr("normal (%1)").arg(m.Normal())});
+    // Short row headings leave the two columns room; the summary line gives the counts.
+    table->setVerticalHeaderLabels({tr("spam"), tr("normal")});
     const auto cell = [](int count, int total) {
         const auto rate = Rate(count, total);
         return Item(QStringLiteral("%1\n%2").arg(count).arg(rate ? QString::number(*rate, 'f', 3)
@@ -248,10 +297,20 @@ void CResultsPanel::FillMatrix(ScoreKind kind) {
     for (const auto& [row, column] : {std::pair{0, 1}, std::pair{1, 0}})
         table->item(row, column)->setBackground(QColor("#fde2e2"));
     FitHeight(table);
-    m_matrixRates[Slot(kind)]->setText(tr("Accuracy %1   FP %2   FN %3")
-                                           .arg(RateText(m.Correct(), m.Tested()))
-                                           .arg(RateText(m.normalBlocked, m.Normal()))
-                                           .arg(RateText(m.spamPassed, m.Spam())));
+    // One line under the matrix; the counts behind each rate in its tooltip.
+    const auto rate = [](int numerator, int denominator) {
+        const auto value = Rate(numerator, denominator);
+        return value ? QString::number(*value, 'f', 3) : QStringLiteral("n/a");
+    };
+    QLabel* rates = m_matrixRates[Slot(kind)];
+    rates->setText(tr("Acc %1  FP %2  FN %3")
+                       .arg(rate(m.Correct(), m.Tested()))
+                       .arg(rate(m.normalBlocked, m.Normal()))
+                       .arg(rate(m.spamPassed, m.Spam())));
+    rates->setToolTip(tr("Accuracy %1   FP %2   FN %3")
+                          .arg(RateText(m.Correct(), m.Tested()))
+                          .arg(RateText(m.normalBlocked, m.Normal()))
+                          .arg(RateText(m.spamPassed, m.Spam())));
 }
 
 void CResultsPanel::FillCategories() {
@@ -320,6 +379,24 @@ void CResultsPanel::FillChart() {
     if (const auto point = OperatingPoint(m_record.samples, ScoreKind::kCombined))
         rule->append(point->falsePositiveRate, point->truePositiveRate);
     attach(rule);
+    PlaceLegend();
+}
+
+void CResultsPanel::PlaceLegend() {
+    QLegend* legend = m_pChart->legend();
+    const QRectF plot = m_pChart->plotArea();
+    // A detached legend does not size itself: one row per shown entry, as wide as the widest.
+    const QFontMetrics metrics(legend->font());
+    int rows = 0, widest = 0;
+    for (QLegendMarker* marker : legend->markers()) {
+        if (!marker->isVisible()) continue;
+        ++rows;
+        widest = std::max(widest, metrics.horizontalAdvance(marker->label()));
+    }
+    const QSizeF size(widest + 64, rows * (metrics.height() + 10) + 16);
+    legend->setGeometry(
+        QRectF(plot.bottomRight() - QPointF(size.width() + 4, size.height() + 4), size));
+    legend->update();
 }
 
 void CResultsPanel::FillThumbnails(const ImageSource& images) {
@@ -342,13 +419,10 @@ void CResultsPanel::FillThumbnails(const ImageSource& images) {
     }
 }
 
-// The file name elided in the middle, so that its category prefix and number both show, over
-// what went wrong.
+// The file name over what went wrong with it.
 QString CResultsPanel::ThumbnailCaption(const CEvaluatedSample& s) const {
-    const int width = m_pThumbnails->gridSize().width() - 8;
-    const QString name = m_pThumbnails->fontMetrics().elidedText(QString::fromStdString(s.file),
-                                                                 Qt::ElideMiddle, width);
-    return name + QLatin1Char('\n') + (s.IsSpam() ? tr("missed spam") : tr("blocked normal"));
+    return QString::fromStdString(s.file) + QLatin1Char('\n') +
+           (s.IsSpam() ? tr("missed spam") : tr("blocked normal"));
 }
 
 QString CResultsPanel::EvaluationName() const {

@@ -9,6 +9,7 @@
 
 class QLabel;
 class QListWidget;
+class QScrollArea;
 class QTableWidget;
 namespace QtCharts {
 class QChart;
@@ -27,6 +28,9 @@ class CResultsPanel : public QWidget {
     // Shows the record; thumbnails come from the image source.
     void SetEvaluation(const CEvaluationRecord& record,
                        const ImageSource& images = LoadSampleImage);
+
+    // The height that shows every part without scrolling.
+    int FittingHeight() const;
 
     // The parts, for the tests.
     QTableWidget* MatrixTable(ScoreKind kind) const;
@@ -49,6 +53,7 @@ class CResultsPanel : public QWidget {
     void FillMatrix(ScoreKind kind);
     void FillCategories();
     void FillChart();
+    void PlaceLegend();
     void FillThumbnails(const ImageSource& images);
     QString ThumbnailCaption(const CEvaluatedSample& s) const;
     QString EvaluationName() const;
@@ -56,6 +61,7 @@ class CResultsPanel : public QWidget {
     void OnCategoryClicked(int row);
 
     CEvaluationRecord m_record;
+    QScrollArea* m_pScroll = nullptr;
     QLabel* m_pSummary = nullptr;
     std::array<QTableWidget*, 3> m_matrices{};
     std::array<QLabel*, 3> m_matrixRates{};
