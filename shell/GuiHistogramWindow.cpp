@@ -9,6 +9,6 @@ void CGuiHistogramWindow::ShowImage(const std::string& title, const cv::Mat& pic
     RunOnThreadOf(m_pContext, [&] {
         m_window.ShowImage(title, picture);
         if (auto* mainWindow = qobject_cast<QWidget*>(m_pContext))
-            PlaceImageWindow(title, mainWindow);
+            PlaceImageWindow(title, mainWindow, QSize(picture.cols, picture.rows));
     });
 }

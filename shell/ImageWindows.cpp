@@ -33,17 +33,24 @@ QWidget* FindImageWindow(const std::string& title) {
     return nullptr;
 }
 
-void PlaceImageWindow(const std::string& title, QWidget* mainWindow) {
+void PlaceImageWindow(const std::string& title, QWidget* mainWindow, const QSize& picture) {
     QWidget* window = FindImageWindow(title);
     if (window == nullptr || mainWindow == nullptr) return;
-    if (QWindow* handle = window->windowHandle())
-        handle->setTransientParent(mainWindow->window()->windowHandle());
     if (window->property(kPlacedProperty).toBool()) return;  // the user's place is kept
     window->setProperty(kPlacedProperty, true);
+    // A window manager keeps a tool window above the window it belongs to; a plain top-level
+    // window would go behind the main window whenever that is activated, e.g. by the label
+    // dialog. Changing the kind hides the window until it is shown again.
+    const bool shown = window->isVisible();
+    window->setWindowFlag(Qt::Tool, true);
+    window->winId();
+    if (QWindow* handle = window->windowHandle())
+        handle->setTransientParent(mainWindow->window()->windowHandle());
 
     const QRect screen = AvailableScreen(mainWindow);
     const QRect main = mainWindow->window()->frameGeometry();
-    const QSize size = window->frameGeometry().size();
+    const QSize frame = window->frameGeometry().size() - window->geometry().size();
+    const QSize size = window->frameGeometry().size().expandedTo(picture + frame);
     const int top = std::max(screen.top(), ContentTop(mainWindow->window()));
     // Under the image windows already placed, or left of them when there is no room below.
     int y = top;
@@ -62,6 +69,7 @@ void PlaceImageWindow(const std::string& title, QWidget* mainWindow) {
         x = leftmost - size.width() - kGap;
     }
     window->move(std::max(screen.left(), x), y);
+    if (shown) window->show();
 }
 
 void PlaceBesideImageWindow(QWidget* dialog, const std::string& title) {

@@ -1,5 +1,6 @@
 #include "SampleImageWindow.h"
 
+#include <QSize>
 #include <opencv2/highgui.hpp>
 
 #include "ImageWindows.h"
@@ -11,5 +12,5 @@ void ShowSampleImage(CSampleSet& set, int sample, QWidget* mainWindow) {
     // GUI_NORMAL: without it HighGUI adds a toolbar wider than a small image.
     cv::namedWindow(kSampleImageWindow, cv::WINDOW_AUTOSIZE | cv::WINDOW_GUI_NORMAL);
     cv::imshow(kSampleImageWindow, *image);
-    PlaceImageWindow(kSampleImageWindow, mainWindow);
+    PlaceImageWindow(kSampleImageWindow, mainWindow, QSize(image->cols, image->rows));
 }
