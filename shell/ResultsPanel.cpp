@@ -255,9 +255,12 @@ QWidget* CResultsPanel::MakeThumbnails() {
 void CResultsPanel::SetEvaluation(const CEvaluationRecord& record, const ImageSource& images) {
     m_record = record;
     // A cell picked in the last evaluation means nothing in this one.
-    for (QTableWidget* table : m_matrices) table->clearSelection();
-    m_pCategories->clearSelection();
-    m_pThumbnails->clearSelection();
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(m_pCategories),
+                                    static_cast<QAbstractItemView*>(m_pThumbnails),
+                                    static_cast<QAbstractItemView*>(m_matrices[0]),
+                                    static_cast<QAbstractItemView*>(m_matrices[1]),
+                                    static_cast<QAbstractItemView*>(m_matrices[2])})
+        view->selectionModel()->clear();  // the current cell too, not only the selection
     const ConfusionMatrix all = CountConfusion(m_record.samples, ScoreKind::kCombined);
     const int folds = static_cast<int>(m_record.Folds().size());
     const QString title = m_record.kind != EvaluationKind::kCrossValidation ? tr("Test All Samples")
@@ -379,19 +382,21 @@ void CResultsPanel::FillChart() {
     if (const auto point = OperatingPoint(m_record.samples, ScoreKind::kCombined))
         rule->append(point->falsePositiveRate, point->truePositiveRate);
     attach(rule);
-    PlaceLegend();
+    // The legend takes its new entries only once control returns to the event loop.
+    QMetaObject::invokeMethod(this, &CResultsPanel::PlaceLegend, Qt::QueuedConnection);
 }
 
 void CResultsPanel::PlaceLegend() {
     QLegend* legend = m_pChart->legend();
     const QRectF plot = m_pChart->plotArea();
-    // A detached legend does not size itself: one row per shown entry, as wide as the widest.
+    // A detached legend does not size itself: one row per named series (the chance line has
+    // no name and no entry), as wide as the widest name.
     const QFontMetrics metrics(legend->font());
     int rows = 0, widest = 0;
-    for (QLegendMarker* marker : legend->markers()) {
-        if (!marker->isVisible()) continue;
+    for (const QAbstractSeries* series : m_pChart->series()) {
+        if (series->name().isEmpty()) continue;
         ++rows;
-        widest = std::max(widest, metrics.horizontalAdvance(marker->label()));
+        widest = std::max(widest, metrics.horizontalAdvance(series->name()));
     }
     const QSizeF size(widest + 64, rows * (metrics.height() + 10) + 16);
     legend->setGeometry(

@@ -202,3 +202,30 @@ TEST(ResultsPanel, MissedSpamOfACrossValidationIsTheSpamOfItsErrorSetBlocks) {
     EXPECT_EQ(p.Click(p.panel.MatrixTable(ScoreKind::kCombined), 0, 1), errorSetSpam);
     if (const char* shot = std::getenv("ZV_RESULTS_PANEL_SHOT")) p.panel.grab().save(shot);
 }
+
+// A click names what it lists; a new evaluation clears the cell picked in the last one.
+TEST(ResultsPanel, ANewEvaluationClearsTheCellPickedInTheLast) {
+    ShownPanel p(Mixed());
+    QTableWidget* rule = p.panel.MatrixTable(ScoreKind::kCombined);
+    p.Click(rule, 0, 1);
+    p.requested.clear();
+    QTest::mouseClick(rule->viewport(), Qt::LeftButton, {},
+                      rule->visualItemRect(rule->item(0, 1)).center());
+    ASSERT_EQ(p.requested.count(), 1);
+    EXPECT_EQ(p.requested.front().at(1).toString(), "Missed spam, Cross Validation");
+    p.Click(p.panel.CategoryTable(), 1, 0);
+    ASSERT_FALSE(p.panel.CategoryTable()->selectedItems().isEmpty());
+
+    CEvaluationRecord next = Mixed();
+    next.kind = EvaluationKind::kTestAllSamples;
+    p.panel.SetEvaluation(next, Grey);
+    for (QTableWidget* table : {rule, p.panel.CategoryTable()}) {
+        EXPECT_TRUE(table->selectedItems().isEmpty());
+        EXPECT_FALSE(table->currentIndex().isValid());
+    }
+    p.requested.clear();
+    QTest::mouseClick(rule->viewport(), Qt::LeftButton, {},
+                      rule->visualItemRect(rule->item(1, 0)).center());
+    ASSERT_EQ(p.requested.count(), 1);
+    EXPECT_EQ(p.requested.front().at(1).toString(), "Normal images blocked, Test All Samples");
+}

@@ -32,6 +32,7 @@ TEST(MainFrame, EnablesEachCommandStageByStage) {
               "actionOpenSampleSet actionLoadSampleSet actionCreateTrainingSet "
               "actionExtractFeature actionExtractTrainFeature actionCrossValidation");
     EXPECT_EQ(Rows(f.frame->UpperListPane()), kPerClass);
+    EXPECT_EQ(f.frame->UpperCaption(), QStringLiteral("Training set \u2013 8"));
 
     RunAction(f.frame, "actionExtractTrainFeature");
     EXPECT_TRUE(Act(f.frame, "actionTrainClassifier")->isEnabled());
@@ -50,6 +51,10 @@ TEST(MainFrame, EnablesEachCommandStageByStage) {
     EXPECT_TRUE(log.Has(QStringLiteral("zzz_photo101.jpg is classified as ")));
     RunAction(f.frame, "actionTestAllSamples");
     EXPECT_TRUE(log.Has(QStringLiteral("Classification Accuracy : ")));
+    const int errors = static_cast<int>(f.app.Document().m_sampleSet.m_errorIndices.size());
+    EXPECT_EQ(f.frame->UpperCaption(),
+              errors > 0 ? QStringLiteral("Errors of Test All Samples \u2013 %1").arg(errors)
+                         : QStringLiteral("Training set \u2013 8"));
     EXPECT_TRUE(fs::exists(f.dir.path / "samples/ErrorSet.txt"));
 
     RunAction(f.frame, "actionExtractFeature");
