@@ -57,21 +57,27 @@ class CliSession {
     int Run() {
         if (m_options.maxPixels > 0) zv::SetPixelLimit(m_options.maxPixels);
         if (int status = OpenSource(); status != 0) return status;
-        if (int status = CheckWrites(); status != 0) return status;
+        if (int status = CheckFailures(); status != 0) return status;
         for (const CliStep& step : m_options.steps) {
             if (int status = RunStep(step); status != 0) return status;
-            if (int status = CheckWrites(); status != 0) return status;
+            if (int status = CheckFailures(); status != 0) return status;
         }
         m_console.Finish();
-        return m_status;
+        return 0;
     }
 
   private:
-    // A file that could not be written ends the run: its lines are in the log already.
-    int CheckWrites() {
-        if (!m_workbench.HasWriteFailed()) return 0;
+    // Names the samples a step had to leave out; a failed command ends the run, with its
+    // reason in the log already.
+    int CheckFailures() {
+        const auto missing = m_workbench.TakeMissingSamples();
+        if (!missing.empty()) m_console.Finish();
+        for (const auto& sample : missing)
+            std::fprintf(stderr, "zorvane-cli: %s: %s\n", sample.name.c_str(),
+                         sample.reason.c_str());
+        if (!m_workbench.HasFailed()) return 0;
         m_console.Finish();
-        return Fail(1, "a file could not be written; see the log above");
+        return Fail(1, m_workbench.GetFailure() + "; see the log above");
     }
 
     // Names every file that Load Sample Set skipped or found damaged.
@@ -88,9 +94,12 @@ class CliSession {
     int EnterWorkdir(const std::string& fallback) {
         const std::string dir = m_options.workdir.empty() ? fallback : m_options.workdir;
         std::error_code ec;
+        // The first failure is the reason: a folder that could not be made is then missing too.
         fs::create_directories(dir, ec);
-        fs::current_path(dir, ec);
+        if (!ec) fs::current_path(dir, ec);
         if (ec) return Fail(1, "cannot use " + dir + " as working directory: " + ec.message());
+        std::string error;
+        if (!m_workbench.LockWorkFolder(error)) return Fail(1, error);
         return 0;
     }
 
@@ -125,8 +134,7 @@ class CliSession {
             if (step.name != rule.name) continue;
             if (!m_workbench.IsEnabled(rule.command))
                 return Fail(2, "step '" + step.name + "' needs " + rule.needs);
-            Execute(rule.command, step);
-            return 0;
+            return Execute(rule.command, step);
         }
         return Fail(2, "unknown step " + step.name);
     }
@@ -144,7 +152,7 @@ class CliSession {
         return 0;
     }
 
-    void Execute(Command command, const CliStep& step) {
+    int Execute(Command command, const CliStep& step) {
         switch (command) {
             case Command::kCreateTrainingSet:
                 m_workbench.CreateTrainingSet();
@@ -166,15 +174,16 @@ class CliSession {
                 break;
             case Command::kTestSample:
                 if (std::string reason;
-                    !m_workbench.TestSample(m_paths.Resolve(step.argument), &reason)) {
+                    !m_workbench.TestSample(m_paths.Resolve(step.argument), &reason) &&
+                    !m_workbench.HasFailed()) {
                     m_console.Finish();
-                    Fail(1, "cannot load image " + step.argument + ": " + reason);
-                    m_status = 1;
+                    return Fail(1, "cannot load image " + step.argument + ": " + reason);
                 }
                 break;
             default:
                 break;
         }
+        return 0;
     }
 
     // Paths on the command line are relative to where the user started the program, not to
@@ -194,7 +203,6 @@ class CliSession {
     CZorvDoc m_doc;
     COutputLog m_log;
     CWorkbench m_workbench;
-    int m_status = 0;
 };
 
 }  // namespace
