@@ -74,8 +74,7 @@ int CWorkbench::ReportUnreadable(const std::vector<int>& samples, const char* st
             {zv::PathToNarrow(set.GetFileName(s)), "could not be read again; left out"});
     }
     if (count > 0)
-        Log(zv::StrPrintf("%d %s images could not be read again and were left out.", count,
-                          step));
+        Log(zv::StrPrintf("%d %s images could not be read again and were left out.", count, step));
     return count;
 }
 
@@ -164,9 +163,8 @@ bool CWorkbench::RunOpenDocument(const std::string& path, std::string& error) {
     m_flags.m_bDocumentOpened = true;
     const auto& refused = m_doc.m_sampleSet.m_refusedNames;
     if (!refused.empty()) {
-        Log(zv::StrPrintf("%d names in the document are not file names; those samples were left "
-                          "out:",
-                          static_cast<int>(refused.size())));
+        const int count = static_cast<int>(refused.size());
+        Log(zv::StrPrintf("%d names in the document are not file names; left out:", count));
         for (const std::u16string& name : refused) Log("    " + zv::PathToNarrow(name));
     }
     return true;
@@ -265,8 +263,7 @@ void CWorkbench::ReportMissingDocumentSamples() {
     }
     if (missing.empty()) return;
     Log(zv::StrPrintf("%d samples of the document cannot be found in %s:",
-                      static_cast<int>(missing.size()),
-                      zv::PathToNarrow(set.m_strFolder).c_str()));
+                      static_cast<int>(missing.size()), zv::PathToNarrow(set.m_strFolder).c_str()));
     for (std::size_t k = 0; k < missing.size() && k < kNamesLogged; ++k) Log("    " + missing[k]);
     if (missing.size() > kNamesLogged)
         Log(zv::StrPrintf("    and %d more", static_cast<int>(missing.size() - kNamesLogged)));

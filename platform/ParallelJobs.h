@@ -31,7 +31,8 @@ class CJobSlots {
 };
 
 // Runs `first` on another thread when a slot is free (and a thread can be started), else
-// first on this one, then `second` here; returns when both are done and rethrows the first exception of either.
+// first on this one, then `second` here; returns when both are done and rethrows the first
+// exception of either.
 void RunPair(CJobSlots* jobSlots, const std::function<void()>& first,
              const std::function<void()>& second);
 

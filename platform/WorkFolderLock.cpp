@@ -40,7 +40,8 @@ void WriteHolder(int fd) {
 // Whether the descriptor still is the file at `path`: a holder that ends removes the file, so
 // a lock taken on the removed file locks nothing.
 bool IsStillThere(int fd, const std::string& path) {
-    struct stat held {}, named {};
+    struct stat held {};
+    struct stat named {};
     return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
            held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }

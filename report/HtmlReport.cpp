@@ -131,8 +131,7 @@ std::string Figure(const CEvaluatedSample& s, const std::string& uri) {
     return zv::StrPrintf(
         "<figure>%s<figcaption>#%d %s<br>%s%s<br>c %.3f g %.3f</figcaption>"
         "</figure>\n",
-        image.c_str(), s.index, name.c_str(),
-        s.IsSpam() ? "missed spam" : "blocked normal",
+        image.c_str(), s.index, name.c_str(), s.IsSpam() ? "missed spam" : "blocked normal",
         s.fold > 0 ? zv::StrPrintf(", fold %d", s.fold).c_str() : "", static_cast<double>(s.colour),
         static_cast<double>(s.gradient));
 }

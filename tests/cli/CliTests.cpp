@@ -768,8 +768,8 @@ TEST(CommandLine, ThreadsThatCannotBeStartedAreDoneWithout) {
     for (const char* folder : {"one", "limited"}) fs::create_directory(dir.path / folder);
     // The process limit counts every process of the user, so the run gets a user of its own.
     std::string runner = "setpriv --reuid=43215 --regid=43215 --clear-groups";
-    for (const fs::path& folder : {dir.path, dir.path / "samples", dir.path / "one",
-                                   dir.path / "limited"})
+    for (const fs::path& folder :
+         {dir.path, dir.path / "samples", dir.path / "one", dir.path / "limited"})
         fs::permissions(folder, fs::perms::all, fs::perm_options::replace);
     const std::string steps = " samples split extract train test crossval";
     const Result serial = RunCli(dir.path, "--jobs 1 --workdir one" + steps, runner);
@@ -819,8 +819,7 @@ TEST(CommandLine, AFailedStepSaysWhyAndEndsTheRun) {
              fs::remove(dir / "samples" / "1spam101.jpg");
              fs::remove(dir / "samples" / "zzz_photo100.jpg");
          },
-         "samples/set.zvn split",
-         "2 samples of the document cannot be found in ",
+         "samples/set.zvn split", "2 samples of the document cannot be found in ",
          "zorvane-cli: 1spam101.jpg: not in the document's folder\n"
          "zorvane-cli: zzz_photo100.jpg: not in the document's folder\n",
          "Training Set:"},
@@ -835,9 +834,8 @@ TEST(CommandLine, AFailedStepSaysWhyAndEndsTheRun) {
          "zorvane-cli: a file could not be written; see the log above\n", nullptr},
         {"an image to classify that cannot be read",
          [](const fs::path& dir) { MakeSmallFolder(dir / "samples", 12); },
-         "samples split extract train classify=missing.jpg test report=out",
-         "Classifier trained", "zorvane-cli: cannot load image missing.jpg: ",
-         "Test classifier"},
+         "samples split extract train classify=missing.jpg test report=out", "Classifier trained",
+         "zorvane-cli: cannot load image missing.jpg: ", "Test classifier"},
         {"cross-validation on a full disk",
          [](const fs::path& dir) {
              MakeSmallFolder(dir / "samples", 12);
@@ -856,7 +854,9 @@ TEST(CommandLine, AFailedStepSaysWhyAndEndsTheRun) {
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(Has(r.out, c.logLine)) << r.out;
         EXPECT_TRUE(Has(r.err, c.error)) << r.err;
-        if (c.notRun != nullptr) EXPECT_FALSE(Has(r.out, c.notRun)) << r.out;
+        if (c.notRun != nullptr) {
+            EXPECT_FALSE(Has(r.out, c.notRun)) << r.out;
+        }
         EXPECT_FALSE(fs::exists(dir.path / "out")) << "no report after a failed step";
     }
 }
@@ -882,9 +882,9 @@ TEST(CommandLine, LongNamesAndFolderProblemsGiveTheRealReason) {
     const fs::path locked = dir.path / "locked";
     fs::create_directory(locked);
     const std::string runner = Unprivileged({dir.path, dir.path / "samples"});
-    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec |
-                                fs::perms::group_read | fs::perms::group_exec |
-                                fs::perms::others_read | fs::perms::others_exec,
+    fs::permissions(locked,
+                    fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
                     fs::perm_options::replace);
     const Result denied = RunCli(dir.path, "--workdir locked/new samples", runner);
     EXPECT_EQ(denied.status, 1);

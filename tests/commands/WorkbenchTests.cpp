@@ -287,8 +287,7 @@ TEST(Workbench, EachRunHasItsOwnDocumentFlagLogStartAndWriteFailures) {
     first->doc.m_sampleSet.WriteTrainFeatureFiles();
     second.workbench.LoadSampleSet();
     EXPECT_FALSE(second.workbench.HasWriteFailed());
-    EXPECT_FALSE(Contains(second.Shown(),
-                          "Cannot write TrainFeature_C.txt: Is a directory"));
+    EXPECT_FALSE(Contains(second.Shown(), "Cannot write TrainFeature_C.txt: Is a directory"));
     first->workbench.LoadSampleSet();
     EXPECT_TRUE(first->workbench.HasWriteFailed());
     EXPECT_TRUE(Contains(first->Shown(), "Cannot write TrainFeature_C.txt: Is a directory"));
@@ -343,8 +342,8 @@ TEST(Workbench, AnExceptionInACommandIsLoggedAndFailsOnlyThatCommand) {
         bool result = true;
         EXPECT_NO_THROW(result = (b.workbench.*c.run)());
         EXPECT_FALSE(result);
-        EXPECT_EQ(b.Shown().back(), std::string("Internal error in ") + c.command +
-                                        ": out of cheese");
+        EXPECT_EQ(b.Shown().back(),
+                  std::string("Internal error in ") + c.command + ": out of cheese");
         EXPECT_TRUE(b.workbench.HasFailed());
         EXPECT_TRUE(b.doc.IsModified());
         EXPECT_EQ(b.doc.m_sampleSet.m_nImages, 16);
@@ -382,8 +381,9 @@ TEST(Workbench, ModelFilesMissingOrDamagedAfterTrainingAreReported) {
             return line.rfind(start, 0) == 0;
         });
         EXPECT_EQ(said, 1);
-        if (c.reason != nullptr)
+        if (c.reason != nullptr) {
             EXPECT_TRUE(Contains(shown, start + c.reason + "; the node is treated as untrained."));
+        }
         EXPECT_TRUE(b.workbench.HasFailed());
     }
 }
@@ -416,7 +416,8 @@ TEST(Workbench, SamplesThatVanishAfterLoadingAreLeftOutAndCounted) {
     shown = b.Shown();
     // Each sample is tested in one round: both missing ones are said once in all, and every
     // round counts the 14 files that are there, with its rate lines over what it tested.
-    const auto start = std::find(shown.begin(), shown.end(), "Test classifier 5-fold cross-validation");
+    const auto start =
+        std::find(shown.begin(), shown.end(), "Test classifier 5-fold cross-validation");
     ASSERT_NE(start, shown.end());
     const std::string leftOutText = " testing images could not be read again and were left out.";
     int leftOut = 0, rounds = 0;
@@ -442,16 +443,15 @@ TEST(Workbench, SamplesThatVanishAfterLoadingAreLeftOutAndCounted) {
 
 TEST(Workbench, NamesInADocumentThatArePathsAreRefused) {
     Bench b;
-    SaveDocument(b.dir.path / "set.zvn",
-                 {u"1a.jpg", u"../1outside.jpg", u"sub/1b.jpg", u".", u"..", u"zzz_c.jpg",
-                  u"/etc/passwd"});
+    SaveDocument(b.dir.path / "set.zvn", {u"1a.jpg", u"../1outside.jpg", u"sub/1b.jpg", u".", u"..",
+                                          u"zzz_c.jpg", u"/etc/passwd"});
     std::string error;
     ASSERT_TRUE(b.workbench.OpenDocument((b.dir.path / "set.zvn").string(), error)) << error;
-    EXPECT_EQ(b.doc.m_sampleSet.m_fileNames, (std::vector<std::u16string>{u"1a.jpg", u"zzz_c.jpg"}));
+    EXPECT_EQ(b.doc.m_sampleSet.m_fileNames,
+              (std::vector<std::u16string>{u"1a.jpg", u"zzz_c.jpg"}));
     EXPECT_EQ(b.doc.m_sampleSet.m_nImages, 2);
-    EXPECT_EQ(b.Shown(), (std::vector<std::string>{
-                             "5 names in the document are not file names; those samples were "
-                             "left out:",
-                             "    ../1outside.jpg", "    sub/1b.jpg", "    .", "    ..",
-                             "    /etc/passwd"}));
+    EXPECT_EQ(b.Shown(),
+              (std::vector<std::string>{
+                  "5 names in the document are not file names; left out:", "    ../1outside.jpg",
+                  "    sub/1b.jpg", "    .", "    ..", "    /etc/passwd"}));
 }

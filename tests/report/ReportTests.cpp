@@ -12,14 +12,14 @@
 #include <sstream>
 
 #include "ReportTestSupport.h"
+#include "platform/FileReplace.h"
+#include "platform/TextCodec.h"
 #include "report/Base64.h"
 #include "report/CategoryRates.h"
 #include "report/ConfusionMatrix.h"
 #include "report/HtmlReport.h"
 #include "report/ReportWriter.h"
 #include "report/ScoresCsv.h"
-#include "platform/FileReplace.h"
-#include "platform/TextCodec.h"
 #include "sampleset/SampleSet.h"
 #include "tests/TempDir.h"
 

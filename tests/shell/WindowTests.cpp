@@ -578,7 +578,6 @@ TEST(MainFrame, RefusesASampleFolderThatAnotherRunWorksIn) {
     ASSERT_EQ(f.script.errors.size(), 1);
     EXPECT_EQ(f.script.errors[0].toStdString(),
               "The work folder " + (f.dir.path / "samples").string() +
-                  " is in use by another Zorvane run (process " + std::to_string(getpid()) +
-                  ").");
+                  " is in use by another Zorvane run (process " + std::to_string(getpid()) + ").");
     EXPECT_EQ(Text(Enabled(f.frame)), Text(before)) << "Load Sample Set stays disabled";
 }
