@@ -1,6 +1,7 @@
 #include "CliRunner.h"
 
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <system_error>
 
@@ -222,6 +223,11 @@ int RunCommandLine(const std::vector<std::string>& args) {
         std::printf("zorvane-cli %s\n", ZORVANE_VERSION);
         return 0;
     }
-    CliSession session(*options);
-    return session.Run();
+    // The commands guard themselves; this catches what the steps around them might throw.
+    try {
+        CliSession session(*options);
+        return session.Run();
+    } catch (const std::exception& e) {
+        return Fail(1, std::string("internal error: ") + e.what());
+    }
 }

@@ -89,7 +89,8 @@ class CWorkbench {
     // Why the last Load Sample Set found nothing to load (a folder that cannot be read, a
     // pattern that matches nothing); empty when it did.
     const std::string& GetLoadError() const { return m_strLoadError; }
-    // Whether any file (model, feature, error set, log) failed to be written in this run.
+    // Whether any file (model, feature, error set, log) failed to be written in this run; a
+    // failure not reported yet (of the last log line, say) is logged now.
     bool HasWriteFailed();
     // Whether a command of this run has failed for a reason that fails the run: a file that
     // could not be written or read, nothing to evaluate, training without the data it needs,
@@ -97,10 +98,9 @@ class CWorkbench {
     // first such reason in a few words.
     bool HasFailed();
     const std::string& GetFailure() const { return m_strFailure; }
-    // Samples that could not be read again after loading and were left out of the last
-    // Extract Train Feature, Test All Samples or Cross Validation, or that a document names
-    // but its folder does not hold.
-    // The samples gathered since the last call, each with why it is missing.
+    // Samples that could not be read again after loading and were left out of Extract Train
+    // Feature, Test All Samples or Cross Validation, or that a document names but its folder
+    // does not hold: those gathered since the last call, each with why it is missing.
     std::vector<FileProblem> TakeMissingSamples();
 
   private:
