@@ -64,13 +64,19 @@ class CliSession {
             if (int status = CheckFailures(); status != 0) return status;
         }
         m_console.Finish();
-        return 0;
+        return CheckFailures();  // the last lines may have met a full standard output
     }
 
   private:
     // Names the samples a step had to leave out; a failed command ends the run, with its
     // reason in the log already.
     int CheckFailures() {
+        if (!m_console.GetWriteError().empty()) {
+            // The log file gets the reason; standard output cannot.
+            m_log.AddLogLine("Cannot write the log to standard output: " +
+                             m_console.GetWriteError());
+            return Fail(1, "cannot write to standard output: " + m_console.GetWriteError());
+        }
         const auto missing = m_workbench.TakeMissingSamples();
         if (!missing.empty()) m_console.Finish();
         for (const auto& sample : missing)

@@ -892,3 +892,15 @@ TEST(CommandLine, LongNamesAndFolderProblemsGiveTheRealReason) {
                     "zorvane-cli: cannot use locked/new as working directory: Permission denied\n"))
         << denied.err;
 }
+
+// The log printed to a standard output that cannot take it: status 1, and the log file says why.
+TEST(CommandLine, AStandardOutputThatCannotBeWrittenFailsTheRun) {
+    TempDir dir;
+    MakeSmallFolder(dir.path / "samples", 3);
+    const Result r = RunCli(dir.path, "samples split >/dev/full");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "zorvane-cli: cannot write to standard output: No space left on device\n");
+    const std::string log = ReadFile(dir.path / "samples" / "ZVNLog.txt");
+    EXPECT_TRUE(Has(log, "Cannot write the log to standard output: No space left on device\n"))
+        << log;
+}
