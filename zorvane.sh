@@ -95,6 +95,18 @@ case "${1:-}" in
         build build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVANE_SANITIZE=ON -DZORVANE_BUILD_BENCH=OFF
         cd build-test
         QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)"
+        # Once more in random order, twice over: a test that passes only in its own process or
+        # after another test shows here. Executables that are not GoogleTest ones (Qt Test)
+        # refuse the listing flag and have had their run above; the command-line tests run the
+        # program in processes of its own, so they have nothing to share and are left out.
+        export QT_QPA_PLATFORM=offscreen
+        export LSAN_OPTIONS=suppressions=$PWD/../tests/lsan.supp:print_suppressions=0
+        find tests -type f -name 'zv_*tests' -perm -u+x | sort | while read -r exe; do
+            [ "$(basename "$exe")" = zv_cli_tests ] && continue
+            "$exe" --gtest_list_tests >/dev/null 2>&1 || continue
+            echo "shuffled: $exe"
+            "$exe" --gtest_shuffle --gtest_repeat=2 --gtest_brief=1 || exit 1
+        done
         ;;
     deb)
         install_deps

@@ -1,5 +1,8 @@
 #include "classifier/BoostingTree.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "classifier/NodeModel.h"
 #include "classifier/ScoreToProbabilities.h"
 #include "platform/StringFormat.h"
@@ -52,6 +55,12 @@ CBoostingTree::NodeAnswer CBoostingTree::EvaluateNode(int node, int dim, const f
     float score = 0.0f;
     const bool evaluated = model && EvaluateNodeModel(*model, dim, features, predictedClass, score);
     if (model && !evaluated) problem = zv::StrPrintf("its model does not take %d features", dim);
+    // A node that the last training wrote must still have its file: without it the tree
+    // answers as if that node had never been trained.
+    // (A training that failed to write kept no file at all.)
+    if (!model && problem.empty() && !m_writes.Failed() &&
+        m_writes.Written().test(static_cast<std::size_t>(node)))
+        problem = std::strerror(ENOENT);
     // Such a node still answers as untrained, but not without a word.
     if (!problem.empty())
         m_reports.AddOnce(fileName, "Cannot read model file " + fileName + ": " + problem +

@@ -51,7 +51,8 @@ class CBoostingTree {
     bool FileWriteFailed() const { return m_writes.Failed(); }
 
     // Log lines about this tree's files since the last call: files that could not be written
-    // or removed, and node files that exist but cannot be read (once per file and training).
+    // or removed, node files that exist but cannot be read, and node files that the last
+    // training wrote but that are gone (once per file and training).
     std::vector<std::string> TakeReports() { return m_reports.Take(); }
 
     // bNodeOnly: the node's class (+1 or -1) with its own probabilities, or 0 with its fraction

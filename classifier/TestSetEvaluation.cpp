@@ -61,7 +61,7 @@ bool EvaluateTestSet(CSampleSet& set, TestCounts& counts, std::vector<SampleScor
 
 void WriteErrorSet(const CSampleSet& set) {
     static const std::string kName = "ErrorSet.txt";
-    std::FILE* file = zv::OpenTextFile(kName, "a");
+    std::FILE* file = zv::OpenTextFile(kName, "a", set.m_pWriteFailures);
     if (file == nullptr) return;
     std::fprintf(file, "Error Set of image names at %s \n",
                  zv::FormatTimeStamp(std::time(nullptr)).c_str());
@@ -69,5 +69,5 @@ void WriteErrorSet(const CSampleSet& set) {
         std::fprintf(file, "%4d %2d\n", s, set.GetLabel(s));
         std::fprintf(file, "%s,cname\n", zv::PathToNarrow(set.GetFileName(s)).c_str());
     }
-    zv::CloseTextFile(file, kName);
+    zv::CloseTextFile(file, kName, set.m_pWriteFailures);
 }

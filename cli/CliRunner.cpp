@@ -1,6 +1,7 @@
 #include "CliRunner.h"
 
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <system_error>
 
@@ -57,21 +58,33 @@ class CliSession {
     int Run() {
         if (m_options.maxPixels > 0) zv::SetPixelLimit(m_options.maxPixels);
         if (int status = OpenSource(); status != 0) return status;
-        if (int status = CheckWrites(); status != 0) return status;
+        if (int status = CheckFailures(); status != 0) return status;
         for (const CliStep& step : m_options.steps) {
             if (int status = RunStep(step); status != 0) return status;
-            if (int status = CheckWrites(); status != 0) return status;
+            if (int status = CheckFailures(); status != 0) return status;
         }
         m_console.Finish();
-        return m_status;
+        return CheckFailures();  // the last lines may have met a full standard output
     }
 
   private:
-    // A file that could not be written ends the run: its lines are in the log already.
-    int CheckWrites() {
-        if (!m_workbench.HasWriteFailed()) return 0;
+    // Names the samples a step had to leave out; a failed command ends the run, with its
+    // reason in the log already.
+    int CheckFailures() {
+        if (!m_console.GetWriteError().empty()) {
+            // The log file gets the reason; standard output cannot.
+            m_log.AddLogLine("Cannot write the log to standard output: " +
+                             m_console.GetWriteError());
+            return Fail(1, "cannot write to standard output: " + m_console.GetWriteError());
+        }
+        const auto missing = m_workbench.TakeMissingSamples();
+        if (!missing.empty()) m_console.Finish();
+        for (const auto& sample : missing)
+            std::fprintf(stderr, "zorvane-cli: %s: %s\n", sample.name.c_str(),
+                         sample.reason.c_str());
+        if (!m_workbench.HasFailed()) return 0;
         m_console.Finish();
-        return Fail(1, "a file could not be written; see the log above");
+        return Fail(1, m_workbench.GetFailure() + "; see the log above");
     }
 
     // Names every file that Load Sample Set skipped or found damaged.
@@ -88,9 +101,12 @@ class CliSession {
     int EnterWorkdir(const std::string& fallback) {
         const std::string dir = m_options.workdir.empty() ? fallback : m_options.workdir;
         std::error_code ec;
+        // The first failure is the reason: a folder that could not be made is then missing too.
         fs::create_directories(dir, ec);
-        fs::current_path(dir, ec);
+        if (!ec) fs::current_path(dir, ec);
         if (ec) return Fail(1, "cannot use " + dir + " as working directory: " + ec.message());
+        std::string error;
+        if (!m_workbench.LockWorkFolder(error)) return Fail(1, error);
         return 0;
     }
 
@@ -125,8 +141,7 @@ class CliSession {
             if (step.name != rule.name) continue;
             if (!m_workbench.IsEnabled(rule.command))
                 return Fail(2, "step '" + step.name + "' needs " + rule.needs);
-            Execute(rule.command, step);
-            return 0;
+            return Execute(rule.command, step);
         }
         return Fail(2, "unknown step " + step.name);
     }
@@ -144,7 +159,7 @@ class CliSession {
         return 0;
     }
 
-    void Execute(Command command, const CliStep& step) {
+    int Execute(Command command, const CliStep& step) {
         switch (command) {
             case Command::kCreateTrainingSet:
                 m_workbench.CreateTrainingSet();
@@ -166,15 +181,16 @@ class CliSession {
                 break;
             case Command::kTestSample:
                 if (std::string reason;
-                    !m_workbench.TestSample(m_paths.Resolve(step.argument), &reason)) {
+                    !m_workbench.TestSample(m_paths.Resolve(step.argument), &reason) &&
+                    !m_workbench.HasFailed()) {
                     m_console.Finish();
-                    Fail(1, "cannot load image " + step.argument + ": " + reason);
-                    m_status = 1;
+                    return Fail(1, "cannot load image " + step.argument + ": " + reason);
                 }
                 break;
             default:
                 break;
         }
+        return 0;
     }
 
     // Paths on the command line are relative to where the user started the program, not to
@@ -194,7 +210,6 @@ class CliSession {
     CZorvDoc m_doc;
     COutputLog m_log;
     CWorkbench m_workbench;
-    int m_status = 0;
 };
 
 }  // namespace
@@ -214,6 +229,11 @@ int RunCommandLine(const std::vector<std::string>& args) {
         std::printf("zorvane-cli %s\n", ZORVANE_VERSION);
         return 0;
     }
-    CliSession session(*options);
-    return session.Run();
+    // The commands guard themselves; this catches what the steps around them might throw.
+    try {
+        CliSession session(*options);
+        return session.Run();
+    } catch (const std::exception& e) {
+        return Fail(1, std::string("internal error: ") + e.what());
+    }
 }

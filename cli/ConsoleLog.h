@@ -14,9 +14,14 @@ class CConsoleLog {
     void OnLine(const std::string& text, bool bNewLine);
     // Ends a line left open on a terminal.
     void Finish();
+    // Why the output could not be written (a full disk, a closed pipe); empty while it could.
+    const std::string& GetWriteError() const { return m_strWriteError; }
 
   private:
+    void CheckWritten();
+
     std::FILE* m_out;
     bool m_bTerminal;
     bool m_bLineOpen = false;
+    std::string m_strWriteError;
 };

@@ -1,5 +1,8 @@
 #include "Workbench.h"
 
+#include <sys/stat.h>
+
+#include <exception>
 #include <filesystem>
 #include <system_error>
 
@@ -13,8 +16,70 @@
 #include "sampleset/ZorvDoc.h"
 
 CWorkbench::CWorkbench(CZorvDoc& doc, COutputLog& log) : m_doc(doc), m_log(log) {
-    zv::TakeWriteFailures();  // failures from before this workbench are not its to report
+    m_log.SetWriteFailures(&m_writeFailures);
+    m_doc.m_sampleSet.m_pWriteFailures = &m_writeFailures;
     SetJobCount(0);
+}
+
+CWorkbench::~CWorkbench() {
+    m_log.SetWriteFailures(nullptr);
+    m_doc.m_sampleSet.m_pWriteFailures = nullptr;
+}
+
+bool CWorkbench::Guarded(const char* command, const std::function<bool()>& work) {
+    std::string what;
+    try {
+        return work();
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+        what = "an unknown exception";
+    }
+    try {
+        Log(std::string("Internal error in ") + command + ": " + what);
+    } catch (...) {
+        // Not even the line could be logged; the failure below still ends the command.
+    }
+    Fail(std::string("internal error in ") + command);
+    return false;
+}
+
+void CWorkbench::Fail(const std::string& reason) {
+    if (m_nFailures++ == 0) m_strFailure = reason;
+    m_strLastFailure = reason;
+}
+
+bool CWorkbench::HasWriteFailed() {
+    LogWriteFailures();  // a failure of the very last line is pending until taken
+    return m_bWriteFailed;
+}
+
+bool CWorkbench::HasFailed() {
+    return HasWriteFailed() || m_nFailures > 0;
+}
+
+std::vector<CWorkbench::FileProblem> CWorkbench::TakeMissingSamples() {
+    std::vector<FileProblem> taken;
+    taken.swap(m_missingSamples);
+    return taken;
+}
+
+int CWorkbench::ReportUnreadable(const std::vector<int>& samples, const char* step) {
+    const CSampleSet& set = m_doc.m_sampleSet;
+    int count = 0;
+    for (const int s : samples) {
+        if (set.IsLoaded(s)) continue;
+        ++count;
+        m_missingSamples.push_back(
+            {zv::PathToNarrow(set.GetFileName(s)), "could not be read again; left out"});
+    }
+    if (count > 0)
+        Log(zv::StrPrintf("%d %s images could not be read again and were left out.", count, step));
+    return count;
+}
+
+bool CWorkbench::LockWorkFolder(std::string& error) {
+    return m_workFolderLock.Acquire(".", error);
 }
 
 void CWorkbench::SetJobCount(int jobs) {
@@ -23,8 +88,6 @@ void CWorkbench::SetJobCount(int jobs) {
 }
 
 bool CWorkbench::IsEnabled(Command command) {
-    if (command == Command::kFileOpen || command == Command::kLoadSampleSet)
-        m_flags.m_bDocumentOpened = g_bDocumentOpened;
     return m_flags.IsEnabled(command);
 }
 
@@ -44,7 +107,8 @@ void CWorkbench::Log(const std::string& text, bool bNewLine) {
 }
 
 void CWorkbench::LogWriteFailures() {
-    for (const zv::WriteFailure& failure : zv::TakeWriteFailures()) {
+    for (const zv::WriteFailure& failure : m_writeFailures.Take()) {
+        if (!m_bWriteFailed) Fail("a file could not be written");
         m_bWriteFailed = true;
         if (!m_reportedWriteFailures.insert(failure.file).second) continue;
         // Straight to the log: should the log file itself fail, this line must not recurse.
@@ -52,13 +116,23 @@ void CWorkbench::LogWriteFailures() {
     }
 }
 
-bool CWorkbench::OpenSampleSet(const std::string& chosenFile) {
+bool CWorkbench::OpenSampleSet(const std::string& chosenFile, std::string* error) {
+    return Guarded("Open Sample Set", [&] { return RunOpenSampleSet(chosenFile, error); });
+}
+
+bool CWorkbench::RunOpenSampleSet(const std::string& chosenFile, std::string* error) {
     const auto dot = chosenFile.find_last_of('.');
     const std::string pattern =
         "*" + (dot == std::string::npos ? chosenFile : chosenFile.substr(dot));
     const auto slash = chosenFile.find_last_of('/');
     const std::string folder =
         slash == std::string::npos ? std::string() : chosenFile.substr(0, slash + 1);
+    // The folder becomes the work folder: no other run may write there meanwhile.
+    std::string lockError;
+    if (!m_workFolderLock.Acquire(folder, lockError)) {
+        if (error != nullptr) *error = lockError;
+        return false;
+    }
     ChooseSampleFolder(folder, pattern);
     // Output files land in the sample folder, as after the platform's file dialog.
     std::error_code ignored;
@@ -75,26 +149,48 @@ bool CWorkbench::ChooseSampleFolder(const std::string& folder, const std::string
 }
 
 bool CWorkbench::NewDocument() {
-    return m_doc.OnNewDocument();
+    return Guarded("File New", [this] { return m_doc.OnNewDocument(); });
 }
 
 bool CWorkbench::OpenDocument(const std::string& path, std::string& error) {
+    return Guarded("File Open", [&] { return RunOpenDocument(path, error); });
+}
+
+bool CWorkbench::RunOpenDocument(const std::string& path, std::string& error) {
     if (!IsEnabled(Command::kFileOpen)) {
         error = "File Open is disabled once a sample folder has been chosen";
         return false;
     }
-    const bool opened = m_doc.OnOpenDocument(path, error);
-    m_flags.m_bDocumentOpened = g_bDocumentOpened;
-    return opened;
+    if (!LockWorkFolder(error)) return false;
+    if (!m_doc.OnOpenDocument(path, error)) return false;
+    // The log file starts afresh at the first document of a run.
+    if (!m_bLogStarted) m_log.RestartFile();
+    m_bLogStarted = true;
+    m_flags.m_bDocumentOpened = true;
+    const auto& refused = m_doc.m_sampleSet.m_refusedNames;
+    if (!refused.empty()) {
+        const int count = static_cast<int>(refused.size());
+        Log(zv::StrPrintf("%d names in the document are not file names; left out:", count));
+        for (const std::u16string& name : refused) Log("    " + zv::PathToNarrow(name));
+    }
+    return true;
 }
 
 bool CWorkbench::SaveDocument(const std::string& path, std::string& error) {
+    return Guarded("Save", [&] { return RunSaveDocument(path, error); });
+}
+
+bool CWorkbench::RunSaveDocument(const std::string& path, std::string& error) {
     const bool saved = m_doc.OnSaveDocument(path, error);
     if (!saved) Log("Cannot save the sample set to " + path + ": " + error);
     return saved;
 }
 
 bool CWorkbench::LoadSampleSet() {
+    return Guarded("Load Sample Set", [this] { return RunLoadSampleSet(); });
+}
+
+bool CWorkbench::RunLoadSampleSet() {
     if (!BeginCommand(Command::kLoadSampleSet)) return false;
     m_loadProblems.clear();
     m_strLoadError.clear();
@@ -113,7 +209,9 @@ void CWorkbench::LoadFromFolder() {
     const std::string folder = zv::PathToNarrow(set.m_strFolder);
     const std::string pattern = zv::PathToNarrow(set.m_strPattern);
     std::error_code error;
-    const auto matches = zv::FindMatchingEntries(folder, pattern, error);
+    auto matches = zv::FindMatchingEntries(folder, pattern, error);
+    // The work folder's lock file is never a sample.
+    std::erase(matches, std::string(zv::CWorkFolderLock::kFileName));
     // A folder that cannot be read, even part-way, is an error; so is one without matches.
     if (error)
         m_strLoadError = "Cannot read folder " + folder + ": " + error.message();
@@ -164,9 +262,34 @@ void CWorkbench::ReportDocument() {
     Log("Open folder: " + zv::PathToNarrow(set.m_strFolder));
     Log(zv::StrPrintf("Image %5d opened", set.m_nImages));
     Log(zv::StrPrintf("Spam images: %5d      Normal images: %5d", set.m_nSpam, set.m_nNormal));
+    ReportMissingDocumentSamples();
+}
+
+void CWorkbench::ReportMissingDocumentSamples() {
+    const CSampleSet& set = m_doc.m_sampleSet;
+    constexpr std::size_t kNamesLogged = 20;  // the command line names all of them
+    std::vector<std::string> missing;
+    for (int i = 0; i < set.m_nImages; ++i) {
+        struct stat info {};
+        if (::stat(zv::PathToNarrow(set.GetFilePath(i)).c_str(), &info) == 0) continue;
+        missing.push_back(zv::PathToNarrow(set.GetFileName(i)));
+    }
+    if (missing.empty()) return;
+    Log(zv::StrPrintf("%d samples of the document cannot be found in %s:",
+                      static_cast<int>(missing.size()), zv::PathToNarrow(set.m_strFolder).c_str()));
+    for (std::size_t k = 0; k < missing.size() && k < kNamesLogged; ++k) Log("    " + missing[k]);
+    if (missing.size() > kNamesLogged)
+        Log(zv::StrPrintf("    and %d more", static_cast<int>(missing.size() - kNamesLogged)));
+    for (const std::string& name : missing)
+        m_missingSamples.push_back({name, "not in the document's folder"});
+    Fail("samples of the document cannot be found beside it");
 }
 
 bool CWorkbench::CreateTrainingSet() {
+    return Guarded("Create Training Set", [this] { return RunCreateTrainingSet(); });
+}
+
+bool CWorkbench::RunCreateTrainingSet() {
     if (!BeginCommand(Command::kCreateTrainingSet)) return false;
     CSampleSet& set = m_doc.m_sampleSet;
     SplitCounts counts;

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "StageFlags.h"
+#include "platform/WorkFolderLock.h"
+#include "platform/WriteFailures.h"
 #include "report/EvaluationRecord.h"
 
 class CZorvDoc;
@@ -15,13 +17,19 @@ class IHistogramWindow;
 
 // Every workbench command, written once against the document, the log and the stage flags.
 // The window's handlers and the command line are thin callers. A command that its stage does
-// not enable is not carried out and returns false.
+// not enable is not carried out and returns false. The workbench owns what belongs to one
+// run: the stage flags, the queue of failed writes, whether the log file has been restarted,
+// and the lock on the work folder. An exception that escapes a command's work is logged as an
+// internal error and fails that command; it never leaves the command.
 class CWorkbench {
   public:
     // Folds of Cross Validation.
     static constexpr int kFolds = 5;
 
     CWorkbench(CZorvDoc& doc, COutputLog& log);
+    ~CWorkbench();
+    CWorkbench(const CWorkbench&) = delete;
+    CWorkbench& operator=(const CWorkbench&) = delete;
 
     void SetListSink(ISampleListSink* lists) { m_pLists = lists; }
     void SetHistogramWindow(IHistogramWindow* window) { m_pHistogramWindow = window; }
@@ -45,12 +53,19 @@ class CWorkbench {
     const CStageFlags& GetFlags() const { return m_flags; }
 
     // Open Sample Set with the file the user chose: its folder and "*" + its extension become
-    // folder and pattern, and the folder becomes the current directory.
-    bool OpenSampleSet(const std::string& chosenFile);
+    // folder and pattern, and the folder becomes the current directory. False, with nothing
+    // changed and the reason in `error`, when another run holds that folder.
+    bool OpenSampleSet(const std::string& chosenFile, std::string* error = nullptr);
     // The same with an explicit folder and pattern; the current directory is left alone.
     bool ChooseSampleFolder(const std::string& folder, const std::string& pattern);
 
+    // Takes the lock on the work folder, the current directory, where every output file goes;
+    // false with the reason when another run holds it. Open Sample Set and File Open take it
+    // themselves.
+    bool LockWorkFolder(std::string& error);
+
     bool NewDocument();
+    // Also locks the work folder (the current directory) first.
     bool OpenDocument(const std::string& path, std::string& error);
     bool SaveDocument(const std::string& path, std::string& error);
 
@@ -78,13 +93,44 @@ class CWorkbench {
     // Why the last Load Sample Set found nothing to load (a folder that cannot be read, a
     // pattern that matches nothing); empty when it did.
     const std::string& GetLoadError() const { return m_strLoadError; }
-    // Whether any file (model, feature, error set, log) failed to be written in this run.
-    bool HasWriteFailed() const { return m_bWriteFailed; }
+    // Whether any file (model, feature, error set, log) failed to be written in this run; a
+    // failure not reported yet (of the last log line, say) is logged now.
+    bool HasWriteFailed();
+    // Whether a command of this run has failed for a reason that fails the run: a file that
+    // could not be written or read, nothing to evaluate, training without the data it needs,
+    // samples of a document that are not beside it, an internal error. GetFailure says the
+    // first such reason in a few words.
+    bool HasFailed();
+    const std::string& GetFailure() const { return m_strFailure; }
+    // Samples that could not be read again after loading and were left out of Extract Train
+    // Feature, Test All Samples or Cross Validation, or that a document names but its folder
+    // does not hold: those gathered since the last call, each with why it is missing.
+    std::vector<FileProblem> TakeMissingSamples();
 
   private:
     // Whether the command is enabled; if so, it starts a run of its own (no earlier stop
     // request applies to it).
     bool BeginCommand(Command command);
+    // Runs one command's work; an exception that escapes it is logged and fails the command.
+    bool Guarded(const char* command, const std::function<bool()>& work);
+    // Records a reason that fails the run; the first one is kept.
+    void Fail(const std::string& reason);
+    bool RunOpenSampleSet(const std::string& chosenFile, std::string* error);
+    bool RunOpenDocument(const std::string& path, std::string& error);
+    bool RunSaveDocument(const std::string& path, std::string& error);
+    bool RunLoadSampleSet();
+    bool RunCreateTrainingSet();
+    bool RunExtractTrainFeature();
+    bool RunExtractFeature();
+    bool RunTrainClassifier();
+    bool RunTestSample(const std::string& path, std::string* reason);
+    bool RunTestAllSamples();
+    bool RunCrossValidation();
+    // Logs how many of `samples` could not be read again and were left out, keeps their
+    // names, and returns that count.
+    int ReportUnreadable(const std::vector<int>& samples, const char* step);
+    // Logs that an evaluation tested no image and fails the run.
+    void ReportNothingEvaluated(bool bNoTestingImages);
     void Log(const std::string& text, bool bNewLine = true);
     // Logs each file's first write failure once per run.
     void LogWriteFailures();
@@ -93,6 +139,8 @@ class CWorkbench {
     bool TrainTrees();
     void LoadFromFolder();
     void ReportDocument();
+    // Logs the samples of a read document that its folder does not hold.
+    void ReportMissingDocumentSamples();
     void FillTrainingList();
     void FillErrorList();
     void ReportProgress(int done, int total) const;
@@ -107,6 +155,13 @@ class CWorkbench {
     std::string m_strLoadError;
     std::set<std::string> m_reportedWriteFailures;
     bool m_bWriteFailed = false;
+    zv::CWriteFailures m_writeFailures;
+    bool m_bLogStarted = false;
+    zv::CWorkFolderLock m_workFolderLock;
+    int m_nFailures = 0;
+    std::string m_strFailure;
+    std::string m_strLastFailure;
+    std::vector<FileProblem> m_missingSamples;
     Progress m_progress;
     std::atomic<bool> m_bStopRequested{false};
     int m_nJobs = 0;

@@ -30,6 +30,10 @@ std::array<std::string, 3> RateLines(const char* accuracyLabel, int correct, int
 }  // namespace
 
 bool CWorkbench::TrainClassifier() {
+    return Guarded("Train Classifier", [this] { return RunTrainClassifier(); });
+}
+
+bool CWorkbench::RunTrainClassifier() {
     if (!BeginCommand(Command::kTrainClassifier)) return false;
     const std::uint32_t start = zv::GetTickMs();
     Log("Training boosting tree for both color and gradient features");
@@ -44,6 +48,7 @@ bool CWorkbench::TrainClassifier() {
                   "with labelled images first."
                 : "Training failed: each boosting tree needs training images of both spam and "
                   "normal classes.");
+        Fail(bFiles ? "a file could not be written" : "the classifier could not be trained");
         return true;
     }
     m_flags.m_bClassifierReady = true;
@@ -54,18 +59,31 @@ bool CWorkbench::TrainClassifier() {
 
 bool CWorkbench::TrainTrees() {
     const bool trained = TrainClassifiers(m_doc.m_sampleSet);
-    for (const CBoostingTree& tree : m_doc.m_sampleSet.m_trees)
-        if (tree.FileWriteFailed()) m_bWriteFailed = true;
+    for (const CBoostingTree& tree : m_doc.m_sampleSet.m_trees) {
+        if (!tree.FileWriteFailed()) continue;
+        m_bWriteFailed = true;
+        Fail("a file could not be written");
+    }
     LogTreeReports();
     return trained;
 }
 
 void CWorkbench::LogTreeReports() {
-    for (CBoostingTree& tree : m_doc.m_sampleSet.m_trees)
-        for (const std::string& line : tree.TakeReports()) Log(line);
+    // Every report is about a model file that could not be written, removed or read: the
+    // classifier did not answer as trained.
+    for (CBoostingTree& tree : m_doc.m_sampleSet.m_trees) {
+        for (const std::string& line : tree.TakeReports()) {
+            Log(line);
+            Fail("a model file could not be read or written");
+        }
+    }
 }
 
 bool CWorkbench::TestSample(const std::string& path, std::string* reason) {
+    return Guarded("Test A Sample", [&] { return RunTestSample(path, reason); });
+}
+
+bool CWorkbench::RunTestSample(const std::string& path, std::string* reason) {
     if (!BeginCommand(Command::kTestSample)) return false;
     const zv::LoadResult loaded = zv::LoadImageFile(path);
     if (reason != nullptr) *reason = loaded.reason;
@@ -84,6 +102,10 @@ bool CWorkbench::TestSample(const std::string& path, std::string* reason) {
 }
 
 bool CWorkbench::TestAllSamples() {
+    return Guarded("Test All Samples", [this] { return RunTestAllSamples(); });
+}
+
+bool CWorkbench::RunTestAllSamples() {
     if (!BeginCommand(Command::kTestAllSamples)) return false;
     CSampleSet& set = m_doc.m_sampleSet;
     Log("");
@@ -97,6 +119,7 @@ bool CWorkbench::TestAllSamples() {
     m_lastEvaluation.Start(EvaluationKind::kTestAllSamples);
     m_lastEvaluation.AddFold(set, 0, scores);
     LogTreeReports();
+    ReportUnreadable(set.m_testIndices, "testing");
     Log(zv::StrPrintf("Test classifier for testing set: %4d images for %7.3lf seconds.", c.nTested,
                       seconds));
     for (const auto& line : RateLines(kAccuracy, c.nCorrect, c.nWrongBlock, c.nMissSpam, c))
@@ -114,10 +137,21 @@ bool CWorkbench::TestAllSamples() {
     FillErrorList();
     WriteErrorSet(set);
     LogWriteFailures();
+    if (c.nTested == 0) ReportNothingEvaluated(set.m_testIndices.empty());
     return true;
 }
 
+void CWorkbench::ReportNothingEvaluated(bool bNoTestingImages) {
+    Log(bNoTestingImages ? "Nothing was evaluated: the testing set has no images."
+                         : "Nothing was evaluated: no image of the testing set could be read.");
+    Fail("nothing was evaluated");
+}
+
 bool CWorkbench::CrossValidation() {
+    return Guarded("Cross Validation", [this] { return RunCrossValidation(); });
+}
+
+bool CWorkbench::RunCrossValidation() {
     if (!BeginCommand(Command::kCrossValidation)) return false;
     CSampleSet& set = m_doc.m_sampleSet;
     Log("");
@@ -125,6 +159,8 @@ bool CWorkbench::CrossValidation() {
     const std::uint32_t start = zv::GetTickMs();
     std::vector<FoldRate> accuracy, wrongBlock, missSpam;
     m_lastEvaluation.Start(EvaluationKind::kCrossValidation);
+    const int failuresBefore = m_nFailures;
+    int tested = 0, testing = 0;
     int folds = 0;
     for (; folds < kFolds; ++folds) {
         const int f = folds;
@@ -147,9 +183,12 @@ bool CWorkbench::CrossValidation() {
         EvaluateTestSet(set, c, &scores);
         m_lastEvaluation.AddFold(set, f + 1, scores);
         LogTreeReports();
+        ReportUnreadable(set.m_testIndices, "testing");
+        tested += c.nTested;
+        testing += static_cast<int>(set.m_testIndices.size());
+        // The images measured: a sample whose file went away since loading is not counted.
         Log(zv::StrPrintf("One round training images %5d testing image %5d takes %7.3f second",
-                          static_cast<int>(set.m_trainIndices.size()),
-                          static_cast<int>(set.m_testIndices.size()),
+                          static_cast<int>(set.m_featureSamples.size()), c.nTested,
                           zv::TickSeconds(foldStart, zv::GetTickMs())));
         for (const auto& line : RateLines(kAccuracy, c.nCorrect, c.nWrongBlock, c.nMissSpam, c))
             Log(line);
@@ -158,6 +197,13 @@ bool CWorkbench::CrossValidation() {
         wrongBlock.push_back(MakeRate(c.nWrongBlock, c.nNormal));
         missSpam.push_back(MakeRate(c.nMissSpam, c.nSpam));
         WriteErrorSet(set);
+        LogWriteFailures();
+        // Averages over rounds that failed would be reported as if they were sound.
+        if (m_nFailures > failuresBefore) {
+            Log(zv::StrPrintf("Cross-validation stopped after round %d: %s.", f,
+                              m_strLastFailure.c_str()));
+            return true;
+        }
     }
     if (folds < kFolds) {
         // Neither the run's time nor averages: they would stand for folds that never ran.
@@ -174,5 +220,6 @@ bool CWorkbench::CrossValidation() {
     Log(AverageLine("Average FN Rate (Miss spams) :  ", missSpam));
     Log("");
     FillErrorList();
+    if (tested == 0 && !m_bStopRequested) ReportNothingEvaluated(testing == 0);
     return true;
 }

@@ -3,10 +3,15 @@
 #include "features/IntegralHist.h"
 #include "outputlog/OutputLog.h"
 #include "platform/StringFormat.h"
+#include "platform/TextCodec.h"
 #include "platform/Tick.h"
 #include "sampleset/ZorvDoc.h"
 
 bool CWorkbench::ExtractTrainFeature() {
+    return Guarded("Extract Train Feature", [this] { return RunExtractTrainFeature(); });
+}
+
+bool CWorkbench::RunExtractTrainFeature() {
     if (!BeginCommand(Command::kExtractTrainFeature)) return false;
     CSampleSet& set = m_doc.m_sampleSet;
     const int n = static_cast<int>(set.m_trainIndices.size());
@@ -19,9 +24,15 @@ bool CWorkbench::ExtractTrainFeature() {
         "Extrac all feature vectors from training set: %4d images for %7.3lf seconds.", n,
         seconds));
     const int skipped = n - static_cast<int>(set.m_featureSamples.size());
-    if (skipped == 1) Log("1 training image could not be loaded and was skipped.");
-    if (skipped > 1)
-        Log(zv::StrPrintf("%d training images could not be loaded and were skipped.", skipped));
+    if (skipped > 0) {
+        Log(skipped == 1 ? std::string("1 training image could not be loaded and was skipped.")
+                         : zv::StrPrintf("%d training images could not be loaded and were skipped.",
+                                         skipped));
+        for (const int s : set.m_trainIndices)
+            if (!set.IsLoaded(s))
+                m_missingSamples.push_back(
+                    {zv::PathToNarrow(set.GetFileName(s)), "could not be read again; left out"});
+    }
     set.WriteTrainFeatureFiles();
     LogWriteFailures();
     m_flags.m_bTrainFeaturesReady = true;
@@ -29,6 +40,10 @@ bool CWorkbench::ExtractTrainFeature() {
 }
 
 bool CWorkbench::ExtractFeature() {
+    return Guarded("Extract Feature", [this] { return RunExtractFeature(); });
+}
+
+bool CWorkbench::RunExtractFeature() {
     if (!BeginCommand(Command::kExtractFeature)) return false;
     CSampleSet& set = m_doc.m_sampleSet;
     const cv::Mat& image = set.GetCurrentImage();
@@ -50,7 +65,7 @@ bool CWorkbench::ExtractFeature() {
         const std::uint32_t start = zv::GetTickMs();
         if (kind.hist) {
             ComputeImageHistogram(*kind.hist, image);
-            ShowHistogram(*kind.hist, kind.title, m_pHistogramWindow);
+            ShowHistogram(*kind.hist, kind.title, m_pHistogramWindow, &m_writeFailures);
         }
         LogWriteFailures();
         Log(zv::StrPrintf(kind.line, FEATURE_DIM, zv::TickSeconds(start, zv::GetTickMs())));

@@ -51,21 +51,23 @@ void DrawBlocks(CIntegralHist& hist, double largest) {
 
 }  // namespace
 
-void ShowHistogram(CIntegralHist& hist, const std::string& title, IHistogramWindow* window) {
+void ShowHistogram(CIntegralHist& hist, const std::string& title, IHistogramWindow* window,
+                   zv::CWriteFailures* failures) {
     if (!hist.m_pParam) return;
     const double largest = LargestValue(hist);
     if (!hist.m_pDisplay.empty()) {
         if (hist.m_pParam->m_nDims == 1) DrawBars(hist, largest);
         if (hist.m_pParam->m_nDims == 2) DrawBlocks(hist, largest);
     }
-    DumpHistogram(hist.m_pHist.data(), hist, title);
+    DumpHistogram(hist.m_pHist.data(), hist, title, failures);
     if (window != nullptr && !hist.m_pDisplay.empty()) window->ShowImage(title, hist.m_pDisplay);
 }
 
-void DumpHistogram(const double* values, const CIntegralHist& hist, const std::string& title) {
+void DumpHistogram(const double* values, const CIntegralHist& hist, const std::string& title,
+                   zv::CWriteFailures* failures) {
     if (values == nullptr || !hist.m_pParam) return;
     const std::string name = title + "_HistDebug.txt";
-    std::FILE* file = zv::OpenTextFile(name, "w+");
+    std::FILE* file = zv::OpenTextFile(name, "w+", failures);
     if (file == nullptr) return;
     double sum = 0.0;
     std::fputs("[", file);
@@ -86,5 +88,5 @@ void DumpHistogram(const double* values, const CIntegralHist& hist, const std::s
     }
     std::fputs("]", file);
     std::fprintf(file, "\nsum=%lf\n", sum);
-    zv::CloseTextFile(file, name);
+    zv::CloseTextFile(file, name, failures);
 }

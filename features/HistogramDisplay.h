@@ -5,6 +5,10 @@
 
 #include "features/IntegralHist.h"
 
+namespace zv {
+class CWriteFailures;
+}
+
 // Where histogram pictures are shown; the window itself belongs to the front end.
 class IHistogramWindow {
   public:
@@ -17,8 +21,11 @@ class IHistogramWindow {
 // black, the fullest bin 100 rows high; 2-D: one block per bin, brightness relative to the
 // fullest, which is white; an all-zero histogram gives a black picture), writes the debug file
 // with DumpHistogram, then shows the picture if a window is given.
-void ShowHistogram(CIntegralHist& hist, const std::string& title, IHistogramWindow* window);
+void ShowHistogram(CIntegralHist& hist, const std::string& title, IHistogramWindow* window,
+                   zv::CWriteFailures* failures = nullptr);
 
 // Writes "<title>_HistDebug.txt" in the current directory: the values in brackets (2-D: one
-// line per first-dimension bin) and their sum. A file that cannot be opened is skipped.
-void DumpHistogram(const double* values, const CIntegralHist& hist, const std::string& title);
+// line per first-dimension bin) and their sum. A file that cannot be opened is skipped; a
+// failed write is recorded in `failures` when given.
+void DumpHistogram(const double* values, const CIntegralHist& hist, const std::string& title,
+                   zv::CWriteFailures* failures = nullptr);

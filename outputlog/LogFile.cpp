@@ -9,29 +9,21 @@
 namespace zv {
 namespace {
 
-bool g_bLogStarted = false;
-
-void WriteLine(const char* mode, const std::string& text) {
-    std::FILE* file = OpenTextFile(kLogFileName, mode);
+void WriteLine(const char* mode, const std::string& text, CWriteFailures* failures) {
+    std::FILE* file = OpenTextFile(kLogFileName, mode, failures);
     if (file == nullptr) return;
     std::fprintf(file, "%s\n", text.c_str());
-    CloseTextFile(file, kLogFileName);
+    CloseTextFile(file, kLogFileName, failures);
 }
 
 }  // namespace
 
-void AppendToLogFile(const std::string& text) {
-    WriteLine("a", text);
+void AppendToLogFile(const std::string& text, CWriteFailures* failures) {
+    WriteLine("a", text, failures);
 }
 
-void RestartLogFile() {
-    if (g_bLogStarted) return;
-    WriteLine("w", FormatTimeStamp(std::time(nullptr)));
-    g_bLogStarted = true;
-}
-
-bool IsLogStarted() {
-    return g_bLogStarted;
+void RestartLogFile(CWriteFailures* failures) {
+    WriteLine("w", FormatTimeStamp(std::time(nullptr)), failures);
 }
 
 }  // namespace zv

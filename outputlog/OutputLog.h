@@ -6,6 +6,10 @@
 
 #include "BoundedLines.h"
 
+namespace zv {
+class CWriteFailures;
+}
+
 // The workbench's report channel: a bounded list of the most recent lines, each also appended
 // to the log file. Views and the command line observe it.
 class COutputLog {
@@ -21,10 +25,16 @@ class COutputLog {
     // Adds a line, or replaces the newest one when bNewLine is false; appends it to the file.
     void AddLogLine(const std::string& text, bool bNewLine = true);
 
+    // Truncates the log file to a time-stamp header.
+    void RestartFile();
+    // Where failed writes of the log file are recorded: the queue of the run that owns the log.
+    void SetWriteFailures(zv::CWriteFailures* failures) { m_pWriteFailures = failures; }
+
     const std::deque<std::string>& GetLines() const { return m_lines.GetLines(); }
     void AddObserver(Observer observer) { m_observers.push_back(std::move(observer)); }
 
   private:
     CBoundedLines<std::string> m_lines;
     std::vector<Observer> m_observers;
+    zv::CWriteFailures* m_pWriteFailures = nullptr;
 };

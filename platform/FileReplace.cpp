@@ -105,7 +105,8 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::s
     if (!CheckTarget(target, mode, owner, group, exists, error)) return false;
 
     const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    // Short, so that a target name near the system's limit still leaves room for it.
+    std::string temp = (folder / ".zv-XXXXXX").string();
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
         error = Reason(errno);

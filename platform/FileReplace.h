@@ -7,11 +7,11 @@
 namespace zv {
 
 // Replaces the file at `path` with `bytes` in one step: the bytes go to a fresh temporary file
-// (mkstemp) in the target's folder, every write and the close are checked, and only then is it
-// renamed over the target. A symbolic link is followed to its target, an existing target keeps
-// its permission bits, and a target that is not a regular file or that may not be written
-// (no write permission, or no write bit at all) is refused. On failure the target is unchanged,
-// no temporary file is left behind, and `error` holds the system's reason.
+// (mkstemp, with a short name) in the target's folder, every write and the close are checked,
+// and only then is it renamed over the target. A symbolic link is followed to its target, an
+// existing target keeps its permission bits, and a target that is not a regular file or that
+// may not be written (no write permission, or no write bit at all) is refused. On failure the
+// target is unchanged, no temporary file is left behind, and `error` holds the system's reason.
 bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string& error);
 
 // Test seam for the write(2) calls of ReplaceFileContents, to simulate a full disk without

@@ -4,6 +4,7 @@
 #include <exception>
 #include <future>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -41,7 +42,13 @@ void ParallelFor(int count, int jobs, const std::function<void(int index, int wo
     };
     std::vector<std::thread> threads;
     threads.reserve(static_cast<std::size_t>(workers - 1));
-    for (int w = 1; w < workers; ++w) threads.emplace_back(run, w);
+    // Under a low process limit not every thread can be started: the work is shared by those
+    // that could be, down to this thread alone.
+    try {
+        for (int w = 1; w < workers; ++w) threads.emplace_back(run, w);
+    } catch (...) {
+        // std::system_error as a rule; the threads started must be joined whatever it was
+    }
     run(0);
     for (std::thread& t : threads) t.join();
     if (failure) std::rethrow_exception(failure);
@@ -66,7 +73,15 @@ void RunPair(CJobSlots* jobSlots, const std::function<void()>& first,
         CJobSlots* jobSlots;
         ~SlotReturn() { jobSlots->Release(); }
     } slotReturn{jobSlots};
-    std::future<void> other = std::async(std::launch::async, first);
+    std::future<void> other;
+    try {
+        other = std::async(std::launch::async, first);
+    } catch (const std::system_error&) {
+        // No thread to be had: both halves run here.
+        first();
+        second();
+        return;
+    }
     std::exception_ptr failure;
     try {
         second();

@@ -14,7 +14,8 @@ int WorkerCount(int count, int jobs);
 // threads; the calling thread is worker 0 and the others are numbered 1 upwards, so a caller
 // can keep per-worker state in a vector of that size. Indices are handed out in ascending
 // order. Returns when every call has finished; the first exception thrown by a call is
-// rethrown then. With one worker everything runs on the calling thread.
+// rethrown then. With one worker everything runs on the calling thread, and so does the work
+// of workers whose threads could not be started.
 void ParallelFor(int count, int jobs, const std::function<void(int index, int worker)>& body);
 
 // Spare threads that nested work may take: a caller that gets a slot runs a piece of work on
@@ -29,8 +30,9 @@ class CJobSlots {
     std::atomic<int> m_nFree;
 };
 
-// Runs `first` on another thread when a slot is free, else first on this one, then `second`
-// here; returns when both are done and rethrows the first exception of either.
+// Runs `first` on another thread when a slot is free (and a thread can be started), else
+// first on this one, then `second` here; returns when both are done and rethrows the first
+// exception of either.
 void RunPair(CJobSlots* jobSlots, const std::function<void()>& first,
              const std::function<void()>& second);
 

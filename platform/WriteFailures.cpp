@@ -3,42 +3,35 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 
 namespace zv {
-namespace {
 
-std::mutex g_mutex;
-std::vector<WriteFailure> g_failures;
-
-}  // namespace
-
-void ReportWriteFailure(const std::string& file, const std::string& reason) {
-    const std::lock_guard<std::mutex> lock(g_mutex);
-    const bool known = std::any_of(g_failures.begin(), g_failures.end(),
+void CWriteFailures::Report(const std::string& file, const std::string& reason) {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    const bool known = std::any_of(m_failures.begin(), m_failures.end(),
                                    [&](const WriteFailure& f) { return f.file == file; });
-    if (!known) g_failures.push_back({file, reason});
+    if (!known) m_failures.push_back({file, reason});
 }
 
-void ReportWriteFailureErrno(const std::string& file) {
+void CWriteFailures::ReportErrno(const std::string& file) {
     const int error = errno;
-    ReportWriteFailure(file, error != 0 ? std::strerror(error) : "write error");
+    Report(file, error != 0 ? std::strerror(error) : "write error");
 }
 
-std::vector<WriteFailure> TakeWriteFailures() {
-    const std::lock_guard<std::mutex> lock(g_mutex);
+std::vector<WriteFailure> CWriteFailures::Take() {
+    const std::lock_guard<std::mutex> lock(m_mutex);
     std::vector<WriteFailure> taken;
-    taken.swap(g_failures);
+    taken.swap(m_failures);
     return taken;
 }
 
-std::FILE* OpenTextFile(const std::string& name, const char* mode) {
+std::FILE* OpenTextFile(const std::string& name, const char* mode, CWriteFailures* failures) {
     std::FILE* file = std::fopen(name.c_str(), mode);
-    if (file == nullptr) ReportWriteFailureErrno(name);
+    if (file == nullptr && failures != nullptr) failures->ReportErrno(name);
     return file;
 }
 
-bool CloseTextFile(std::FILE* file, const std::string& name) {
+bool CloseTextFile(std::FILE* file, const std::string& name, CWriteFailures* failures) {
     if (file == nullptr) return false;
     // Buffered writes fail at the latest here, with errno telling why.
     errno = 0;
@@ -49,7 +42,7 @@ bool CloseTextFile(std::FILE* file, const std::string& name) {
         error = errno;
     }
     errno = error;
-    if (!ok) ReportWriteFailureErrno(name);
+    if (!ok && failures != nullptr) failures->ReportErrno(name);
     return ok;
 }
 

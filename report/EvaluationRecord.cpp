@@ -11,8 +11,9 @@ void CEvaluationRecord::AddFold(const CSampleSet& set, int fold,
     for (const SampleScore& score : scores) {
         CEvaluatedSample sample;
         sample.index = score.sample;
-        sample.file = zv::ToNarrow(set.GetFileName(score.sample));
-        sample.path = zv::ToNarrow(set.GetFilePath(score.sample));
+        // The bytes of the name, UTF-8 or not, so that the file opens again.
+        sample.file = zv::PathToNarrow(set.GetFileName(score.sample));
+        sample.path = zv::PathToNarrow(set.GetFilePath(score.sample));
         sample.label = score.label;
         sample.colour = score.positive[0];
         sample.gradient = score.positive[1];

@@ -12,8 +12,8 @@ enum class EvaluationKind { kNone, kTestAllSamples, kCrossValidation };
 // One tested sample as the evaluation saw it.
 struct CEvaluatedSample {
     int index = 0;           // sample index in the sample set
-    std::string file;        // file name without folder, UTF-8
-    std::string path;        // full path, UTF-8, for thumbnails
+    std::string file;        // file name without folder, its bytes (UTF-8 or not)
+    std::string path;        // full path, its bytes, for thumbnails
     int label = 0;           // 1..6 spam category, -1 normal, 0 unlabelled
     float colour = 0.0f;     // colour tree's positive probability
     float gradient = 0.0f;   // gradient tree's positive probability

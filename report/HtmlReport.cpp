@@ -8,6 +8,7 @@
 #include "Thumbnail.h"
 #include "platform/ImageLoader.h"
 #include "platform/StringFormat.h"
+#include "platform/TextCodec.h"
 
 namespace {
 
@@ -123,14 +124,14 @@ std::string RocSection(const CEvaluationRecord& record) {
 }
 
 std::string Figure(const CEvaluatedSample& s, const std::string& uri) {
-    const std::string image =
-        uri.empty() ? std::string("<div>(image not readable)</div>")
-                    : "<img alt=\"" + zv::HtmlEscape(s.file) + "\" src=\"" + uri + "\">";
+    // The page is UTF-8: bytes of a name that are not show as U+FFFD.
+    const std::string name = zv::HtmlEscape(zv::ToNarrow(zv::PathToWide(s.file)));
+    const std::string image = uri.empty() ? std::string("<div>(image not readable)</div>")
+                                          : "<img alt=\"" + name + "\" src=\"" + uri + "\">";
     return zv::StrPrintf(
         "<figure>%s<figcaption>#%d %s<br>%s%s<br>c %.3f g %.3f</figcaption>"
         "</figure>\n",
-        image.c_str(), s.index, zv::HtmlEscape(s.file).c_str(),
-        s.IsSpam() ? "missed spam" : "blocked normal",
+        image.c_str(), s.index, name.c_str(), s.IsSpam() ? "missed spam" : "blocked normal",
         s.fold > 0 ? zv::StrPrintf(", fold %d", s.fold).c_str() : "", static_cast<double>(s.colour),
         static_cast<double>(s.gradient));
 }

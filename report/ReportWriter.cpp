@@ -1,27 +1,32 @@
 #include "ReportWriter.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <system_error>
 
 #include "ScoresCsv.h"
+#include "platform/FileReplace.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// As a document is saved: a report that cannot be written whole leaves the earlier one.
 bool WriteFile(const fs::path& path, const std::string& content, std::string& error) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    if (out) out.close();
-    if (!out) {
-        error = "cannot write " + path.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
+    std::string reason;
+    if (zv::ReplaceFileContents(path.string(), content, reason)) return true;
+    error = "cannot write " + path.string() + ": " + reason;
+    return false;
+}
+
+// Why `dir` cannot be made a folder: a symbolic link whose target is missing says "File
+// exists" when made, so that case is told by what it is.
+std::string FolderProblem(const std::string& dir, const std::error_code& ec) {
+    std::error_code ignored;
+    if (fs::is_symlink(fs::symlink_status(dir, ignored)) && !fs::exists(dir, ignored))
+        return "it is a symbolic link to " + fs::read_symlink(dir, ignored).string() +
+               ", which does not exist";
+    return ec ? ec.message() : std::string("it is not a folder");
 }
 
 }  // namespace
@@ -35,8 +40,7 @@ bool WriteEvaluationReport(const std::string& dir, const CEvaluationRecord& reco
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec || !fs::is_directory(dir)) {
-        error = "cannot use " + dir +
-                " as report folder: " + (ec ? ec.message() : std::string("it is not a folder"));
+        error = "cannot use " + dir + " as report folder: " + FolderProblem(dir, ec);
         return false;
     }
     std::ostringstream csv;

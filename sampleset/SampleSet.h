@@ -16,6 +16,7 @@ class CIntegralHist;
 namespace zv {
 class CArchive;
 struct LoadResult;
+class CWriteFailures;
 }  // namespace zv
 
 // What identifies the content of a sample's file: its size and modification time.
@@ -124,8 +125,11 @@ class CSampleSet {
     // stored.
     void WriteSampleSet(zv::CArchive& archive) const;
     // Replaces the samples by the records of the archive, each with its stored label; throws
-    // zv::CArchiveException on a short or malformed file, leaving the set as it was.
+    // zv::CArchiveException on a short or malformed file, leaving the set as it was. Records
+    // whose name is not a file name (IsFileName) are left out and listed in m_refusedNames.
     void ReadSampleSet(zv::CArchive& archive);
+    // A name without a folder: not empty, not "." or "..", no '/' and no NUL.
+    static bool IsFileName(std::u16string_view name);
 
     void ClearFeatures();
     void AppendFeatureRow(FeatureKind kind, const double* hist, int binCount);
@@ -133,7 +137,7 @@ class CSampleSet {
     // progress, when given, is called with (done, total) after each training image.
     void ExtractTrainingFeatures(const std::function<void(int, int)>& progress = {});
     // Rewrites "TrainFeature_C.txt" and "TrainFeature_G.txt" in the current directory; a file
-    // that cannot be written is recorded (zv::TakeWriteFailures) and the other still written.
+    // that cannot be written is recorded (m_pWriteFailures) and the other still written.
     void WriteTrainFeatureFiles() const;
 
     std::u16string m_strFolder;
@@ -162,6 +166,11 @@ class CSampleSet {
     int m_nJobs = 0;
     // Parallel to m_fileNames; may be shorter, then the missing entries are not computed yet.
     std::vector<SampleFeatures> m_sampleFeatures;
+    // Names of the last document read that were refused as not being file names.
+    std::vector<std::u16string> m_refusedNames;
+    // Where the feature, test-feature and error-set files record their write failures: the
+    // queue of the run that owns this set; none records nothing.
+    zv::CWriteFailures* m_pWriteFailures = nullptr;
 
   private:
     // Decodes the file as the current image; the current image is empty when it fails.

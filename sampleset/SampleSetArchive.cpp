@@ -26,6 +26,11 @@ std::u16string ReadName(zv::CArchive& archive) {
 
 }  // namespace
 
+bool CSampleSet::IsFileName(std::u16string_view name) {
+    return !name.empty() && name != u"." && name != u".." &&
+           name.find_first_of(std::u16string_view(u"/\0", 2)) == std::u16string_view::npos;
+}
+
 void CSampleSet::WriteSampleSet(zv::CArchive& archive) const {
     if (!archive.IsStoring()) return;
     const int n = std::min<int>(m_nImages, static_cast<int>(m_fileNames.size()));
@@ -68,7 +73,13 @@ void CSampleSet::ReadSampleSet(zv::CArchive& archive) {
     }
     // Only a complete read replaces the samples, so a bad file loses nothing of the set held.
     ClearSampleSet();
+    m_refusedNames.clear();
     for (const Record& record : records) {
+        // A name that is a path would read a file outside the document's folder.
+        if (!IsFileName(record.name)) {
+            m_refusedNames.push_back(record.name);
+            continue;
+        }
         const int at = AddSample(record.name, record.width, record.height, false);
         // The stored label is kept: it is the name rule's unless the user corrected it.
         m_labels[at] = record.label;

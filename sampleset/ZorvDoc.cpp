@@ -3,12 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "outputlog/LogFile.h"
 #include "platform/Archive.h"
 #include "platform/FileReplace.h"
 #include "platform/TextCodec.h"
-
-bool g_bDocumentOpened = false;
 
 namespace {
 
@@ -41,8 +38,6 @@ bool CZorvDoc::OnOpenDocument(const std::string& path, std::string& error) {
     m_sampleSet.SetFolder(FolderOf(path), std::u16string());
     m_strPathName = path;
     m_bModified = false;
-    zv::RestartLogFile();
-    g_bDocumentOpened = true;
     return true;
 }
 

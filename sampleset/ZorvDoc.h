@@ -7,9 +7,6 @@ namespace zv {
 class CArchive;
 }
 
-// Set once a document has been read successfully in this run; never cleared.
-extern bool g_bDocumentOpened;
-
 // The one document of a run: the sample set and its file hooks.
 class CZorvDoc {
   public:

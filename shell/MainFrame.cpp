@@ -400,7 +400,11 @@ void CMainFrame::OnOpenSampleSet() {
         this, tr("Open"),
         QStringLiteral("JPEG File (*.jpg);;JPEG File (*.jpeg);;BMP File (*.bmp);;All Files (*)"));
     if (file.isEmpty()) return;
-    m_workbench.OpenSampleSet(QFileInfo(file).absoluteFilePath().toStdString());
+    // Refused when another run works in that folder: nothing is chosen, nothing runs.
+    std::string error;
+    if (!m_workbench.OpenSampleSet(QFileInfo(file).absoluteFilePath().toStdString(), &error) &&
+        !error.empty())
+        m_prompts.critical(this, QStringLiteral("Zorvane 0.8"), QString::fromStdString(error));
     UpdateCommandStates();
 }
 

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -137,7 +141,7 @@ TEST(CommandLine, RejectsBadUsageWithStatusTwo) {
 TEST(CommandLine, LoadsSplitsSavesAndReadsBackADocument) {
     TempDir dir;
     MakeFolder(dir.path / "samples", 20);
-    const Result r = RunCli(dir.path, "samples split save=set.zvn");
+    const Result r = RunCli(dir.path, "samples split save=samples/set.zvn");
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string folder = (dir.path / "samples").string() + "/";
     EXPECT_TRUE(Has(r.out, "Open folder: " + folder + "\nImage     1 opened\nImage     2 opened\n"))
@@ -153,18 +157,19 @@ TEST(CommandLine, LoadsSplitsSavesAndReadsBackADocument) {
         << r.out;
     EXPECT_TRUE(fs::exists(dir.path / "samples" / "ZVNLog.txt"))
         << "output files go to the sample folder";
-    ASSERT_TRUE(fs::exists(dir.path / "set.zvn")) << "save= is relative to where the user started";
+    ASSERT_TRUE(fs::exists(dir.path / "samples" / "set.zvn"))
+        << "save= is relative to where the user started";
 
-    const Result again = RunCli(dir.path, "set.zvn");
+    const Result again = RunCli(dir.path, "samples/set.zvn");
     ASSERT_EQ(again.status, 0) << again.err;
-    EXPECT_EQ(again.out, "Open folder: " + dir.path.string() +
-                             "/\nImage    20 opened\n"
+    EXPECT_EQ(again.out, "Open folder: " + folder +
+                             "\nImage    20 opened\n"
                              "Spam images:    10      Normal images:    10\n");
 }
 
 TEST(CommandLine, RefusesAStepWhoseStageIsNotReached) {
     TempDir dir;
-    MakeFolder(dir.path / "samples", 4);
+    MakeFolder(dir.path / "samples", 12);  // enough for a training that succeeds
     const struct {
         const char* steps;
         const char* message;
@@ -701,4 +706,201 @@ TEST(CommandLine, OneJobAndFourJobsWriteTheSameFilesAndLog) {
     }
     EXPECT_EQ(files, static_cast<int>(std::distance(fs::directory_iterator(dir.path / "four"),
                                                     fs::directory_iterator())));
+}
+
+namespace {
+
+// Holds the lock of a work folder as another run would: the lock file locked, its process id in
+// it.
+class CForeignRun {
+  public:
+    explicit CForeignRun(const fs::path& folder)
+        : m_fd(open((folder / ".zorvane.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+        const std::string pid = std::to_string(getpid()) + "\n";
+        if (m_fd < 0 || flock(m_fd, LOCK_EX | LOCK_NB) != 0 ||
+            write(m_fd, pid.data(), pid.size()) != static_cast<ssize_t>(pid.size()))
+            ADD_FAILURE() << "cannot hold the lock of " << folder;
+    }
+    ~CForeignRun() {
+        if (m_fd >= 0) close(m_fd);
+    }
+    CForeignRun(const CForeignRun&) = delete;
+    CForeignRun& operator=(const CForeignRun&) = delete;
+
+  private:
+    int m_fd;
+};
+
+}  // namespace
+
+TEST(CommandLine, ARunIsRefusedWhileAnotherOneWorksInItsFolder) {
+    TempDir dir;
+    const fs::path samples = dir.path / "samples";
+    MakeSmallFolder(samples, 3);
+    ASSERT_EQ(RunCli(dir.path, "samples save=samples/set.zvn").status, 0);
+    ASSERT_FALSE(fs::exists(samples / ".zorvane.lock")) << "a run gives its folder back";
+    const std::string log = ReadFile(samples / "ZVNLog.txt");
+    const std::string refusal = "zorvane-cli: The work folder " + samples.string() +
+                                " is in use by another Zorvane run (process " +
+                                std::to_string(getpid()) + ").\n";
+    {
+        CForeignRun other(samples);
+        for (const char* source : {"samples split", "samples/set.zvn split",
+                                   "--workdir samples samples/set.zvn crossval"}) {
+            SCOPED_TRACE(source);
+            const Result r = RunCli(dir.path, source);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, refusal);
+            EXPECT_EQ(r.out, "");
+        }
+        EXPECT_EQ(ReadFile(samples / "ZVNLog.txt"), log) << "nothing is written there";
+        // Another work folder is free.
+        EXPECT_EQ(RunCli(dir.path, "--workdir elsewhere samples split").status, 0);
+    }
+    EXPECT_EQ(RunCli(dir.path, "samples split").status, 0);
+}
+
+// Under a process limit that leaves few threads, the threads that can be had do the work.
+TEST(CommandLine, ThreadsThatCannotBeStartedAreDoneWithout) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs to run the program as another user";
+    TempDir dir;
+    MakeSmallFolder(dir.path / "samples", 12);
+    for (const char* folder : {"one", "limited"}) fs::create_directory(dir.path / folder);
+    // The process limit counts every process of the user, so the run gets a user of its own.
+    std::string runner = "setpriv --reuid=43215 --regid=43215 --clear-groups";
+    for (const fs::path& folder :
+         {dir.path, dir.path / "samples", dir.path / "one", dir.path / "limited"})
+        fs::permissions(folder, fs::perms::all, fs::perm_options::replace);
+    const std::string steps = " samples split extract train test crossval";
+    const Result serial = RunCli(dir.path, "--jobs 1 --workdir one" + steps, runner);
+    const Result limited =
+        RunCli(dir.path, "--jobs 64 --workdir limited" + steps, "prlimit --nproc=6 " + runner);
+    ASSERT_EQ(serial.status, 0) << serial.err;
+    ASSERT_EQ(limited.status, 0) << limited.err;
+    const std::regex seconds(R"( +[0-9]+\.[0-9]+ second)");
+    EXPECT_EQ(std::regex_replace(limited.out, seconds, ""),
+              std::regex_replace(serial.out, seconds, ""));
+}
+
+// A run that fails says why in its log and ends with status 1 at once.
+TEST(CommandLine, AFailedStepSaysWhyAndEndsTheRun) {
+    const struct {
+        const char* name;
+        std::function<void(const fs::path& dir)> setUp;
+        const char* args;
+        const char* logLine;  // in the output
+        const char* error;    // on standard error
+        const char* notRun;   // output of a step that must not run
+    } cases[] = {
+        {"nothing decodes, nothing to evaluate",
+         [](const fs::path& dir) {
+             fs::create_directory(dir / "junk");
+             for (const char* name : {"1a.jpg", "zzz_b.jpg", "zzz_c.jpg"})
+                 WriteFile(dir / "junk" / name, "not an image");
+         },
+         "junk crossval", "Nothing was evaluated: the testing set has no images.\n",
+         "zorvane-cli: nothing was evaluated; see the log above\n", nullptr},
+        {"training without both classes",
+         [](const fs::path& dir) {
+             MakeSmallFolder(dir / "samples", 6);
+             for (const auto& entry : fs::directory_iterator(dir / "samples"))
+                 if (entry.path().filename().string().rfind("zzz_", 0) == 0)
+                     fs::remove(entry.path());
+         },
+         "samples split extract train test",
+         "Training failed: each boosting tree needs training images of both spam and normal "
+         "classes.\n",
+         "zorvane-cli: the classifier could not be trained; see the log above\n",
+         "Test classifier"},
+        {"samples not beside their document",
+         [](const fs::path& dir) {
+             MakeSmallFolder(dir / "samples", 3);
+             ASSERT_EQ(RunCli(dir, "samples save=samples/set.zvn").status, 0);
+             fs::remove(dir / "samples" / "1spam101.jpg");
+             fs::remove(dir / "samples" / "zzz_photo100.jpg");
+         },
+         "samples/set.zvn split", "2 samples of the document cannot be found in ",
+         "zorvane-cli: 1spam101.jpg: not in the document's folder\n"
+         "zorvane-cli: zzz_photo100.jpg: not in the document's folder\n",
+         "Training Set:"},
+        {"log on a full disk",
+         [](const fs::path& dir) {
+             MakeSmallFolder(dir / "samples", 3);
+             ASSERT_EQ(RunCli(dir, "samples save=samples/set.zvn").status, 0);
+             fs::remove(dir / "samples" / "ZVNLog.txt");
+             fs::create_symlink("/dev/full", dir / "samples" / "ZVNLog.txt");
+         },
+         "samples/set.zvn", "Cannot write ZVNLog.txt: No space left on device\n",
+         "zorvane-cli: a file could not be written; see the log above\n", nullptr},
+        {"an image to classify that cannot be read",
+         [](const fs::path& dir) { MakeSmallFolder(dir / "samples", 12); },
+         "samples split extract train classify=missing.jpg test report=out", "Classifier trained",
+         "zorvane-cli: cannot load image missing.jpg: ", "Test classifier"},
+        {"cross-validation on a full disk",
+         [](const fs::path& dir) {
+             MakeSmallFolder(dir / "samples", 12);
+             fs::create_symlink("/dev/full", dir / "samples" / "ErrorSet.txt");
+         },
+         "samples crossval",
+         "Cannot write ErrorSet.txt: No space left on device\n"
+         "Cross-validation stopped after round 0: a file could not be written.\n",
+         "zorvane-cli: a file could not be written; see the log above\n", "Average"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        c.setUp(dir.path);
+        const Result r = RunCli(dir.path, c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(Has(r.out, c.logLine)) << r.out;
+        EXPECT_TRUE(Has(r.err, c.error)) << r.err;
+        if (c.notRun != nullptr) {
+            EXPECT_FALSE(Has(r.out, c.notRun)) << r.out;
+        }
+        EXPECT_FALSE(fs::exists(dir.path / "out")) << "no report after a failed step";
+    }
+}
+
+TEST(CommandLine, LongNamesAndFolderProblemsGiveTheRealReason) {
+    TempDir dir;
+    MakeSmallFolder(dir.path / "samples", 12);
+    // 255 bytes, the longest name the file system takes.
+    const std::string longName = std::string(251, 'n') + ".zvn";
+    const Result saved = RunCli(dir.path, "samples save=" + longName);
+    EXPECT_EQ(saved.status, 0) << saved.err;
+    EXPECT_TRUE(fs::exists(dir.path / longName));
+
+    fs::create_directory_symlink(dir.path / "gone", dir.path / "dangling");
+    const Result report = RunCli(dir.path, "samples split extract train test report=dangling");
+    EXPECT_EQ(report.status, 1);
+    EXPECT_TRUE(Has(report.err, "failed to write the report: cannot use " +
+                                    (dir.path / "dangling").string() +
+                                    " as report folder: it is a symbolic link to " +
+                                    (dir.path / "gone").string() + ", which does not exist\n"))
+        << report.err;
+
+    const fs::path locked = dir.path / "locked";
+    fs::create_directory(locked);
+    const std::string runner = Unprivileged({dir.path, dir.path / "samples"});
+    fs::permissions(locked,
+                    fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::replace);
+    const Result denied = RunCli(dir.path, "--workdir locked/new samples", runner);
+    EXPECT_EQ(denied.status, 1);
+    EXPECT_TRUE(Has(denied.err,
+                    "zorvane-cli: cannot use locked/new as working directory: Permission denied\n"))
+        << denied.err;
+}
+
+// The log printed to a standard output that cannot take it: status 1, and the log file says why.
+TEST(CommandLine, AStandardOutputThatCannotBeWrittenFailsTheRun) {
+    TempDir dir;
+    MakeSmallFolder(dir.path / "samples", 3);
+    const Result r = RunCli(dir.path, "samples split >/dev/full");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "zorvane-cli: cannot write to standard output: No space left on device\n");
+    const std::string log = ReadFile(dir.path / "samples" / "ZVNLog.txt");
+    EXPECT_TRUE(Has(log, "Cannot write the log to standard output: No space left on device\n"))
+        << log;
 }

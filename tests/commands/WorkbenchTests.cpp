@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <opencv2/imgcodecs.hpp>
+#include <stdexcept>
 
 #include "commands/RateLine.h"
 #include "commands/SampleListSink.h"
@@ -122,6 +128,7 @@ TEST(Workbench, DocumentBranchReportsWhatTheDocumentHolds) {
     for (const auto* name : {u"1a.jpg", u"1b.jpg", u"zzz_c.jpg"})
         source.m_sampleSet.AddSample(name, 5, 5, true);
     source.m_sampleSet.m_nImages = 3;
+    for (const char* name : {"1a.jpg", "1b.jpg", "zzz_c.jpg"}) WriteImage(b.dir.path / name, 5, 5);
     std::string error;
     ASSERT_TRUE(source.OnSaveDocument((b.dir.path / "set.zvn").string(), error));
 
@@ -203,8 +210,10 @@ TEST(Workbench, ReportsProgressAtItsCountingPointsAndStopsLoadingWhenAsked) {
     ASSERT_TRUE(b.workbench.ExtractTrainFeature());
     EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{0, 2}, {1, 2}, {2, 2}}));
 
+    // Another run: in a folder of its own, since one run holds the first one.
     Bench stopped;
-    stopped.workbench.OpenSampleSet((samples / "1a.jpg").string());
+    fs::copy(samples, stopped.dir.path / "samples");
+    stopped.workbench.OpenSampleSet((stopped.dir.path / "samples" / "1a.jpg").string());
     stopped.workbench.SetProgress([&](int done, int) {
         if (done == 2) stopped.workbench.RequestStop();
     });
@@ -242,7 +251,9 @@ TEST(Workbench, AStoppedRunSaysSoAndClaimsNoMore) {
             WriteImage(samples / ("zzz_n" + std::to_string(i) + ".jpg"), 10, 12 + i);
         }
         b.workbench.OpenSampleSet((samples / "1s0.jpg").string());
-        if (c.command != &CWorkbench::LoadSampleSet) ASSERT_TRUE(b.workbench.LoadSampleSet());
+        if (c.command != &CWorkbench::LoadSampleSet) {
+            ASSERT_TRUE(b.workbench.LoadSampleSet());
+        }
         b.workbench.SetProgress([&](int done, int) {
             if (done == c.stopAt) b.workbench.RequestStop();
         });
@@ -316,4 +327,240 @@ TEST(Workbench, CountsOfProblemFilesAgreeWithTheirNumber) {
                                             shown.end());
         EXPECT_EQ(tail, c.lines) << c.unreadable;
     }
+}
+
+namespace {
+
+// Labelled noise pictures that a tree can learn: spam reddish, normal greenish.
+void WriteTrainableFolder(const fs::path& folder, int perClass) {
+    fs::create_directories(folder);
+    cv::RNG random(7);
+    for (int i = 0; i < 2 * perClass; ++i) {
+        const bool spam = i % 2 == 0;
+        cv::Mat image(24, 32, CV_8UC3);
+        random.fill(image, cv::RNG::UNIFORM, spam ? cv::Scalar(0, 0, 100) : cv::Scalar(0, 80, 0),
+                    spam ? cv::Scalar(120, 120, 256) : cv::Scalar(140, 256, 140));
+        const std::string name = (spam ? "1s" : "zzz_n") + std::to_string(10 + i / 2) + ".jpg";
+        ASSERT_TRUE(cv::imwrite((folder / name).string(), image));
+    }
+}
+
+// Opens, loads, splits, extracts and trains on a trainable folder in the bench's own folder.
+void Train(Bench& b, int perClass = 8) {
+    WriteTrainableFolder(b.dir.path / "samples", perClass);
+    ASSERT_TRUE(b.workbench.OpenSampleSet((b.dir.path / "samples" / "x.jpg").string()));
+    ASSERT_TRUE(b.workbench.LoadSampleSet());
+    ASSERT_TRUE(b.workbench.CreateTrainingSet());
+    ASSERT_TRUE(b.workbench.ExtractTrainFeature());
+    ASSERT_TRUE(b.workbench.TrainClassifier());
+    ASSERT_TRUE(b.workbench.IsEnabled(Command::kTestAllSamples)) << b.Shown().back();
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+void SaveDocument(const fs::path& path, const std::vector<std::u16string>& names) {
+    CZorvDoc doc;
+    for (const auto& name : names) doc.m_sampleSet.AddSample(name, 5, 5, false);
+    doc.m_sampleSet.m_nImages = static_cast<int>(names.size());
+    std::string error;
+    ASSERT_TRUE(doc.OnSaveDocument(path.string(), error)) << error;
+}
+
+}  // namespace
+
+// What belongs to a run (document opened, log restarted, failed writes) belongs to its
+// workbench: a second run in the same process starts as a fresh one.
+TEST(Workbench, EachRunHasItsOwnDocumentFlagLogStartAndWriteFailures) {
+    auto first = std::make_unique<Bench>();
+    SaveDocument(first->dir.path / "set.zvn", {u"1a.jpg"});
+    std::string error;
+    ASSERT_TRUE(first->workbench.OpenDocument((first->dir.path / "set.zvn").string(), error))
+        << error;
+    EXPECT_TRUE(first->workbench.IsEnabled(Command::kLoadSampleSet));
+
+    Bench second;
+    EXPECT_FALSE(second.workbench.IsEnabled(Command::kLoadSampleSet))
+        << "no document has been opened in this run";
+    second.log.AddLogLine("a line of an earlier run");
+    SaveDocument(second.dir.path / "set.zvn", {u"1a.jpg"});
+    ASSERT_TRUE(second.workbench.OpenDocument((second.dir.path / "set.zvn").string(), error))
+        << error;
+    const auto lines = second.FileLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines[0], "a line of an earlier run") << "this run's first document restarts it";
+
+    // A write of the first run that fails is the first run's to report.
+    fs::create_directory(second.dir.path / "TrainFeature_C.txt");
+    first->doc.m_sampleSet.WriteTrainFeatureFiles();
+    second.workbench.LoadSampleSet();
+    EXPECT_FALSE(second.workbench.HasWriteFailed());
+    EXPECT_FALSE(Contains(second.Shown(), "Cannot write TrainFeature_C.txt: Is a directory"));
+    first->workbench.LoadSampleSet();
+    EXPECT_TRUE(first->workbench.HasWriteFailed());
+    EXPECT_TRUE(Contains(first->Shown(), "Cannot write TrainFeature_C.txt: Is a directory"));
+    fs::remove(second.dir.path / "TrainFeature_C.txt");
+}
+
+// The window's path: a folder or document that another run works in is refused, nothing runs,
+// and the folder is free again once that run ends.
+TEST(Workbench, ASecondRunInTheSameWorkFolderIsRefused) {
+    Bench b;
+    WriteImage(b.dir.path / "1a.jpg", 8, 6);
+    std::string error;
+    ASSERT_TRUE(b.workbench.OpenSampleSet((b.dir.path / "1a.jpg").string(), &error)) << error;
+    EXPECT_TRUE(fs::exists(b.dir.path / ".zorvane.lock"));
+    const std::string inUse = "The work folder " + b.dir.path.string() +
+                              " is in use by another Zorvane run (process " +
+                              std::to_string(getpid()) + ").";
+    {
+        CZorvDoc doc;
+        COutputLog log;
+        CWorkbench other(doc, log);
+        EXPECT_FALSE(other.OpenSampleSet((b.dir.path / "1a.jpg").string(), &error));
+        EXPECT_EQ(error, inUse);
+        EXPECT_FALSE(other.IsEnabled(Command::kLoadSampleSet)) << "nothing was chosen";
+        SaveDocument(b.dir.path / "set.zvn", {u"1a.jpg"});
+        error.clear();
+        EXPECT_FALSE(other.OpenDocument((b.dir.path / "set.zvn").string(), error));
+        EXPECT_EQ(error, inUse) << "the current directory is the work folder";
+        EXPECT_TRUE(log.GetLines().empty()) << "a refused run writes nothing";
+    }
+    ASSERT_TRUE(b.workbench.LoadSampleSet());
+    EXPECT_EQ(b.doc.m_sampleSet.m_nImages, 1) << "the lock file is no sample";
+}
+
+TEST(Workbench, AnExceptionInACommandIsLoggedAndFailsOnlyThatCommand) {
+    struct Case {
+        const char* command;
+        bool (CWorkbench::*run)();
+    };
+    const Case cases[] = {
+        {"Load Sample Set", &CWorkbench::LoadSampleSet},
+        {"Extract Train Feature", &CWorkbench::ExtractTrainFeature},
+        {"Test All Samples", &CWorkbench::TestAllSamples},
+        {"Cross Validation", &CWorkbench::CrossValidation},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        Bench b;
+        Train(b);
+        b.doc.SetModifiedFlag(true);  // a label edited in the window, not saved yet
+        b.workbench.SetProgress([](int, int) { throw std::runtime_error("out of cheese"); });
+        bool result = true;
+        EXPECT_NO_THROW(result = (b.workbench.*c.run)());
+        EXPECT_FALSE(result);
+        EXPECT_EQ(b.Shown().back(),
+                  std::string("Internal error in ") + c.command + ": out of cheese");
+        EXPECT_TRUE(b.workbench.HasFailed());
+        EXPECT_TRUE(b.doc.IsModified());
+        EXPECT_EQ(b.doc.m_sampleSet.m_nImages, 16);
+        // The workbench goes on: the next command runs as usual.
+        b.workbench.SetProgress({});
+        EXPECT_TRUE(b.workbench.CreateTrainingSet());
+    }
+}
+
+// A node file that the last training wrote and that is gone or damaged when the tree is walked
+// is said once per file and fails the run, instead of the tree quietly answering from its
+// class shares.
+TEST(Workbench, ModelFilesMissingOrDamagedAfterTrainingAreReported) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> spoil;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"deleted", [](const fs::path& file) { fs::remove(file); }, "No such file or directory"},
+        {"damaged", [](const fs::path& file) { std::ofstream(file) << "<opencv_storage>"; },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b;
+        Train(b);
+        EXPECT_FALSE(b.workbench.HasFailed());
+        c.spoil(b.dir.path / "samples" / "Color_BoostNode1.xml");
+        ASSERT_TRUE(b.workbench.TestAllSamples());
+        ASSERT_TRUE(b.workbench.TestAllSamples());
+        const auto shown = b.Shown();
+        const std::string start = "Cannot read model file Color_BoostNode1.xml: ";
+        const auto said = std::count_if(shown.begin(), shown.end(), [&](const std::string& line) {
+            return line.rfind(start, 0) == 0;
+        });
+        EXPECT_EQ(said, 1);
+        if (c.reason != nullptr) {
+            EXPECT_TRUE(Contains(shown, start + c.reason + "; the node is treated as untrained."));
+        }
+        EXPECT_TRUE(b.workbench.HasFailed());
+    }
+}
+
+// Samples whose files vanish after loading are left out, said, named, and not counted.
+TEST(Workbench, SamplesThatVanishAfterLoadingAreLeftOutAndCounted) {
+    Bench b;
+    Train(b);
+    const fs::path samples = b.dir.path / "samples";
+    // Testing samples are the second half of each group: 1s14..1s17 and zzz_n14..zzz_n17.
+    fs::remove(samples / "1s15.jpg");
+    fs::remove(samples / "zzz_n16.jpg");
+    fs::create_directory(samples / "zzz_n16.jpg");
+    ASSERT_TRUE(b.workbench.TestAllSamples());
+    auto shown = b.Shown();
+    EXPECT_TRUE(Contains(shown, "2 testing images could not be read again and were left out."));
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const std::string& line) {
+        return line.rfind("Test classifier for testing set:    6 images for", 0) == 0;
+    }));
+    const auto rate = std::find_if(shown.begin(), shown.end(), [](const std::string& line) {
+        return line.rfind("Classification Accuracy : ", 0) == 0;
+    });
+    ASSERT_NE(rate, shown.end());
+    EXPECT_NE(rate->find("/    6)"), std::string::npos) << *rate;
+    std::vector<std::string> named;
+    for (const auto& problem : b.workbench.TakeMissingSamples()) named.push_back(problem.name);
+    EXPECT_EQ(named, (std::vector<std::string>{"1s15.jpg", "zzz_n16.jpg"}));
+
+    ASSERT_TRUE(b.workbench.CrossValidation());
+    shown = b.Shown();
+    // Each sample is tested in one round: both missing ones are said once in all, and every
+    // round counts the 14 files that are there, with its rate lines over what it tested.
+    const auto start =
+        std::find(shown.begin(), shown.end(), "Test classifier 5-fold cross-validation");
+    ASSERT_NE(start, shown.end());
+    const std::string leftOutText = " testing images could not be read again and were left out.";
+    int leftOut = 0, rounds = 0;
+    for (auto k = static_cast<std::size_t>(start - shown.begin()); k + 1 < shown.size(); ++k) {
+        int count = 0, train = 0, test = 0, correct = 0, tested = 0;
+        if (shown[k].find(leftOutText) != std::string::npos &&
+            std::sscanf(shown[k].c_str(), "%d", &count) == 1)
+            leftOut += count;
+        if (std::sscanf(shown[k].c_str(), "One round training images %d testing image %d", &train,
+                        &test) != 2)
+            continue;
+        ++rounds;
+        EXPECT_EQ(train + test, 14) << shown[k];
+        ASSERT_EQ(std::sscanf(shown[k + 1].c_str(), "Classification Accuracy : %*f (%d/%d)",
+                              &correct, &tested),
+                  2)
+            << shown[k + 1];
+        EXPECT_EQ(tested, test) << shown[k];
+    }
+    EXPECT_EQ(rounds, 5);
+    EXPECT_EQ(leftOut, 2);
+}
+
+TEST(Workbench, NamesInADocumentThatArePathsAreRefused) {
+    Bench b;
+    SaveDocument(b.dir.path / "set.zvn", {u"1a.jpg", u"../1outside.jpg", u"sub/1b.jpg", u".", u"..",
+                                          u"zzz_c.jpg", u"/etc/passwd"});
+    std::string error;
+    ASSERT_TRUE(b.workbench.OpenDocument((b.dir.path / "set.zvn").string(), error)) << error;
+    EXPECT_EQ(b.doc.m_sampleSet.m_fileNames,
+              (std::vector<std::u16string>{u"1a.jpg", u"zzz_c.jpg"}));
+    EXPECT_EQ(b.doc.m_sampleSet.m_nImages, 2);
+    EXPECT_EQ(b.Shown(),
+              (std::vector<std::string>{
+                  "5 names in the document are not file names; left out:", "    ../1outside.jpg",
+                  "    sub/1b.jpg", "    .", "    ..", "    /etc/passwd"}));
 }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "outputlog/LogFile.h"
 #include "outputlog/OutputLog.h"
+#include "platform/WriteFailures.h"
 #include "tests/TempDir.h"
 
 namespace {
@@ -71,20 +73,30 @@ TEST(OutputLog, ReplaceLastChangesThePaneButTheFileKeepsEveryLine) {
     EXPECT_FALSE(seen[3].second);
 }
 
-TEST(LogFile, RestartsOncePerRunWithATimeStampHeader) {
+TEST(LogFile, RestartTruncatesToATimeStampHeader) {
     TempDir dir;
     ScopedCurrentDir here(dir.path);
     COutputLog log;
     log.AddLogLine("from an earlier run");
-    ASSERT_FALSE(zv::IsLogStarted());
-    zv::RestartLogFile();
-    log.AddLogLine("after the first open");
-    zv::RestartLogFile();  // a second document: the file is left alone
-    log.AddLogLine("after the second open");
+    log.RestartFile();
+    log.AddLogLine("after the open");
     const auto lines = FileLines(zv::kLogFileName);
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_TRUE(zv::IsLogStarted());
+    ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find(": "), std::string::npos) << lines[0];
-    EXPECT_EQ(lines[1], "after the first open");
-    EXPECT_EQ(lines[2], "after the second open");
+    EXPECT_EQ(lines[1], "after the open");
+}
+
+TEST(LogFile, AFailedWriteIsRecordedInTheQueueGiven) {
+    TempDir dir;
+    ScopedCurrentDir here(dir.path);
+    std::filesystem::create_symlink("/dev/full", zv::kLogFileName);
+    zv::CWriteFailures failures;
+    COutputLog log;
+    log.AddLogLine("unrecorded");
+    log.SetWriteFailures(&failures);
+    log.AddLogLine("recorded");
+    const auto taken = failures.Take();
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].file, zv::kLogFileName);
+    EXPECT_EQ(taken[0].reason, "No space left on device");
 }

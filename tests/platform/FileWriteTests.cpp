@@ -96,18 +96,18 @@ TEST(ReplaceFileContents, AFullDiskLeavesTheOldFileAndNoTemporary) {
 }
 
 TEST(WriteFailures, ATextFileOnAFullDiskIsRecordedOncePerFile) {
-    zv::TakeWriteFailures();
+    zv::CWriteFailures queue;
     for (int k = 0; k < 2; ++k) {
-        std::FILE* file = zv::OpenTextFile("/dev/full", "a");
+        std::FILE* file = zv::OpenTextFile("/dev/full", "a", &queue);
         ASSERT_NE(file, nullptr);
         std::fputs("a line\n", file);
-        EXPECT_FALSE(zv::CloseTextFile(file, "/dev/full"));
+        EXPECT_FALSE(zv::CloseTextFile(file, "/dev/full", &queue));
     }
-    EXPECT_EQ(zv::OpenTextFile("/nonexistent-folder/x.txt", "w"), nullptr);
-    const auto failures = zv::TakeWriteFailures();
+    EXPECT_EQ(zv::OpenTextFile("/nonexistent-folder/x.txt", "w", &queue), nullptr);
+    const auto failures = queue.Take();
     ASSERT_EQ(failures.size(), 2u);
     EXPECT_EQ(failures[0].file, "/dev/full");
     EXPECT_EQ(failures[0].reason, "No space left on device");
     EXPECT_EQ(failures[1].reason, "No such file or directory");
-    EXPECT_TRUE(zv::TakeWriteFailures().empty());
+    EXPECT_TRUE(queue.Take().empty());
 }

@@ -1,17 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
 #include <sstream>
 
 #include "ReportTestSupport.h"
+#include "platform/FileReplace.h"
+#include "platform/TextCodec.h"
 #include "report/Base64.h"
 #include "report/CategoryRates.h"
 #include "report/ConfusionMatrix.h"
 #include "report/HtmlReport.h"
 #include "report/ReportWriter.h"
 #include "report/ScoresCsv.h"
+#include "sampleset/SampleSet.h"
 #include "tests/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -176,4 +185,80 @@ TEST(ReportWriter, WritesBothFilesAndExplainsABadFolder) {
         EXPECT_NE(error.find(bad.string()), std::string::npos) << error;
     }
     EXPECT_FALSE(WriteEvaluationReport("", r, error, Grey));
+}
+
+namespace {
+
+// A disk that fills up after the first 100 bytes of each file.
+ssize_t FullAfter100(int fd, const void* data, size_t size) {
+    static thread_local std::map<int, size_t> written;
+    if (written[fd] >= 100) {
+        written.erase(fd);
+        errno = ENOSPC;
+        return -1;
+    }
+    const size_t n = std::min<size_t>(size, 100 - written[fd]);
+    written[fd] += n;
+    return ::write(fd, data, n);
+}
+
+}  // namespace
+
+TEST(ReportWriter, AFailedWriteLeavesTheEarlierReportWhole) {
+    TempDir dir;
+    CEvaluationRecord r;
+    r.Start(EvaluationKind::kTestAllSamples);
+    r.samples = Mixed();
+    std::string error;
+    ASSERT_TRUE(WriteEvaluationReport(dir.path.string(), r, error, Grey)) << error;
+    const std::string csv = ReadFile(dir.path / "scores.csv");
+    const std::string html = ReadFile(dir.path / "report.html");
+
+    r.samples.push_back(Sample(30, 1, 0.2f, 0.9f));
+    zv::SetWriteFunctionForTesting(FullAfter100);
+    const bool written = WriteEvaluationReport(dir.path.string(), r, error, Grey);
+    zv::SetWriteFunctionForTesting(nullptr);
+    EXPECT_FALSE(written);
+    EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+    EXPECT_EQ(ReadFile(dir.path / "scores.csv"), csv);
+    EXPECT_EQ(ReadFile(dir.path / "report.html"), html);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 2)
+        << "no temporary file is left";
+}
+
+TEST(ReportWriter, ADanglingLinkAsFolderIsExplained) {
+    TempDir dir;
+    fs::create_directory_symlink(dir.path / "gone", dir.path / "link");
+    CEvaluationRecord r;
+    r.Start(EvaluationKind::kTestAllSamples);
+    r.samples = Mixed();
+    std::string error;
+    EXPECT_FALSE(WriteEvaluationReport((dir.path / "link").string(), r, error, Grey));
+    EXPECT_EQ(error, "cannot use " + (dir.path / "link").string() +
+                         " as report folder: it is a symbolic link to " +
+                         (dir.path / "gone").string() + ", which does not exist");
+}
+
+// A name that is not UTF-8 keeps its bytes in the scores file and its thumbnail in the page.
+TEST(ReportWriter, NamesThatAreNotUtf8KeepTheirBytesAndThumbnails) {
+    TempDir dir;
+    const std::string latin1 = "zzz_caf\xE9.jpg";
+    ASSERT_TRUE(cv::imwrite((dir.path / latin1).string(),
+                            cv::Mat(20, 30, CV_8UC3, cv::Scalar(10, 200, 10))));
+    CSampleSet set;
+    set.SetFolder(zv::PathToWide(dir.path.string() + "/"), u"*.jpg");
+    set.AddSample(zv::PathToWide(latin1), 30, 20, true);
+    set.m_nImages = 1;
+    CEvaluationRecord r;
+    r.Start(EvaluationKind::kTestAllSamples);
+    r.AddFold(set, 0, {SampleScore{0, -1, {0.9f, 0.8f}, 1.0f}});  // a blocked normal image
+    std::string error;
+    ASSERT_TRUE(WriteEvaluationReport((dir.path / "report").string(), r, error)) << error;
+    const auto rows = ParseCsv(ReadFile(dir.path / "report" / "scores.csv"));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1][1], latin1);
+    const std::string html = ReadFile(dir.path / "report" / "report.html");
+    EXPECT_EQ(html.find("(image not readable)"), std::string::npos);
+    EXPECT_NE(html.find("data:image/jpeg;base64,"), std::string::npos);
+    EXPECT_NE(html.find("zzz_caf\xEF\xBF\xBD.jpg"), std::string::npos) << "the page stays UTF-8";
 }

@@ -84,7 +84,6 @@ TEST(DocumentFile, RoundTripKeepsOrderSizesAndStoredLabels) {
     EXPECT_EQ(b.m_nNormal, 1);
     EXPECT_EQ(b.m_strFolder, dir.path.u16string() + u"/");
     EXPECT_EQ(b.m_strPattern, u"");
-    EXPECT_TRUE(g_bDocumentOpened);
 }
 
 TEST(DocumentFile, ReadsDuplicatesCarriageReturnsAndEmptySets) {

@@ -1,5 +1,9 @@
 #include "tests/shell/WindowFixture.h"
 
+#include <unistd.h>
+
+#include "commands/Workbench.h"
+
 TEST(MainFrame, EnablesEachCommandStageByStage) {
     AppFixture f;
     ASSERT_TRUE(f.Start());
@@ -330,4 +334,24 @@ TEST(MainFrame, ALabelEditShowsInBothLists) {
     EXPECT_EQ(f.app.Document().m_sampleSet.GetLabel(sample), 5);
     EXPECT_EQ(upper->model()->index(0, 3).data().toString().trimmed(), QStringLiteral("5"));
     EXPECT_EQ(left->model()->index(sample, 3).data().toString().trimmed(), QStringLiteral("5"));
+}
+
+// Another run works in the folder picked: the window says so, and nothing is chosen or run.
+TEST(MainFrame, RefusesASampleFolderThatAnotherRunWorksIn) {
+    AppFixture f;
+    ASSERT_TRUE(f.Start());
+    const fs::path picked = MakeFolder(f.dir.path / "samples");
+    CZorvDoc doc;
+    COutputLog log;
+    CWorkbench other(doc, log);
+    std::string error;
+    ASSERT_TRUE(other.OpenSampleSet(picked.string(), &error)) << error;
+    const QStringList before = Enabled(f.frame);
+    f.script.openFiles = QStringList{QString::fromStdString(picked.string())};
+    Act(f.frame, "actionOpenSampleSet")->trigger();
+    ASSERT_EQ(f.script.errors.size(), 1);
+    EXPECT_EQ(f.script.errors[0].toStdString(),
+              "The work folder " + (f.dir.path / "samples").string() +
+                  " is in use by another Zorvane run (process " + std::to_string(getpid()) + ").");
+    EXPECT_EQ(Text(Enabled(f.frame)), Text(before)) << "Load Sample Set stays disabled";
 }

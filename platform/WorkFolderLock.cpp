@@ -1,0 +1,118 @@
+#include "WorkFolderLock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace zv {
+namespace {
+
+std::string AbsoluteFolder(const std::string& folder) {
+    std::error_code ignored;
+    std::filesystem::path path = std::filesystem::absolute(folder.empty() ? "." : folder, ignored);
+    std::string text = path.lexically_normal().string();
+    if (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+}
+
+// The process id the holder wrote; 0 when it cannot be read (it may be writing it just now).
+long ReadHolder(int fd) {
+    char text[32] = {};
+    const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+    return n > 0 ? std::strtol(text, nullptr, 10) : 0;
+}
+
+// The id is a courtesy for a refused run; the lock holds without it.
+void WriteHolder(int fd) {
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd, 0) != 0) return;
+    [[maybe_unused]] const ssize_t written = ::pwrite(fd, pid.data(), pid.size(), 0);
+}
+
+// Whether the descriptor still is the file at `path`: a holder that ends removes the file, so
+// a lock taken on the removed file locks nothing.
+bool IsStillThere(int fd, const std::string& path) {
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+int OpenLockFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    // Another user's lock file: a lock taken through a read-only descriptor holds all the same.
+    if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    return fd;
+}
+
+int LockNow(int fd) {
+    int result;
+    while ((result = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    return result == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+CWorkFolderLock::~CWorkFolderLock() {
+    Release();
+}
+
+void CWorkFolderLock::Release() {
+    if (m_fd < 0) return;
+    // Removed while still locked, so that no other run can lock the name's old file meanwhile.
+    ::unlink((m_strFolder + "/" + kFileName).c_str());
+    ::close(m_fd);
+    m_fd = -1;
+    m_strFolder.clear();
+}
+
+bool CWorkFolderLock::Acquire(const std::string& folder, std::string& error) {
+    const std::string absolute = AbsoluteFolder(folder);
+    if (m_fd >= 0 && absolute == m_strFolder) return true;
+    const std::string lockPath = absolute + "/" + kFileName;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int fd = OpenLockFile(lockPath);
+        if (fd < 0) {
+            // A folder that nobody may write to, or that is not there, holds no run's files to
+            // disturb; the run goes on and meets the reason where it writes or reads.
+            if (errno == EACCES || errno == EROFS || errno == EPERM || errno == ENOENT ||
+                errno == ENOTDIR)
+                return true;
+            error = "cannot lock the work folder " + absolute + ": " + std::strerror(errno);
+            return false;
+        }
+        if (const int reason = LockNow(fd); reason != 0) {
+            const long holder = reason == EWOULDBLOCK ? ReadHolder(fd) : 0;
+            ::close(fd);
+            if (reason != EWOULDBLOCK) {
+                error = "cannot lock the work folder " + absolute + ": " + std::strerror(reason);
+                return false;
+            }
+            error = "The work folder " + absolute + " is in use by another Zorvane run" +
+                    (holder > 0 ? " (process " + std::to_string(holder) + ")." : ".");
+            return false;
+        }
+        if (!IsStillThere(fd, lockPath)) {
+            ::close(fd);  // its holder removed it as it ended; lock the file there now
+            continue;
+        }
+        WriteHolder(fd);
+        Release();
+        m_fd = fd;
+        m_strFolder = absolute;
+        return true;
+    }
+    error = "cannot lock the work folder " + absolute + ": its lock file keeps changing";
+    return false;
+}
+
+}  // namespace zv

@@ -1,0 +1,32 @@
+#pragma once
+#include <string>
+
+namespace zv {
+
+// One run per work folder: an advisory lock (flock) on a lock file in the folder, held as long
+// as this object holds it. The lock file keeps the holder's process id so that a refused run
+// can say who holds it; the file is removed when the lock is given up. The system drops the
+// lock when the process ends, however it ends (a file left then is simply locked again).
+class CWorkFolderLock {
+  public:
+    static constexpr const char* kFileName = ".zorvane.lock";
+
+    CWorkFolderLock() = default;
+    ~CWorkFolderLock();
+    CWorkFolderLock(const CWorkFolderLock&) = delete;
+    CWorkFolderLock& operator=(const CWorkFolderLock&) = delete;
+
+    // Locks `folder` (absolute, or relative to the current directory), giving up a lock held on
+    // another folder; nothing to do when this folder is held already. On failure returns false
+    // with the reason in `error` and keeps the lock it held.
+    bool Acquire(const std::string& folder, std::string& error);
+    void Release();
+    // The folder held, as given to Acquire (absolute); empty when none.
+    const std::string& GetFolder() const { return m_strFolder; }
+
+  private:
+    int m_fd = -1;
+    std::string m_strFolder;
+};
+
+}  // namespace zv
