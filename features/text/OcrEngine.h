@@ -11,9 +11,9 @@ class COcrEngine {
   public:
     virtual ~COcrEngine() = default;
 
-    // Reads the words of an 8-bit grey image. Stops when `deadlineMs` (if above 0) has passed
-    // or `cancel` (if given) is raised, and then returns what it had read with m_bTimedOut set
-    // for the deadline. Sizes are left to the caller.
+    // Reads the words of an 8-bit grey image. Stops when it has spent `deadlineMs` (if above
+    // 0) of its thread's processor time or when `cancel` (if given) is raised, and then returns
+    // what it had read, with m_bTimedOut set for the deadline. Sizes are left to the caller.
     virtual COcrResult Recognise(const cv::Mat& grey, int deadlineMs,
                                  const std::atomic<bool>* cancel) = 0;
 

@@ -18,3 +18,13 @@ struct COcrResult {
     bool m_bTimedOut = false;  // the deadline stopped the engine; m_words is what it had read
     std::vector<COcrWord> m_words;
 };
+
+// A word's box in the coordinates of the file's image, for showing it over that image.
+inline cv::Rect BoxInImage(const COcrResult& result, const cv::Rect& box) {
+    if (result.m_scaledSize.width <= 0 || result.m_scaledSize.height <= 0) return box;
+    const double sx = static_cast<double>(result.m_imageSize.width) / result.m_scaledSize.width;
+    const double sy = static_cast<double>(result.m_imageSize.height) / result.m_scaledSize.height;
+    const cv::Point topLeft(cvRound(box.x * sx), cvRound(box.y * sy));
+    const cv::Point bottomRight(cvRound(box.br().x * sx), cvRound(box.br().y * sy));
+    return cv::Rect(topLeft, bottomRight);
+}

@@ -7,5 +7,5 @@ struct COcrSettings {
     std::string m_strLanguage = "eng";
     std::string m_strDataPath;  // the engine's language data folder; empty: its default
     int m_nMaxSide = 800;       // longer side of the image handed to the engine, in pixels
-    int m_nDeadlineMs = 1000;   // per image; 0: none
+    int m_nDeadlineMs = 1000;   // per image, processor time of the worker; 0: none
 };

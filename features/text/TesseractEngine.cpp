@@ -1,12 +1,13 @@
 #include "TesseractEngine.h"
 
+#include <dlfcn.h>
+#include <time.h>
+
 #include <leptonica/allheaders.h>
-#include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
-#include <chrono>
 #include <mutex>
 #include <vector>
 
@@ -20,28 +21,41 @@ std::string LanguagePackage(const std::string& language) {
 // Tesseract parallelises its networks with OpenMP; each worker has an engine of its own, so
 // those threads would only compete with ours. OMP_THREAD_LIMIT is read once, when the OpenMP
 // runtime is loaded before main, so setting it here would change nothing; allowing no active
-// parallel level does: every OpenMP region then runs on the thread that enters it. OpenCV uses
-// TBB, not OpenMP, and is not affected.
+// parallel level does: every OpenMP region then runs on the thread that enters it. The call is
+// looked up in the runtime that the engine brought in (none when it was built without OpenMP),
+// so that we need no OpenMP of our own. OpenCV uses TBB, not OpenMP, and is not affected.
 void LimitEngineThreads() {
     static std::once_flag once;
     std::call_once(once, [] {
-        omp_set_max_active_levels(0);
+        using SetLevels = void (*)(int);
+        if (auto* setLevels = reinterpret_cast<SetLevels>(
+                dlsym(RTLD_DEFAULT, "omp_set_max_active_levels")))
+            setLevels(0);
         setMsgSeverity(L_SEVERITY_NONE);  // Leptonica's complaints about odd boxes on stderr
     });
 }
 
-// State the engine's cancel callback reads while it works.
+// Processor time of the calling thread, which is where the engine does all its work.
+double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// State the engine's cancel callback reads while it works. The deadline counts the worker's
+// processor time, not the clock: on a busy machine the clock would stop images at random, and
+// the same file would give other words, and other features, from one run to the next.
 struct CCancelState {
-    std::chrono::steady_clock::time_point m_deadline;
-    bool m_bHasDeadline = false;
+    double m_fDeadlineCpuMs = 0;  // 0: none
     const std::atomic<bool>* m_pCancel = nullptr;
     bool m_bTimedOut = false;
 };
 
+// Called by the engine between words.
 bool CancelCheck(void* state, int /*words*/) {
     auto* cancel = static_cast<CCancelState*>(state);
     if (cancel->m_pCancel != nullptr && cancel->m_pCancel->load()) return true;
-    if (cancel->m_bHasDeadline && std::chrono::steady_clock::now() >= cancel->m_deadline) {
+    if (cancel->m_fDeadlineCpuMs > 0 && ThreadCpuMs() >= cancel->m_fDeadlineCpuMs) {
         cancel->m_bTimedOut = true;
         return true;
     }
@@ -70,13 +84,14 @@ std::vector<COcrWord> CollectWords(tesseract::TessBaseAPI& api) {
     return words;
 }
 
-// Initialises an engine quietly: the engine's messages would otherwise reach stderr.
+// Initialises an engine quietly. The engine's message file is one setting for the whole
+// process: the first engine sets it, before it loads anything, and the engines that workers
+// make later, side by side, leave it alone.
 bool InitEngine(tesseract::TessBaseAPI& api, const COcrSettings& settings) {
-    std::vector<std::string> names = {"debug_file"};
-    std::vector<std::string> values = {"/dev/null"};
+    static std::once_flag quiet;
+    std::call_once(quiet, [&api] { api.SetVariable("debug_file", "/dev/null"); });
     const char* dataPath = settings.m_strDataPath.empty() ? nullptr : settings.m_strDataPath.c_str();
-    return api.Init(dataPath, settings.m_strLanguage.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0,
-                    &names, &values, false) == 0;
+    return api.Init(dataPath, settings.m_strLanguage.c_str(), tesseract::OEM_LSTM_ONLY) == 0;
 }
 
 }  // namespace
@@ -111,19 +126,14 @@ COcrResult CTesseractEngine::Recognise(const cv::Mat& grey, int deadlineMs,
     if (grey.empty() || grey.type() != CV_8UC1) return result;
     CCancelState state;
     state.m_pCancel = cancel;
+    if (deadlineMs > 0) state.m_fDeadlineCpuMs = ThreadCpuMs() + deadlineMs;
     tesseract::ETEXT_DESC monitor;
-    if (deadlineMs > 0) {
-        state.m_bHasDeadline = true;
-        state.m_deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
-        monitor.set_deadline_msecs(deadlineMs);
-    }
     monitor.cancel = &CancelCheck;
     monitor.cancel_this = &state;
     const cv::Mat image = grey.isContinuous() ? grey : grey.clone();
     m_pApi->SetImage(image.data, image.cols, image.rows, 1, static_cast<int>(image.step));
     m_pApi->Recognize(&monitor);
-    result.m_bTimedOut = state.m_bTimedOut || (deadlineMs > 0 && monitor.deadline_exceeded());
+    result.m_bTimedOut = state.m_bTimedOut;
     result.m_words = CollectWords(*m_pApi);
     m_pApi->Clear();
     return result;

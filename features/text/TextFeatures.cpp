@@ -7,6 +7,12 @@ namespace fs = std::filesystem;
 
 std::unique_ptr<CTextFeatures> CTextFeatures::Create(const fs::path& workDir, std::string& error,
                                                      const COcrSettings& settings) {
+    OcrEngineFactory factory = [settings](std::string& why) -> std::unique_ptr<COcrEngine> {
+        return CTesseractEngine::Create(settings, why);
+    };
+    std::unique_ptr<CTextRecogniser> recogniser =
+        CTextRecogniser::Create(settings, workDir, std::move(factory), error);
+    if (!recogniser) return nullptr;
     const fs::path tokenFile = FindTextTokenFile();
     std::optional<CTextTokens> tokens;
     if (!tokenFile.empty()) tokens = CTextTokens::Load(tokenFile);
@@ -15,12 +21,6 @@ std::unique_ptr<CTextFeatures> CTextFeatures::Create(const fs::path& workDir, st
                 kTextTokenFileName + " was not found beside the program.";
         return nullptr;
     }
-    OcrEngineFactory factory = [settings](std::string& why) -> std::unique_ptr<COcrEngine> {
-        return CTesseractEngine::Create(settings, why);
-    };
-    std::unique_ptr<CTextRecogniser> recogniser =
-        CTextRecogniser::Create(settings, workDir, std::move(factory), error);
-    if (!recogniser) return nullptr;
     return std::make_unique<CTextFeatures>(std::move(recogniser), std::move(*tokens));
 }
 

@@ -25,7 +25,7 @@ double ThreadCpuMs() {
 
 std::string FullSignature(const COcrEngine& engine, const COcrSettings& settings) {
     return engine.Signature() + " maxside=" + std::to_string(settings.m_nMaxSide) +
-           " deadline=" + std::to_string(settings.m_nDeadlineMs);
+           " cpu-deadline=" + std::to_string(settings.m_nDeadlineMs);
 }
 
 bool ReadBytes(const std::string& path, std::vector<unsigned char>& bytes, std::string& error) {

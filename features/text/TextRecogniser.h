@@ -37,7 +37,7 @@ struct CTextSample {
 
 // Reads the text of image files through the cache: a file whose content and engine signature
 // were read before costs no engine call. One engine per worker thread, made on first use and
-// kept for later batches.
+// kept for later batches; one batch at a time.
 class CTextRecogniser {
   public:
     // Null with `error` when the first engine cannot be made (missing language data, say).

@@ -40,6 +40,9 @@ TEST(TextFeatureVector, ValuesOfGivenWords) {
     EXPECT_FLOAT_EQ(v[6], 2);
     EXPECT_FLOAT_EQ(v[7], 1);
 
+    result.m_imageSize = {400, 200};  // the engine read it at a quarter of the size
+    EXPECT_EQ(BoxInImage(result, result.m_words[1].m_box), cv::Rect(40, 0, 80, 40));
+
     EXPECT_EQ(ScoringWords(result), (std::vector<std::string>{"cheap", "99", "x7", "café"}));
     EXPECT_EQ(MakeTextFeatureVector(COcrResult{}, tokens), std::vector<float>(kTextFeatureDim, 0));
 }

@@ -1,4 +1,5 @@
 // The text kind with the real engine: what it reads, the deadline, missing language data.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,6 +56,12 @@ TEST(TextOcr, KnownTextAndAPlainPicture) {
     EXPECT_GE(v[6], 8);  // free offer buy cheap loans www.….com save 50% now
     EXPECT_EQ(v[7], 0);
 
+    // The engine's OpenMP regions run on the worker that enters them.
+    using GetLevels = int (*)();
+    if (auto* levels = reinterpret_cast<GetLevels>(dlsym(RTLD_DEFAULT, "omp_get_max_active_levels"))) {
+        EXPECT_EQ(levels(), 0);
+    }
+
     const CTextRow& none = rows[1];
     ASSERT_EQ(none.m_sample.m_status, TextStatus::kRead);
     EXPECT_TRUE(none.m_scoring.empty());
@@ -69,7 +76,9 @@ TEST(TextOcr, DeadlineStopsALargeNoisyImageAndTheResultIsKept) {
     const CTextRow row = features->Compute({page}, 1)[0];
     ASSERT_EQ(row.m_sample.m_status, TextStatus::kRead);
     EXPECT_TRUE(row.m_sample.m_result.m_bTimedOut);
-    EXPECT_LT(row.m_sample.m_fEngineMs, 1500);
+    // Processor time of the worker: on a busy machine the clock runs on without it.
+    EXPECT_GE(row.m_sample.m_fEngineCpuMs, 1000);
+    EXPECT_LT(row.m_sample.m_fEngineCpuMs, 1500);
     EXPECT_EQ(row.m_values[7], 1);
 
     // A timed-out image is not read again: the next pass takes it from the cache.
