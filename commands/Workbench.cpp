@@ -22,6 +22,11 @@ void CWorkbench::SetJobCount(int jobs) {
     m_doc.m_sampleSet.m_nJobs = jobs;
 }
 
+void CWorkbench::SetLoaderOptions(const zv::LoaderOptions& options) {
+    m_loaderOptions = options;
+    m_doc.m_sampleSet.m_loaderOptions = options;
+}
+
 bool CWorkbench::IsEnabled(Command command) {
     if (command == Command::kFileOpen || command == Command::kLoadSampleSet)
         m_flags.m_bDocumentOpened = g_bDocumentOpened;

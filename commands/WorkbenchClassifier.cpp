@@ -67,7 +67,7 @@ void CWorkbench::LogTreeReports() {
 
 bool CWorkbench::TestSample(const std::string& path, std::string* reason) {
     if (!IsEnabled(Command::kTestSample)) return false;
-    const zv::LoadResult loaded = zv::LoadImageFile(path);
+    const zv::LoadResult loaded = zv::LoadImageFile(path, m_loaderOptions);
     if (reason != nullptr) *reason = loaded.reason;
     if (!loaded.HasImage()) return false;
     const cv::Mat& image = loaded.image;
