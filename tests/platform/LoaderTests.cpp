@@ -164,6 +164,19 @@ TEST(ImageLoader, EveryFormatDecodesAsOpenCvDecodesItAndHasItsHeadersSize) {
     }
 }
 
+// Any limit, however large, loads what is within it: above the highest it counts as the
+// highest, so the reader's byte budget cannot overflow into refusing every file.
+TEST(ImageLoader, LimitsOfAnySizeLoadImagesWithinThem) {
+    TempDir dir;
+    Write(dir.path / "small.png", Encode(".png", 8, 8));
+    for (const std::int64_t limit : {std::int64_t{64}, zv::kMaxPixelLimit, zv::kMaxPixelLimit + 1,
+                                     std::int64_t{1} << 60, INT64_MAX, std::int64_t{0}}) {
+        SCOPED_TRACE(limit);
+        const zv::LoadResult result = zv::LoadImageFile((dir.path / "small.png").string(), {limit});
+        EXPECT_EQ(result.status, zv::LoadStatus::kLoaded) << result.reason;
+    }
+}
+
 TEST(ImageLoader, ATruncatedJpegIsKeptButMarkedDamaged) {
     const Bytes whole = Encode(".jpg", 64, 48);
     EXPECT_EQ(zv::DecodeImageBytes(whole, {}).status, zv::LoadStatus::kLoaded);
