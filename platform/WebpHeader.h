@@ -6,8 +6,8 @@
 
 namespace zv {
 
-// WebP in its RIFF container: the lossy (VP8), lossless (VP8L) and extended (VP8X) kinds;
-// the extended kind's canvas is the size decoded.
+// WebP: the RIFF container with a lossy (VP8), lossless (VP8L) or extended (VP8X) image, or a
+// bare lossy or lossless bitstream, which OpenCV decodes as well.
 bool IsWebp(const CByteView& bytes);
 std::optional<ImageExtent> ReadWebpExtent(const CByteView& bytes);
 

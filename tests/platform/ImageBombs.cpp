@@ -97,6 +97,13 @@ Bytes WebpLossless() {
     return Riff("VP8L", payload);
 }
 
+Bytes WebpBareLossless() {
+    Bytes stream = {0x2F};
+    Le(stream, (kBombWidth - 1) | ((kBombHeight - 1) << 14), 4);
+    stream.resize(40, 0);
+    return stream;
+}
+
 Bytes WebpLossy() {
     Bytes payload = {0x10, 0x02, 0x00, 0x9D, 0x01, 0x2A};  // key frame, start code
     Le(payload, kBombWidth, 2);
@@ -201,6 +208,7 @@ std::vector<ImageBomb> MakeImageBombs() {
         {"tiff big-endian", Tiff(true)},
         {"webp lossless", WebpLossless()},
         {"webp lossy", WebpLossy()},
+        {"webp bare lossless bitstream", WebpBareLossless()},
         {"webp extended", WebpExtended()},
         {"pbm", Text("P4\n# a comment\n" + size + "\n")},
         {"pgm plain", Text("P2 " + size + " 255\n1 2 3\n")},

@@ -150,6 +150,9 @@ TEST(ImageLoader, EveryFormatDecodesAsOpenCvDecodesItAndHasItsHeadersSize) {
     const auto box = std::search(jp2.begin(), jp2.end(), std::begin("jp2c"), std::end("jp2c") - 1);
     ASSERT_NE(box, jp2.end());
     files.emplace_back(".j2k", Bytes(box + 4, jp2.end()));
+    // The bare bitstream of the lossless WebP file, without its container.
+    const Bytes& webp = files[4].second;
+    files.emplace_back("bare webp", Bytes(webp.begin() + 20, webp.end()));
     for (const auto& [name, bytes] : files) {
         SCOPED_TRACE(name + " of " + std::to_string(bytes.size()) + " bytes");
         const cv::Mat reference =
