@@ -51,12 +51,12 @@ class CliSession {
         : m_options(options), m_console(stdout), m_workbench(m_doc, m_log) {
         m_log.SetCapacity(kConsoleCapacity);
         m_workbench.SetJobCount(options.jobs);
+        if (options.maxPixels > 0) m_workbench.SetLoaderOptions({options.maxPixels});
         m_log.AddObserver(
             [this](const std::string& text, bool bNewLine) { m_console.OnLine(text, bNewLine); });
     }
 
     int Run() {
-        if (m_options.maxPixels > 0) zv::SetPixelLimit(m_options.maxPixels);
         if (int status = OpenSource(); status != 0) return status;
         if (int status = CheckFailures(); status != 0) return status;
         for (const CliStep& step : m_options.steps) {
@@ -154,7 +154,8 @@ class CliSession {
                         "step 'report' needs an evaluation: run 'test' or "
                         "'crossval' first");
         std::string error;
-        if (!WriteEvaluationReport(m_paths.Resolve(dir), record, error))
+        if (!WriteEvaluationReport(m_paths.Resolve(dir), record, error,
+                                   SampleImageLoader(m_workbench.GetLoaderOptions())))
             return Fail(1, "failed to write the report: " + error);
         return 0;
     }

@@ -2,6 +2,9 @@
 
 #include <array>
 #include <stdexcept>
+#include <string>
+
+#include "platform/LoaderOptions.h"
 
 namespace {
 
@@ -39,17 +42,18 @@ bool TakeValue(const std::vector<std::string>& args, std::size_t& i, const std::
     return true;
 }
 
-long long ParsePixelCount(const std::string& value) {
-    std::size_t used = 0;
-    long long pixels = 0;
-    try {
-        pixels = std::stoll(value, &used);
-    } catch (const std::exception&) {
-        used = 0;
+// A whole number from 1 to the loader's highest limit.
+long long ParsePixelCount(const std::string& text) {
+    const std::string message =
+        "--max-pixels needs a number from 1 to " + std::to_string(zv::kMaxPixelLimit);
+    long long value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') throw message;
+        value = value * 10 + (c - '0');
+        if (value > zv::kMaxPixelLimit) throw message;
     }
-    if (used != value.size() || pixels <= 0)
-        throw std::string("--max-pixels needs a positive number of pixels");
-    return pixels;
+    if (text.empty() || value < 1) throw message;
+    return value;
 }
 
 // A whole number from 1 to 1024.
@@ -76,7 +80,8 @@ const char* UsageText() {
            "  --pattern GLOB  images of the folder to load (default *.jpg, case ignored)\n"
            "  --workdir DIR   where the log, feature, model and error-set files go\n"
            "                  (default: the sample folder or the document's folder)\n"
-           "  --max-pixels N  refuse images of more than N pixels (default 100000000)\n"
+           "  --max-pixels N  refuse images of more than N pixels (default 100000000,\n"
+           "                  at most 1000000000000)\n"
            "  --jobs N        threads to use (default: one per core; 1 runs serially)\n"
            "  --version       print the version\n"
            "  report=DIR      after test or crossval: DIR/report.html and DIR/scores.csv\n";

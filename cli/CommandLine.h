@@ -12,7 +12,7 @@ struct CliStep {
 struct CliOptions {
     std::string pattern = "*.jpg";
     std::string workdir;
-    long long maxPixels = 0;  // 0: the loader's default
+    long long maxPixels = 0;  // 0: the loader's default; at most zv::kMaxPixelLimit
     std::string source;
     std::vector<CliStep> steps;
     int jobs = 0;  // threads; 0 is one per core

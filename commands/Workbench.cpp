@@ -87,6 +87,11 @@ void CWorkbench::SetJobCount(int jobs) {
     m_doc.m_sampleSet.m_nJobs = jobs;
 }
 
+void CWorkbench::SetLoaderOptions(const zv::LoaderOptions& options) {
+    m_loaderOptions = options;
+    m_doc.m_sampleSet.m_loaderOptions = options;
+}
+
 bool CWorkbench::IsEnabled(Command command) {
     return m_flags.IsEnabled(command);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "StageFlags.h"
+#include "platform/LoaderOptions.h"
 #include "platform/WorkFolderLock.h"
 #include "platform/WriteFailures.h"
 #include "report/EvaluationRecord.h"
@@ -37,6 +38,9 @@ class CWorkbench {
     // per core, 1 runs everything on the calling thread. Files and log lines do not depend on it.
     void SetJobCount(int jobs);
     int GetJobCount() const { return m_nJobs; }
+    // How images are loaded in this run (the pixel limit); the default unless set.
+    void SetLoaderOptions(const zv::LoaderOptions& options);
+    const zv::LoaderOptions& GetLoaderOptions() const { return m_loaderOptions; }
 
     // Called with (done, total) at the counting points of the long commands: images loaded,
     // features extracted, images tested, folds of the cross-validation.
@@ -165,4 +169,5 @@ class CWorkbench {
     Progress m_progress;
     std::atomic<bool> m_bStopRequested{false};
     int m_nJobs = 0;
+    zv::LoaderOptions m_loaderOptions;
 };

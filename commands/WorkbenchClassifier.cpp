@@ -85,7 +85,7 @@ bool CWorkbench::TestSample(const std::string& path, std::string* reason) {
 
 bool CWorkbench::RunTestSample(const std::string& path, std::string* reason) {
     if (!BeginCommand(Command::kTestSample)) return false;
-    const zv::LoadResult loaded = zv::LoadImageFile(path);
+    const zv::LoadResult loaded = zv::LoadImageFile(path, m_loaderOptions);
     if (reason != nullptr) *reason = loaded.reason;
     if (!loaded.HasImage()) return false;
     const cv::Mat& image = loaded.image;

@@ -9,6 +9,9 @@
 
 namespace {
 
+// Big enough for every path of the decoders, small enough to keep each run quick.
+const zv::LoaderOptions kOptions{4'000'000};
+
 void Check(bool condition) {
     if (!condition) __builtin_trap();
 }
@@ -17,21 +20,19 @@ void Check(bool condition) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
-    // Big enough for every path of the decoders, small enough to keep each run quick.
-    zv::SetPixelLimit(4'000'000);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::vector<unsigned char> bytes(data, data + size);
-    const zv::LoadResult result = zv::DecodeImageBytes(bytes);
+    const zv::LoadResult result = zv::DecodeImageBytes(bytes, kOptions);
     const bool hasImage =
         result.status == zv::LoadStatus::kLoaded || result.status == zv::LoadStatus::kDamaged;
     Check(result.HasImage() == hasImage);
     Check(result.status == zv::LoadStatus::kLoaded || !result.reason.empty());
     if (hasImage) {
         Check(result.image.type() == CV_8UC3);
-        Check(static_cast<std::int64_t>(result.image.total()) <= zv::GetPixelLimit());
+        Check(static_cast<std::int64_t>(result.image.total()) <= kOptions.nMaxPixels);
     }
     return 0;
 }

@@ -6,22 +6,18 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <opencv2/imgcodecs.hpp>
-#include <optional>
 
+#include "ImageHeader.h"
 #include "JpegDecoder.h"
 #include "StringFormat.h"
 
 namespace zv {
 namespace {
-
-std::atomic<std::int64_t> g_pixelLimit{kDefaultPixelLimit};
 
 using Bytes = std::vector<unsigned char>;
 
@@ -36,65 +32,27 @@ LoadResult Undecodable() {
     return Failure(LoadStatus::kUndecodable, "cannot decode image");
 }
 
-LoadResult TooLarge(std::int64_t width, std::int64_t height) {
+std::int64_t PixelLimit(const LoaderOptions& options) {
+    if (options.nMaxPixels <= 0) return kDefaultPixelLimit;
+    return std::min(options.nMaxPixels, kMaxPixelLimit);
+}
+
+LoadResult TooLarge(std::int64_t width, std::int64_t height, std::int64_t limit) {
     return Failure(LoadStatus::kTooLarge,
                    StrPrintf("image of %lld x %lld pixels is above the limit of %lld pixels",
                              static_cast<long long>(width), static_cast<long long>(height),
-                             static_cast<long long>(GetPixelLimit())));
+                             static_cast<long long>(limit)));
 }
 
-bool AboveLimit(std::int64_t width, std::int64_t height) {
+bool AboveLimit(std::int64_t width, std::int64_t height, std::int64_t limit) {
     // Divided, not multiplied: a header may claim 2^32 x 2^32.
-    return width > 0 && height > 0 && width > GetPixelLimit() / height;
-}
-
-// Reads the whole file; on failure `reason` is the system's ("Permission denied", ...).
-bool ReadFileBytes(const std::string& path, Bytes& bytes, std::string& reason) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0;
-    if (ok && S_ISDIR(info.st_mode)) errno = EISDIR, ok = false;
-    // No image within the pixel limit needs more than this many bytes, even uncompressed.
-    const std::int64_t maxBytes = GetPixelLimit() * 8 + (16 << 20);
-    if (ok && info.st_size > maxBytes) errno = EFBIG, ok = false;
-    if (ok) {
-        bytes.resize(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)));
-        std::size_t done = 0;
-        for (;;) {
-            if (done == bytes.size()) bytes.resize(done + 65536);  // a file that grew
-            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                ok = false;
-                break;
-            }
-            if (n == 0) break;
-            done += static_cast<std::size_t>(n);
-        }
-        bytes.resize(done);
-    }
-    if (!ok) reason = std::strerror(errno);
-    ::close(fd);
-    return ok;
+    return width > 0 && height > 0 && width > limit / height;
 }
 
 // --- header checks ---------------------------------------------------------------------------
 
 std::uint32_t BigEndian16(const Bytes& b, std::size_t at) {
     return (std::uint32_t{b[at]} << 8) | b[at + 1];
-}
-
-std::uint32_t BigEndian32(const Bytes& b, std::size_t at) {
-    return (BigEndian16(b, at) << 16) | BigEndian16(b, at + 2);
-}
-
-std::uint32_t LittleEndian32(const Bytes& b, std::size_t at) {
-    return b[at] | (std::uint32_t{b[at + 1]} << 8) | (std::uint32_t{b[at + 2]} << 16) |
-           (std::uint32_t{b[at + 3]} << 24);
 }
 
 bool IsJpeg(const Bytes& b) {
@@ -152,22 +110,6 @@ JpegLayout WalkJpeg(const Bytes& b) {
     return layout;
 }
 
-// Width and height from the header of the formats that tell them up front.
-std::optional<std::pair<std::int64_t, std::int64_t>> HeaderSize(const Bytes& b) {
-    static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    if (b.size() >= 24 && std::memcmp(b.data(), kPng, 8) == 0)
-        return std::make_pair<std::int64_t, std::int64_t>(BigEndian32(b, 16), BigEndian32(b, 20));
-    if (b.size() >= 26 && b[0] == 'B' && b[1] == 'M') {
-        if (LittleEndian32(b, 14) == 12)  // the old OS/2 header: 16-bit sizes
-            return std::make_pair<std::int64_t, std::int64_t>(b[18] | (b[19] << 8),
-                                                              b[20] | (b[21] << 8));
-        const auto width = static_cast<std::int32_t>(LittleEndian32(b, 18));
-        const auto height = static_cast<std::int32_t>(LittleEndian32(b, 22));
-        return std::make_pair(std::abs(std::int64_t{width}), std::abs(std::int64_t{height}));
-    }
-    return std::nullopt;
-}
-
 // --- GIF -------------------------------------------------------------------------------------
 
 struct GifSource {
@@ -199,14 +141,15 @@ cv::Vec3b ColorAt(const ColorMapObject* map, int index) {
 
 // Decodes the frame whose descriptor was just read. The picture is the logical screen clipped
 // to the frame's bottom-right corner: a huge screen around a tiny frame costs nothing.
-LoadResult DecodeGifFrame(GifFileType* gif, const GraphicsControlBlock& gcb) {
+LoadResult DecodeGifFrame(GifFileType* gif, const GraphicsControlBlock& gcb, std::int64_t limit) {
     const GifImageDesc& d = gif->Image;
     if (d.Width <= 0 || d.Height <= 0 || gif->SWidth <= 0 || gif->SHeight <= 0)
         return Undecodable();
-    if (AboveLimit(d.Width, d.Height)) return TooLarge(d.Width, d.Height);
+    if (AboveLimit(d.Width, d.Height, limit)) return TooLarge(d.Width, d.Height, limit);
     const int width = std::min(gif->SWidth, d.Left + d.Width);
     const int height = std::min(gif->SHeight, d.Top + d.Height);
-    if (AboveLimit(width, height)) return TooLarge(width, height);  // a frame far into the screen
+    if (AboveLimit(width, height, limit))
+        return TooLarge(width, height, limit);  // a frame far into the screen
     const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
     if (map == nullptr) return Undecodable();
 
@@ -234,7 +177,7 @@ LoadResult DecodeGifFrame(GifFileType* gif, const GraphicsControlBlock& gcb) {
     return result;
 }
 
-LoadResult DecodeGif(const Bytes& bytes) {
+LoadResult DecodeGif(const Bytes& bytes, std::int64_t limit) {
     GifSource source{&bytes, 0};
     int error = 0;
     std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&source, &ReadGifBytes, &error));
@@ -246,7 +189,7 @@ LoadResult DecodeGif(const Bytes& bytes) {
         if (DGifGetRecordType(gif.get(), &type) != GIF_OK) return Undecodable();
         if (type == IMAGE_DESC_RECORD_TYPE) {
             if (DGifGetImageDesc(gif.get()) != GIF_OK) return Undecodable();
-            return DecodeGifFrame(gif.get(), gcb);
+            return DecodeGifFrame(gif.get(), gcb, limit);
         }
         if (type != EXTENSION_RECORD_TYPE) return Undecodable();  // ended without a frame
         int code = 0;
@@ -267,47 +210,104 @@ bool HasDicomSignature(const Bytes& bytes) {
     return bytes.size() >= 132 && std::memcmp(bytes.data() + 128, "DICM", 4) == 0;
 }
 
-LoadResult DecodeWithOpenCv(const Bytes& bytes) {
-    if (HasDicomSignature(bytes)) return Undecodable();
-    if (const auto size = HeaderSize(bytes); size && AboveLimit(size->first, size->second))
-        return TooLarge(size->first, size->second);
-    JpegLayout jpeg;
-    const bool bJpeg = IsJpeg(bytes);
-    if (bJpeg) {
-        jpeg = WalkJpeg(bytes);
-        if (AboveLimit(jpeg.width, jpeg.height)) return TooLarge(jpeg.width, jpeg.height);
-    }
+// Every JPEG goes through libjpeg's memory source, which gives the pixels of OpenCV's file
+// reader (cv::imdecode's own source differs on data that ends early).
+LoadResult DecodeJpeg(const Bytes& bytes, std::int64_t limit) {
+    const JpegLayout jpeg = WalkJpeg(bytes);
+    if (AboveLimit(jpeg.width, jpeg.height, limit)) return TooLarge(jpeg.width, jpeg.height, limit);
     LoadResult result;
-    // An intact JPEG of the plain kinds decodes faster straight to blue-green-red, to the same
-    // pixels; a damaged one keeps OpenCV's way of decoding what is there.
-    if (bJpeg && jpeg.bEndOfImage) result.image = DecodeJpegBgr(bytes);
-    if (result.image.empty())
-        result.image = cv::imdecode(bytes, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
+    // The decoder checks the limit against the size libjpeg reads, should the walk above have
+    // found none.
+    result.image = DecodeJpegBgr(bytes, limit);
     if (result.image.empty()) return Undecodable();
-    if (AboveLimit(result.image.cols, result.image.rows))
-        return TooLarge(result.image.cols, result.image.rows);
     result.status = LoadStatus::kLoaded;
-    if (bJpeg && !jpeg.bEndOfImage) {
+    if (!jpeg.bEndOfImage) {
         result.status = LoadStatus::kDamaged;
         result.reason = "the JPEG data ends early (no end-of-image marker)";
     }
     return result;
 }
 
+// Everything else OpenCV decodes only once its header has told a size within the limit.
+LoadResult DecodeWithOpenCv(const Bytes& bytes, std::int64_t limit) {
+    if (HasDicomSignature(bytes)) return Undecodable();
+    const ImageHeaderInfo header = ReadImageHeader(bytes);
+    if (!header.bKnownFormat || !header.extent) return Undecodable();
+    const ImageExtent size = *header.extent;
+    if (AboveLimit(size.width, size.height, limit)) return TooLarge(size.width, size.height, limit);
+    LoadResult result;
+    result.image = cv::imdecode(bytes, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
+    if (result.image.empty()) return Undecodable();
+    // Should a decoder ever make more of a file than its header said.
+    if (AboveLimit(result.image.cols, result.image.rows, limit))
+        return TooLarge(result.image.cols, result.image.rows, limit);
+    result.status = LoadStatus::kLoaded;
+    return result;
+}
+
+LoadResult Decode(const Bytes& bytes, std::int64_t limit) {
+    if (IsGif(bytes)) return DecodeGif(bytes, limit);
+    if (IsJpeg(bytes)) return DecodeJpeg(bytes, limit);
+    return DecodeWithOpenCv(bytes, limit);
+}
+
 }  // namespace
 
-void SetPixelLimit(std::int64_t pixels) {
-    g_pixelLimit.store(pixels > 0 ? pixels : kDefaultPixelLimit);
+bool ReadFileBytes(const std::string& path, const LoaderOptions& options, Bytes& bytes,
+                   std::string& reason) {
+    const std::int64_t limit = PixelLimit(options);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        reason = std::strerror(EISDIR);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        reason = "not a regular file";
+        return false;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    bool ok = ::fstat(fd, &info) == 0;
+    if (ok && !S_ISREG(info.st_mode)) {  // replaced since the look above
+        ::close(fd);
+        reason = "not a regular file";
+        return false;
+    }
+    // No image within the pixel limit needs more than this many bytes, even uncompressed.
+    const std::int64_t maxBytes = limit * 8 + (16 << 20);
+    if (ok && info.st_size > maxBytes) errno = EFBIG, ok = false;
+    if (ok) {
+        bytes.resize(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)));
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                ok = false;
+                break;
+            }
+            if (n == 0) break;  // a file that shrank
+            done += static_cast<std::size_t>(n);
+        }
+        bytes.resize(done);
+    }
+    if (!ok) reason = std::strerror(errno);
+    ::close(fd);
+    return ok;
 }
 
-std::int64_t GetPixelLimit() {
-    return g_pixelLimit.load();
-}
 
-LoadResult DecodeImageBytes(const Bytes& bytes) {
+LoadResult DecodeImageBytes(const Bytes& bytes, const LoaderOptions& options) {
     // No image, however hostile, may end the process.
     try {
-        return IsGif(bytes) ? DecodeGif(bytes) : DecodeWithOpenCv(bytes);
+        return Decode(bytes, PixelLimit(options));
     } catch (const std::bad_alloc&) {
         return Failure(LoadStatus::kUndecodable, "not enough memory to decode image");
     } catch (const std::exception&) {
@@ -315,22 +315,23 @@ LoadResult DecodeImageBytes(const Bytes& bytes) {
     }
 }
 
-LoadResult LoadImageFile(const std::string& path) {
+LoadResult LoadImageFile(const std::string& path, const LoaderOptions& options) {
     Bytes bytes;
     std::string reason;
-    if (!ReadFileBytes(path, bytes, reason)) return Failure(LoadStatus::kUnreadable, reason);
-    return DecodeImageBytes(bytes);
+    if (!ReadFileBytes(path, options, bytes, reason))
+        return Failure(LoadStatus::kUnreadable, reason);
+    return DecodeImageBytes(bytes, options);
 }
 
-cv::Mat LoadColorImage(const std::string& path) {
-    return LoadImageFile(path).image;
+cv::Mat LoadColorImage(const std::string& path, const LoaderOptions& options) {
+    return LoadImageFile(path, options).image;
 }
 
-cv::Mat DecodeGifFirstFrame(const std::string& path) {
+cv::Mat DecodeGifFirstFrame(const std::string& path, const LoaderOptions& options) {
     Bytes bytes;
     std::string reason;
-    if (!ReadFileBytes(path, bytes, reason) || !IsGif(bytes)) return {};
-    return DecodeImageBytes(bytes).image;
+    if (!ReadFileBytes(path, options, bytes, reason) || !IsGif(bytes)) return {};
+    return DecodeImageBytes(bytes, options).image;
 }
 
 }  // namespace zv

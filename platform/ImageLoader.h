@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "LoaderOptions.h"
+
 namespace zv {
 
 // How a file fared in the loader. A damaged image (a JPEG that ends before its end-of-image
@@ -18,22 +20,24 @@ struct LoadResult {
     bool HasImage() const { return !image.empty(); }
 };
 
-// Images above this many pixels are refused before they are decoded where the header tells
-// the size, else right after. Default 100 megapixels; safe to call from any thread.
-inline constexpr std::int64_t kDefaultPixelLimit = 100'000'000;
-void SetPixelLimit(std::int64_t pixels);
-std::int64_t GetPixelLimit();
-
-// Decodes an image file as 8-bit blue-green-red, ignoring EXIF orientation. GIF files, which
-// this OpenCV cannot read, are decoded (first frame) through giflib. Never throws.
-LoadResult LoadImageFile(const std::string& path);
+// Decodes an image file as 8-bit blue-green-red, ignoring EXIF orientation, to the pixels that
+// cv::imread gives, damaged JPEG files included. GIF files, which this OpenCV cannot read, are
+// decoded (first frame) through giflib. Only regular files are read (a device or a FIFO is
+// refused unopened), and no more bytes than the file's size. Never throws.
+LoadResult LoadImageFile(const std::string& path, const LoaderOptions& options);
 // The same for the bytes of a file.
-LoadResult DecodeImageBytes(const std::vector<unsigned char>& bytes);
+LoadResult DecodeImageBytes(const std::vector<unsigned char>& bytes, const LoaderOptions& options);
+
+// Reads a regular file whole, but no more than the size it had when opened nor more than an
+// image within the pixel limit can take; on failure `reason` says why ("Permission denied",
+// "not a regular file", ...). A device, a FIFO or a socket is refused without being read.
+bool ReadFileBytes(const std::string& path, const LoaderOptions& options,
+                   std::vector<unsigned char>& bytes, std::string& reason);
 
 // LoadImageFile's image alone: empty on failure.
-cv::Mat LoadColorImage(const std::string& path);
+cv::Mat LoadColorImage(const std::string& path, const LoaderOptions& options);
 
 // The first frame of a GIF file as 8-bit blue-green-red; empty when it is not a readable GIF.
-cv::Mat DecodeGifFirstFrame(const std::string& path);
+cv::Mat DecodeGifFirstFrame(const std::string& path, const LoaderOptions& options);
 
 }  // namespace zv

@@ -10,74 +10,80 @@
 namespace zv {
 namespace {
 
-// OpenCV's own limits on a decoded image; larger files are left to it to refuse.
+// OpenCV's own limits on a decoded image; it refuses larger files, and so does this.
 constexpr long long kMaxSide = 1 << 20;
 constexpr long long kMaxPixels = 1LL << 30;
 
 struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
-    bool bWarned;
 };
 
 extern "C" void ExitOnError(j_common_ptr cinfo) {
     std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
 }
 
-// Level -1 is a warning (corrupt data the library worked around); higher levels are traces.
-extern "C" void NoteMessage(j_common_ptr cinfo, int level) {
-    if (level < 0) reinterpret_cast<ErrorManager*>(cinfo->err)->bWarned = true;
-}
-
+// Warnings (corrupt data worked around, data that ends early) do not stop the decoding, as
+// they do not in OpenCV's reader; nothing is printed.
 extern "C" void SilentOutput(j_common_ptr) {}
-
-bool IsPlainColourSpace(J_COLOR_SPACE space, int components) {
-    if (components == 1) return space == JCS_GRAYSCALE;
-    return components == 3 && (space == JCS_YCbCr || space == JCS_RGB);
-}
 
 bool HasJpegSignature(const std::vector<unsigned char>& bytes) {
     return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
 }
 
+// OpenCV's conversion of the (inverted, as Adobe writes them) CMYK samples to blue-green-red.
+void CmykRowToBgr(const JSAMPLE* cmyk, uchar* bgr, int width) {
+    for (int x = 0; x < width; ++x, cmyk += 4, bgr += 3) {
+        const int k = cmyk[3];
+        bgr[2] = static_cast<uchar>(k - ((255 - cmyk[0]) * k >> 8));
+        bgr[1] = static_cast<uchar>(k - ((255 - cmyk[1]) * k >> 8));
+        bgr[0] = static_cast<uchar>(k - ((255 - cmyk[2]) * k >> 8));
+    }
+}
+
 // Kept free of objects with destructors, since libjpeg leaves through longjmp on an error.
-// `image` and `rows` belong to the caller for that reason.
-bool DecodeInto(const std::vector<unsigned char>& bytes, cv::Mat& image,
-                std::vector<JSAMPROW>& rows) {
+// `image`, `cmyk` and `rows` belong to the caller for that reason. True when every row was
+// decoded; an error after that (in the data past the last row) keeps the image, as OpenCV does.
+bool DecodeInto(const std::vector<unsigned char>& bytes, long long maxPixels, cv::Mat& image,
+                cv::Mat& cmyk, std::vector<JSAMPROW>& rows) {
     jpeg_decompress_struct cinfo;
     ErrorManager errors;
+    volatile bool bRowsDone = false;
     cinfo.err = jpeg_std_error(&errors.pub);
     errors.pub.error_exit = ExitOnError;
-    errors.pub.emit_message = NoteMessage;
     errors.pub.output_message = SilentOutput;
-    errors.bWarned = false;
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&cinfo);
-        return false;
+        return bRowsDone;
     }
     jpeg_create_decompress(&cinfo);
+    // The memory source ends data that stops early with an end-of-image marker, as the file
+    // source of OpenCV's file reader does: the rows never reached stay grey.
     jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
-    bool ok = jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK && !errors.bWarned &&
-              IsPlainColourSpace(cinfo.jpeg_color_space, cinfo.num_components);
+    bool ok = jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK;
     const long long width = cinfo.image_width, height = cinfo.image_height;
     ok = ok && width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&
-         width * height <= kMaxPixels;
+         width * height <= kMaxPixels && width * height <= maxPixels;
     if (ok) {
-        cinfo.out_color_space = JCS_EXT_BGR;
+        const bool bFourComponents = cinfo.num_components == 4;
+        cinfo.out_color_space = bFourComponents ? JCS_CMYK : JCS_EXT_BGR;
         jpeg_start_decompress(&cinfo);
-        image.create(static_cast<int>(cinfo.output_height), static_cast<int>(cinfo.output_width),
-                     CV_8UC3);
-        rows.resize(image.rows);
-        for (int y = 0; y < image.rows; ++y) rows[y] = image.ptr<JSAMPLE>(y);
-        while (cinfo.output_scanline < cinfo.output_height && !errors.bWarned) {
-            const JDIMENSION done =
-                jpeg_read_scanlines(&cinfo, rows.data() + cinfo.output_scanline,
-                                    cinfo.output_height - cinfo.output_scanline);
-            if (done == 0) break;
+        const int outRows = static_cast<int>(cinfo.output_height);
+        const int outCols = static_cast<int>(cinfo.output_width);
+        image.create(outRows, outCols, CV_8UC3);
+        if (bFourComponents) cmyk.create(1, outCols, CV_8UC4);
+        rows.resize(static_cast<std::size_t>(outRows));
+        for (int y = 0; y < outRows; ++y)
+            rows[y] = bFourComponents ? cmyk.ptr<JSAMPLE>(0) : image.ptr<JSAMPLE>(y);
+        while (cinfo.output_scanline < cinfo.output_height) {
+            const int y = static_cast<int>(cinfo.output_scanline);
+            const JDIMENSION want = bFourComponents ? 1 : cinfo.output_height - y;
+            if (jpeg_read_scanlines(&cinfo, rows.data() + y, want) == 0) break;
+            if (bFourComponents) CmykRowToBgr(cmyk.ptr<JSAMPLE>(0), image.ptr<uchar>(y), outCols);
         }
-        ok = cinfo.output_scanline == cinfo.output_height && !errors.bWarned;
+        ok = cinfo.output_scanline == cinfo.output_height;
+        bRowsDone = ok;
         if (ok) jpeg_finish_decompress(&cinfo);
-        ok = ok && !errors.bWarned;
     }
     jpeg_destroy_decompress(&cinfo);
     return ok;
@@ -85,11 +91,11 @@ bool DecodeInto(const std::vector<unsigned char>& bytes, cv::Mat& image,
 
 }  // namespace
 
-cv::Mat DecodeJpegBgr(const std::vector<unsigned char>& bytes) {
+cv::Mat DecodeJpegBgr(const std::vector<unsigned char>& bytes, std::int64_t maxPixels) {
     if (!HasJpegSignature(bytes)) return {};
-    cv::Mat image;
+    cv::Mat image, cmyk;
     std::vector<JSAMPROW> rows;
-    if (!DecodeInto(bytes, image, rows)) return {};
+    if (!DecodeInto(bytes, maxPixels, image, cmyk, rows)) return {};
     return image;
 }
 

@@ -1,14 +1,17 @@
 #pragma once
+#include <cstdint>
 #include <opencv2/core.hpp>
 #include <vector>
 
 namespace zv {
 
-// Decodes the bytes of a JPEG file through libjpeg straight into 8-bit blue-green-red, with
-// the library's default DCT and upsampling, as OpenCV's own decoder does. Empty whenever this
-// is not the plain case that gives the same pixels as cv::imdecode: not a JPEG, not 1 or 3
-// components (CMYK, YCCK), too large, or any warning or error from libjpeg (damaged data).
-// Callers then fall back to cv::imdecode.
-cv::Mat DecodeJpegBgr(const std::vector<unsigned char>& bytes);
+// Decodes the bytes of a JPEG file through libjpeg into 8-bit blue-green-red, to the pixels that
+// cv::imread gives for a file of these bytes: the library's default DCT and upsampling, CMYK
+// and YCCK converted as OpenCV converts them, and data that ends early completed as libjpeg's
+// file source completes it (the rows never reached grey). Empty where cv::imread gives
+// nothing: not a JPEG, above OpenCV's size limits, or an error before the last row. Also empty,
+// before anything is allocated, for an image of more than `maxPixels` pixels.
+cv::Mat DecodeJpegBgr(const std::vector<unsigned char>& bytes,
+                      std::int64_t maxPixels = std::int64_t{1} << 30);
 
 }  // namespace zv

@@ -162,7 +162,13 @@ const char* Title(EvaluationKind kind) {
 }  // namespace
 
 cv::Mat LoadSampleImage(const CEvaluatedSample& sample) {
-    return zv::LoadColorImage(sample.path);
+    return zv::LoadColorImage(sample.path, zv::LoaderOptions{});
+}
+
+ImageSource SampleImageLoader(const zv::LoaderOptions& options) {
+    return [options](const CEvaluatedSample& sample) {
+        return zv::LoadColorImage(sample.path, options);
+    };
 }
 
 std::string RenderHtmlReport(const CEvaluationRecord& record, const ImageSource& images) {

@@ -3,14 +3,18 @@
 #include <opencv2/core.hpp>
 #include <string>
 
+#include "platform/LoaderOptions.h"
+
 struct CEvaluationRecord;
 struct CEvaluatedSample;
 
 // Supplies the image of a misclassified sample for its thumbnail; empty when it cannot.
 using ImageSource = std::function<cv::Mat(const CEvaluatedSample&)>;
 
-// Decodes the sample's file.
+// Decodes the sample's file with the loader's default settings.
 cv::Mat LoadSampleImage(const CEvaluatedSample& sample);
+// Decodes the sample's file with a run's loader settings.
+ImageSource SampleImageLoader(const zv::LoaderOptions& options);
 
 // Misclassified images shown as thumbnails at most; the rest are listed by name only.
 constexpr int kMaxThumbnails = 200;

@@ -139,7 +139,7 @@ void CSampleSet::CountLabels() {
 zv::LoadResult CSampleSet::LoadCurrentImage(const std::u16string& path) {
     m_pCurrentImage.release();  // before decoding, so two images are never held at once
     m_strPendingImage.clear();
-    zv::LoadResult result = zv::LoadImageFile(zv::PathToNarrow(path));
+    zv::LoadResult result = zv::LoadImageFile(zv::PathToNarrow(path), m_loaderOptions);
     m_pCurrentImage = result.image;
     return result;
 }

@@ -11,6 +11,7 @@
 #include "classifier/BoostingTree.h"
 #include "features/FeatureKind.h"
 #include "features/ImageFeatures.h"
+#include "platform/LoaderOptions.h"
 
 class CIntegralHist;
 namespace zv {
@@ -164,6 +165,8 @@ class CSampleSet {
     // Threads for decoding and feature computation, and for training: 0 is one per core,
     // 1 does everything on the calling thread.
     int m_nJobs = 0;
+    // The run's loader settings (the pixel limit) for every decode of a sample.
+    zv::LoaderOptions m_loaderOptions;
     // Parallel to m_fileNames; may be shorter, then the missing entries are not computed yet.
     std::vector<SampleFeatures> m_sampleFeatures;
     // Names of the last document read that were refused as not being file names.

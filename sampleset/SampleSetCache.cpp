@@ -35,7 +35,8 @@ struct Probe {
     cv::Mat image;
 };
 
-Probe ProbeFile(const std::u16string& path, CFeatureEngine& engine, bool bKeepImage) {
+Probe ProbeFile(const std::u16string& path, const zv::LoaderOptions& options,
+                CFeatureEngine& engine, bool bKeepImage) {
     Probe probe;
     probe.features.bComputed = true;
     probe.features.strPath = path;
@@ -46,7 +47,7 @@ Probe ProbeFile(const std::u16string& path, CFeatureEngine& engine, bool bKeepIm
         probe.reason = std::strerror(errno);
         return probe;
     }
-    zv::LoadResult loaded = zv::LoadImageFile(narrow);
+    zv::LoadResult loaded = zv::LoadImageFile(narrow, options);
     probe.status = loaded.status;
     probe.reason = std::move(loaded.reason);
     if (!loaded.HasImage()) return probe;
@@ -133,7 +134,8 @@ void CSampleSet::ProbeAndAddImages(
             if (!IsStorableName(names[first + k])) return;  // never decoded
             // Only the last name's image can end up as the current image.
             const bool bLast = first + k == count - 1;
-            probes[k] = ProbeFile(m_strFolder + names[first + k], engines.Get(worker), bLast);
+            probes[k] = ProbeFile(m_strFolder + names[first + k], m_loaderOptions,
+                                  engines.Get(worker), bLast);
         });
         for (int k = 0; k < size; ++k) {
             if (k > 0 && stop && stop()) return;
@@ -184,6 +186,7 @@ void CSampleSet::EnsureFeatures(const std::vector<int>& samples) {
     if (m_sampleFeatures.size() < m_fileNames.size()) m_sampleFeatures.resize(m_fileNames.size());
     zv::ParallelFor(static_cast<int>(stale.size()), workers, [&](int k, int worker) {
         const int s = stale[k];
-        m_sampleFeatures[s] = ProbeFile(GetFilePath(s), engines.Get(worker), false).features;
+        m_sampleFeatures[s] =
+            ProbeFile(GetFilePath(s), m_loaderOptions, engines.Get(worker), false).features;
     });
 }

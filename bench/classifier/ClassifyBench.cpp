@@ -66,7 +66,7 @@ void BM_Pipeline(benchmark::State& state) {
             Fastest([&] {
                 for (auto& v : vectors) v.clear();
                 for (const int s : set.m_testIndices) {
-                    const cv::Mat image = zv::LoadColorImage(zv::ToNarrow(set.GetFilePath(s)));
+                    const cv::Mat image = zv::LoadColorImage(zv::ToNarrow(set.GetFilePath(s)), {});
                     CIntegralHist* hists[kFeatureKinds] = {set.m_pColorHist.get(),
                                                            set.m_pEdgeHist.get()};
                     for (int k = 0; k < kFeatureKinds; ++k) {

@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
                 cv::imread(path, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
         }));
         direct.Add(Measure([&] {
-            for (const auto& path : paths) zv::LoadColorImage(path);
+            for (const auto& path : paths) zv::LoadColorImage(path, zv::LoaderOptions{});
         }));
         steps.Add(Measure([&] { RunSteps(folder, jobs, {"split", "extract", "train", "test"}); }));
         crossval.Add(Measure([&] { RunSteps(folder, jobs, {"crossval"}); }));

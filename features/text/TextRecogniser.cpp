@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <iterator>
 #include <opencv2/imgproc.hpp>
 #include <string_view>
@@ -26,20 +25,6 @@ double ThreadCpuMs() {
 std::string FullSignature(const COcrEngine& engine, const COcrSettings& settings) {
     return engine.Signature() + " maxside=" + std::to_string(settings.m_nMaxSide) +
            " cpu-deadline=" + std::to_string(settings.m_nDeadlineMs);
-}
-
-bool ReadBytes(const std::string& path, std::vector<unsigned char>& bytes, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open the file";
-        return false;
-    }
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-    if (in.bad()) {
-        error = "cannot read the file";
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -109,7 +94,7 @@ CTextSample CTextRecogniser::Recognise(const std::string& path, int worker,
                                        const std::atomic<bool>* cancel) {
     CTextSample sample;
     std::vector<unsigned char> bytes;
-    if (!ReadBytes(path, bytes, sample.m_strReason)) {
+    if (!zv::ReadFileBytes(path, m_settings.m_loaderOptions, bytes, sample.m_strReason)) {
         sample.m_status = TextStatus::kFailed;
         return sample;
     }
@@ -121,7 +106,7 @@ CTextSample CTextRecogniser::Recognise(const std::string& path, int worker,
         return sample;
     }
 
-    zv::LoadResult loaded = zv::DecodeImageBytes(bytes);
+    zv::LoadResult loaded = zv::DecodeImageBytes(bytes, m_settings.m_loaderOptions);
     if (!loaded.HasImage()) {
         sample.m_status = TextStatus::kFailed;
         sample.m_strReason = loaded.reason;

@@ -122,6 +122,9 @@ TEST(CommandLine, RejectsBadUsageWithStatusTwo) {
         {"--workdir", "--workdir needs a value"},
         {"--jobs 0 .", "--jobs needs a number from 1"},
         {"--jobs=two .", "--jobs needs a number from 1"},
+        {"--max-pixels 1152921504606846976 .", "--max-pixels needs a number from 1 to "},
+        {"--max-pixels 1000000000001 .", "--max-pixels needs a number from 1 to "},
+        {"--max-pixels 0 .", "--max-pixels needs a number from 1 to "},
     };
     for (const auto& [args, message] : cases) {
         const Result r = RunCli(dir.path, args);
@@ -132,6 +135,7 @@ TEST(CommandLine, RejectsBadUsageWithStatusTwo) {
     const Result help = RunCli(dir.path, "--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(Has(help.out, "usage: zorvane-cli"));
+    EXPECT_TRUE(Has(help.out, "at most 1000000000000")) << help.out;
     const Result version = RunCli(dir.path, "--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "zorvane-cli 0.8.0\n");
@@ -542,6 +546,32 @@ TEST(CommandLine, NamesEverySkippedOrDamagedFileWithItsReason) {
                     "limit of 100 pixels\n"))
         << limited.err;
     EXPECT_EQ(RunCli(dir.path, "--max-pixels lots samples").status, 2);
+}
+
+// A device or a FIFO named like an image is skipped, in the folder and as the image to classify;
+// the run neither waits for a writer nor reads /dev/zero until memory runs out.
+TEST(CommandLine, DevicesAndFifosNamedLikeImagesAreSkippedUnread) {
+    TempDir dir;
+    const fs::path samples = dir.path / "samples";
+    MakeSmallFolder(samples, 3);
+    fs::create_symlink("/dev/zero", samples / "1zero.jpg");
+    ASSERT_EQ(::mkfifo((samples / "1fifo.jpg").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((dir.path / "new.jpg").c_str(), 0600), 0);
+    const std::string bounded = "ulimit -v 2000000 && timeout 60";
+    const Result r = RunCli(dir.path, "--workdir work --max-pixels 1000000000000 samples", bounded);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "Spam images:     3     Normal images:     3\n")) << r.out;
+    for (const char* line : {"zorvane-cli: skipped 1zero.jpg: not a regular file\n",
+                             "zorvane-cli: skipped 1fifo.jpg: not a regular file\n"})
+        EXPECT_TRUE(Has(r.err, line)) << line << " in:\n" << r.err;
+    for (const char* image : {"/dev/zero", "new.jpg"}) {
+        const Result c = RunCli(dir.path,
+                                "--workdir work samples split extract train classify=" +
+                                    std::string(image),
+                                bounded);
+        EXPECT_EQ(c.status, 1) << image << ": " << c.err;
+        EXPECT_TRUE(Has(c.err, "not a regular file")) << image << ": " << c.err;
+    }
 }
 
 TEST(CommandLine, AnUnreadableFolderOrAPatternWithoutMatchesIsAnError) {

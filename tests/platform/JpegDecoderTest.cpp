@@ -30,7 +30,6 @@ struct JpegKind {
     int restartRows;
     bool arithmetic;
     std::size_t keepBytes;  // 0 keeps the whole file, else the file is cut to this length
-    bool fastPath;          // whether the direct decoder is expected to take it
 };
 
 // Noise over gradients, so that chroma subsampling and upsampling change pixels.
@@ -88,49 +87,46 @@ bool SamePixels(const cv::Mat& a, const cv::Mat& b) {
 }
 
 constexpr JpegKind kKinds[] = {
-    // name, w, h, comps, space, h, v, progressive, restart rows, arithmetic, cut, fast
-    {"baseline420", 160, 120, 3, JCS_YCbCr, 2, 2, false, 0, false, 0, true},
-    {"baseline422", 160, 120, 3, JCS_YCbCr, 2, 1, false, 0, false, 0, true},
-    {"baseline444", 160, 120, 3, JCS_YCbCr, 1, 1, false, 0, false, 0, true},
-    {"progressive", 160, 120, 3, JCS_YCbCr, 2, 2, true, 0, false, 0, true},
-    {"restarts", 160, 120, 3, JCS_YCbCr, 2, 2, false, 1, false, 0, true},
-    {"arithmetic", 160, 120, 3, JCS_YCbCr, 2, 2, false, 0, true, 0, true},
-    {"greyscale", 97, 61, 1, JCS_GRAYSCALE, 1, 1, false, 0, false, 0, true},
-    {"rgbNoTransform", 64, 48, 3, JCS_RGB, 1, 1, false, 0, false, 0, true},
-    {"oddSize420", 17, 13, 3, JCS_YCbCr, 2, 2, false, 0, false, 0, true},
-    {"onePixel", 1, 1, 3, JCS_YCbCr, 2, 2, false, 0, false, 0, true},
-    {"tall422", 3, 301, 3, JCS_YCbCr, 2, 1, true, 0, false, 0, true},
-    {"cmyk", 64, 48, 4, JCS_CMYK, 1, 1, false, 0, false, 0, false},
-    {"ycck", 64, 48, 4, JCS_YCCK, 1, 1, false, 0, false, 0, false},
-    {"truncated", 160, 120, 3, JCS_YCbCr, 2, 2, false, 0, false, 1500, false},
-    {"truncatedProgressive", 160, 120, 3, JCS_YCbCr, 2, 2, true, 0, false, 1200, false},
-    {"headerOnly", 160, 120, 3, JCS_YCbCr, 2, 2, false, 0, false, 200, false},
+    // name, w, h, comps, space, h, v, progressive, restart rows, arithmetic, cut
+    {"baseline420", 160, 120, 3, JCS_YCbCr, 2, 2, false, 0, false, 0},
+    {"baseline422", 160, 120, 3, JCS_YCbCr, 2, 1, false, 0, false, 0},
+    {"baseline444", 160, 120, 3, JCS_YCbCr, 1, 1, false, 0, false, 0},
+    {"progressive", 160, 120, 3, JCS_YCbCr, 2, 2, true, 0, false, 0},
+    {"restarts", 160, 120, 3, JCS_YCbCr, 2, 2, false, 1, false, 0},
+    {"arithmetic", 160, 120, 3, JCS_YCbCr, 2, 2, false, 0, true, 0},
+    {"greyscale", 97, 61, 1, JCS_GRAYSCALE, 1, 1, false, 0, false, 0},
+    {"rgbNoTransform", 64, 48, 3, JCS_RGB, 1, 1, false, 0, false, 0},
+    {"oddSize420", 17, 13, 3, JCS_YCbCr, 2, 2, false, 0, false, 0},
+    {"onePixel", 1, 1, 3, JCS_YCbCr, 2, 2, false, 0, false, 0},
+    {"tall422", 3, 301, 3, JCS_YCbCr, 2, 1, true, 0, false, 0},
+    {"cmyk", 64, 48, 4, JCS_CMYK, 1, 1, false, 0, false, 0},
+    {"ycck", 64, 48, 4, JCS_YCCK, 1, 1, false, 0, false, 0},
+    {"truncated", 160, 120, 3, JCS_YCbCr, 2, 2, false, 0, false, 1500},
+    {"truncatedProgressive", 160, 120, 3, JCS_YCbCr, 2, 2, true, 0, false, 1200},
+    {"headerOnly", 160, 120, 3, JCS_YCbCr, 2, 2, false, 0, false, 200},
 };
 
 }  // namespace
 
-// Every kind decodes through the loader to exactly what OpenCV gives; the direct decoder
-// takes only the kinds it can decode identically and declines the rest.
-TEST(JpegDecoder, MatchesOpenCvPixelForPixelOrDeclines) {
+// Every kind, the damaged ones included, decodes to exactly what OpenCV's file reader gives,
+// both directly and through the loader; what it cannot decode, neither does the loader.
+TEST(JpegDecoder, MatchesOpenCvPixelForPixel) {
     TempDir dir;
     for (const JpegKind& kind : kKinds) {
         SCOPED_TRACE(kind.name);
         const fs::path path = dir.path / (std::string(kind.name) + ".jpg");
         WriteJpeg(path, kind);
-        // The loader decodes the file's bytes, so OpenCV's answer is that of imdecode; for a
-        // file cut short it differs from imread's.
-        const std::vector<unsigned char> bytes = ReadBytes(path);
         const cv::Mat reference =
-            cv::imdecode(bytes, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
-        const cv::Mat direct = zv::DecodeJpegBgr(bytes);
-        EXPECT_EQ(!direct.empty(), kind.fastPath);
-        if (!direct.empty()) {
-            ASSERT_FALSE(reference.empty());
+            cv::imread(path.string(), cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
+        EXPECT_EQ(reference.empty(), std::string(kind.name) == "headerOnly");
+        const cv::Mat direct = zv::DecodeJpegBgr(ReadBytes(path));
+        EXPECT_EQ(direct.empty(), reference.empty());
+        if (!direct.empty() && !reference.empty()) {
             EXPECT_TRUE(SamePixels(direct, reference));
         }
-        const cv::Mat loaded = zv::LoadColorImage(path.string());
+        const cv::Mat loaded = zv::LoadColorImage(path.string(), {});
         EXPECT_EQ(loaded.empty(), reference.empty());
-        if (!reference.empty()) {
+        if (!loaded.empty() && !reference.empty()) {
             EXPECT_TRUE(SamePixels(loaded, reference));
         }
     }
@@ -144,5 +140,44 @@ TEST(JpegDecoder, DeclinesFilesThatAreNotJpeg) {
     std::ofstream(dir.path / "marker.jpg", std::ios::binary) << "\xFF\xD8\xFF";
     for (const char* name : {"image.png", "empty.jpg", "marker.jpg", "missing.jpg"})
         EXPECT_TRUE(zv::DecodeJpegBgr(ReadBytes(dir.path / name)).empty()) << name;
-    EXPECT_TRUE(SamePixels(zv::LoadColorImage((dir.path / "image.png").string()), pixels));
+    EXPECT_TRUE(SamePixels(zv::LoadColorImage((dir.path / "image.png").string(), {}), pixels));
+}
+
+// A JPEG cut short decodes to exactly what OpenCV's file reader makes of it: libjpeg ends the
+// data with an end-of-image marker and the rows it never got stay grey. The reader of a
+// buffer (cv::imdecode) does not: it smears the last rows on and refuses cut progressive files.
+TEST(JpegDecoder, ACutFileDecodesAsOpenCvReadsTheFile) {
+    TempDir dir;
+    const JpegKind kinds[] = {
+        {"baseline", 160, 120, 3, JCS_YCbCr, 2, 2, false, 0, false, 0},
+        {"progressive", 160, 120, 3, JCS_YCbCr, 2, 2, true, 0, false, 0},
+        {"restarts", 160, 120, 3, JCS_YCbCr, 2, 1, false, 1, false, 0},
+        {"greyscale", 97, 61, 1, JCS_GRAYSCALE, 1, 1, false, 0, false, 0},
+        {"greyscaleProgressive", 97, 61, 1, JCS_GRAYSCALE, 1, 1, true, 0, false, 0},
+        {"cmyk", 64, 48, 4, JCS_CMYK, 1, 1, false, 0, false, 0},
+        {"ycckProgressive", 64, 48, 4, JCS_YCCK, 1, 1, true, 0, false, 0},
+    };
+    const double shares[] = {0.1, 0.25, 0.5, 0.7, 0.9, 0.99};
+    int decoded = 0;
+    for (const JpegKind& kind : kinds) {
+        const fs::path whole = dir.path / (std::string(kind.name) + ".jpg");
+        WriteJpeg(whole, kind);
+        const std::vector<unsigned char> bytes = ReadBytes(whole);
+        for (const double share : shares) {
+            SCOPED_TRACE(std::string(kind.name) + " cut to " + std::to_string(share));
+            const fs::path path = dir.path / "cut.jpg";
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()),
+                       static_cast<std::streamsize>(bytes.size() * share));
+            const cv::Mat reference =
+                cv::imread(path.string(), cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
+            const zv::LoadResult loaded = zv::LoadImageFile(path.string(), {});
+            EXPECT_EQ(loaded.image.empty(), reference.empty()) << loaded.reason;
+            if (reference.empty() || loaded.image.empty()) continue;
+            ++decoded;
+            EXPECT_TRUE(SamePixels(loaded.image, reference));
+            EXPECT_EQ(loaded.status, zv::LoadStatus::kDamaged);
+        }
+    }
+    EXPECT_GT(decoded, 30);  // nearly every cut keeps its header, so OpenCV decodes it
 }

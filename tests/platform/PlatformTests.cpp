@@ -128,7 +128,7 @@ TEST(ImageLoader, DecodesTheFirstGifFrameAsBlueGreenRed) {
     for (const bool interlaced : {false, true}) {
         const std::string path = (dir.path / (interlaced ? "i.gif" : "p.gif")).string();
         WriteTestGif(path, interlaced);
-        const cv::Mat image = zv::LoadColorImage(path);
+        const cv::Mat image = zv::LoadColorImage(path, {});
         ASSERT_EQ(image.type(), CV_8UC3);
         ASSERT_EQ(image.size(), cv::Size(4, 3));
         const cv::Vec3b red(0, 0, 255), green(0, 255, 0), blue(255, 0, 0);
@@ -146,13 +146,13 @@ TEST(ImageLoader, ReadsOtherFormatsAndRejectsDamagedFiles) {
     cv::Mat image(5, 7, CV_8UC3, cv::Scalar(10, 20, 30));
     const std::string png = (dir.path / "a.png").string();
     ASSERT_TRUE(cv::imwrite(png, image));
-    const cv::Mat loaded = zv::LoadColorImage(png);
+    const cv::Mat loaded = zv::LoadColorImage(png, {});
     ASSERT_EQ(loaded.size(), cv::Size(7, 5));
     EXPECT_EQ(loaded.at<cv::Vec3b>(4, 6), cv::Vec3b(10, 20, 30));
 
     std::ofstream(dir.path / "bad.jpg") << "not an image";
     std::ofstream(dir.path / "bad.gif") << "GIF89a truncated";
-    EXPECT_TRUE(zv::LoadColorImage((dir.path / "bad.jpg").string()).empty());
-    EXPECT_TRUE(zv::LoadColorImage((dir.path / "bad.gif").string()).empty());
-    EXPECT_TRUE(zv::LoadColorImage((dir.path / "missing.jpg").string()).empty());
+    EXPECT_TRUE(zv::LoadColorImage((dir.path / "bad.jpg").string(), {}).empty());
+    EXPECT_TRUE(zv::LoadColorImage((dir.path / "bad.gif").string(), {}).empty());
+    EXPECT_TRUE(zv::LoadColorImage((dir.path / "missing.jpg").string(), {}).empty());
 }

@@ -130,7 +130,9 @@ TEST(SampleGenerator, WritesLabelledImagesAndAMatchingDocument) {
     std::map<int, int> perLabel;
     for (int i = 0; i < set.m_nImages; ++i) {
         const std::string name = zv::ToNarrow(set.m_fileNames[i]);
-        if (i > 0) EXPECT_LT(zv::ToNarrow(set.m_fileNames[i - 1]), name) << "sorted order";
+        if (i > 0) {
+            EXPECT_LT(zv::ToNarrow(set.m_fileNames[i - 1]), name) << "sorted order";
+        }
         const cv::Mat image = cv::imread((options.folder / name).string());
         ASSERT_FALSE(image.empty()) << name;
         EXPECT_EQ(set.m_widths[i], image.cols) << name;

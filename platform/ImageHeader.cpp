@@ -1,0 +1,76 @@
+#include "ImageHeader.h"
+
+#include "ByteView.h"
+#include "ExrHeader.h"
+#include "HdrHeader.h"
+#include "Jpeg2000Header.h"
+#include "NetpbmHeader.h"
+#include "TiffHeader.h"
+#include "WebpHeader.h"
+
+namespace zv {
+namespace {
+
+bool IsPng(const CByteView& bytes) {
+    return bytes.StartsWith("\x89PNG\r\n\x1A\n", 8);
+}
+
+// The first chunk is the image header: width and height, 32 bits each.
+std::optional<ImageExtent> ReadPngExtent(const CByteView& bytes) {
+    if (!bytes.StartsWith("IHDR", 4, 12) || !bytes.Has(16, 8)) return std::nullopt;
+    return PositiveExtent(bytes.Be32(16), bytes.Be32(20));
+}
+
+bool IsBmp(const CByteView& bytes) {
+    return bytes.StartsWith("BM", 2);
+}
+
+std::optional<ImageExtent> ReadBmpExtent(const CByteView& bytes) {
+    if (!bytes.Has(14, 12)) return std::nullopt;
+    if (bytes.Le32(14) == 12)  // the old OS/2 header: 16-bit sizes
+        return PositiveExtent(bytes.Le16(18), bytes.Le16(20));
+    // A negative height marks rows stored top-down.
+    const std::int64_t width = static_cast<std::int32_t>(bytes.Le32(18));
+    const std::int64_t height = static_cast<std::int32_t>(bytes.Le32(22));
+    return PositiveExtent(width, height < 0 ? -height : height);
+}
+
+bool IsSunRaster(const CByteView& bytes) {
+    return bytes.StartsWith("\x59\xA6\x6A\x95", 4);
+}
+
+std::optional<ImageExtent> ReadSunRasterExtent(const CByteView& bytes) {
+    if (!bytes.Has(4, 8)) return std::nullopt;
+    return PositiveExtent(static_cast<std::int32_t>(bytes.Be32(4)),
+                          static_cast<std::int32_t>(bytes.Be32(8)));
+}
+
+struct HeaderReader {
+    bool (*recognises)(const CByteView&);
+    std::optional<ImageExtent> (*read)(const CByteView&);
+};
+
+// In the order in which OpenCV tries its decoders' signatures.
+constexpr HeaderReader kReaders[] = {
+    {IsBmp, ReadBmpExtent},       {IsHdr, ReadHdrExtent},
+    {IsWebp, ReadWebpExtent},     {IsSunRaster, ReadSunRasterExtent},
+    {IsNetpbm, ReadNetpbmExtent}, {IsTiff, ReadTiffExtent},
+    {IsPng, ReadPngExtent},       {IsJpeg2000, ReadJpeg2000Extent},
+    {IsExr, ReadExrExtent},
+};
+
+}  // namespace
+
+ImageHeaderInfo ReadImageHeader(const std::vector<unsigned char>& bytes) {
+    const CByteView view(bytes);
+    ImageHeaderInfo info;
+    for (const HeaderReader& reader : kReaders) {
+        if (!reader.recognises(view)) continue;
+        info.bKnownFormat = true;
+        info.extent = reader.read(view);
+        break;
+    }
+    return info;
+}
+
+}  // namespace zv

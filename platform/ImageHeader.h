@@ -1,0 +1,31 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace zv {
+
+// The pixel size that an image file's header states.
+struct ImageExtent {
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+};
+
+// The extent when both sides are positive; a decoder refuses anything else.
+inline std::optional<ImageExtent> PositiveExtent(std::int64_t width, std::int64_t height) {
+    if (width <= 0 || height <= 0) return std::nullopt;
+    return ImageExtent{width, height};
+}
+
+// What the header of a buffer tells before any decoding, for the formats that OpenCV decodes
+// (not GIF or JPEG, which the loader decodes itself).
+struct ImageHeaderInfo {
+    // The buffer starts with the signature of one of those formats.
+    bool bKnownFormat = false;
+    // The size its decoder would allocate; empty when the header is too damaged to tell.
+    std::optional<ImageExtent> extent;
+};
+
+ImageHeaderInfo ReadImageHeader(const std::vector<unsigned char>& bytes);
+
+}  // namespace zv
