@@ -6,6 +6,7 @@
 
 #include "CommandLine.h"
 #include "ConsoleLog.h"
+#include "commands/LearnerInputs.h"
 #include "commands/Workbench.h"
 #include "outputlog/OutputLog.h"
 #include "platform/ImageLoader.h"
@@ -29,6 +30,7 @@ constexpr StepRule kRules[] = {
     {"split", Command::kCreateTrainingSet, "a loaded sample set"},
     {"histograms", Command::kExtractFeature, "a loaded sample set"},
     {"crossval", Command::kCrossValidation, "a loaded sample set"},
+    {"compare", Command::kCrossValidation, "a loaded sample set"},
     {"extract", Command::kExtractTrainFeature, "a training set: run 'split' first"},
     {"train", Command::kTrainClassifier, "training features: run 'extract' first"},
     {"test", Command::kTestAllSamples, "a trained classifier: run 'train' (successfully) first"},
@@ -56,6 +58,16 @@ class CliSession {
 
     int Run() {
         if (m_options.maxPixels > 0) zv::SetPixelLimit(m_options.maxPixels);
+        if (int status = ChooseLearner(m_options.learner); status != 0) return status;
+        m_workbench.SetMaxFalseBlock(m_options.maxFalseBlock);
+        // Learner names are checked before anything runs.
+        for (const CliStep& step : m_options.steps) {
+            std::vector<std::string> names;
+            if (step.name == "train" && !step.argument.empty()) names = {step.argument};
+            if (step.name == "compare") names = SplitNames(step.argument);
+            for (const std::string& name : names)
+                if (std::string error; !ParseLearner(name, error)) return Fail(2, error);
+        }
         if (int status = OpenSource(); status != 0) return status;
         if (int status = CheckWrites(); status != 0) return status;
         for (const CliStep& step : m_options.steps) {
@@ -67,6 +79,23 @@ class CliSession {
     }
 
   private:
+    static std::vector<std::string> SplitNames(const std::string& list) {
+        std::vector<std::string> names;
+        for (std::size_t start = 0;;) {
+            const std::size_t comma = list.find(',', start);
+            names.push_back(list.substr(start, comma - start));
+            if (comma == std::string::npos) return names;
+            start = comma + 1;
+        }
+    }
+
+    int ChooseLearner(const std::string& name) {
+        if (name.empty()) return 0;
+        std::string error;
+        if (!m_workbench.SetLearner(name, error)) return Fail(2, error);
+        return 0;
+    }
+
     // A file that could not be written ends the run: its lines are in the log already.
     int CheckWrites() {
         if (!m_workbench.HasWriteFailed()) return 0;
@@ -134,12 +163,14 @@ class CliSession {
     // Writes nothing to the log, so that the evaluation's own output stays as it was.
     int WriteReport(const std::string& dir) {
         const CEvaluationRecord& record = m_workbench.GetLastEvaluation();
-        if (!record.HasRun())
+        const CComparison& comparison = m_workbench.GetLastComparison();
+        if (!record.HasRun() && !comparison.HasRun())
             return Fail(2,
-                        "step 'report' needs an evaluation: run 'test' or "
-                        "'crossval' first");
+                        "step 'report' needs an evaluation: run 'test', "
+                        "'crossval' or 'compare' first");
         std::string error;
-        if (!WriteEvaluationReport(m_paths.Resolve(dir), record, error))
+        if (!WriteEvaluationReport(m_paths.Resolve(dir), record, error, LoadSampleImage,
+                                   m_bComparedLast ? &comparison : nullptr))
             return Fail(1, "failed to write the report: " + error);
         return 0;
     }
@@ -153,16 +184,25 @@ class CliSession {
                 m_workbench.ExtractFeature();
                 break;
             case Command::kCrossValidation:
+                if (step.name == "compare") {
+                    std::string error;
+                    m_workbench.CompareClassifiers(SplitNames(step.argument), error);
+                    m_bComparedLast = true;
+                    break;
+                }
                 m_workbench.CrossValidation();
+                m_bComparedLast = false;
                 break;
             case Command::kExtractTrainFeature:
                 m_workbench.ExtractTrainFeature();
                 break;
             case Command::kTrainClassifier:
+                if (!step.argument.empty()) ChooseLearner(step.argument);
                 m_workbench.TrainClassifier();
                 break;
             case Command::kTestAllSamples:
                 m_workbench.TestAllSamples();
+                m_bComparedLast = false;
                 break;
             case Command::kTestSample:
                 if (std::string reason;
@@ -195,6 +235,8 @@ class CliSession {
     COutputLog m_log;
     CWorkbench m_workbench;
     int m_status = 0;
+    // Whether the last evaluating step was compare, whose table the report then carries.
+    bool m_bComparedLast = false;
 };
 
 }  // namespace

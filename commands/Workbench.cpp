@@ -13,6 +13,7 @@
 #include "sampleset/ZorvDoc.h"
 
 CWorkbench::CWorkbench(CZorvDoc& doc, COutputLog& log) : m_doc(doc), m_log(log) {
+    m_learner.strName = m_learner.strBase = kDefaultLearner;
     zv::TakeWriteFailures();  // failures from before this workbench are not its to report
     SetJobCount(0);
 }

@@ -2,11 +2,13 @@
 #include <filesystem>
 #include <vector>
 
+#include "LearnerInputs.h"
 #include "RateLine.h"
 #include "Workbench.h"
 #include "classifier/ClassifyImage.h"
 #include "classifier/TestSetEvaluation.h"
 #include "classifier/TrainClassifiers.h"
+#include "features/LayoutFeatures.h"
 #include "outputlog/OutputLog.h"
 #include "platform/ImageLoader.h"
 #include "platform/StringFormat.h"
@@ -49,6 +51,10 @@ bool CWorkbench::TrainClassifier() {
     m_flags.m_bClassifierReady = true;
     Log(zv::StrPrintf("Classifier trained in %7.3lf seconds seconds",
                       zv::TickSeconds(start, zv::GetTickMs())));
+    if (!IsDefaultDecision())
+        TrainLearner(m_learner.IsTrees() && m_learner.strBase == kDefaultLearner
+                         ? std::string()
+                         : LearnerModelFileName(m_learner));
     return true;
 }
 
@@ -73,7 +79,17 @@ bool CWorkbench::TestSample(const std::string& path, std::string* reason) {
     const cv::Mat& image = loaded.image;
     const std::uint32_t start = zv::GetTickMs();
     float positive[2] = {0.0f, 0.0f};
-    const float decision = ClassifyImage(m_doc.m_sampleSet, image, false, positive);
+    double scores[2] = {0.0, 0.0};
+    SampleFeatures features;
+    CSampleSet& set = m_doc.m_sampleSet;
+    features.values = ComputeImageFeatures(set.m_pColorHist.get(), set.m_pEdgeHist.get(), image);
+    float decision = ClassifyFeatures(set, features.values, false, positive, scores);
+    if (!IsDefaultDecision()) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(path, ec);
+        features.layout = ComputeLayoutFeatures(image, ec ? 0 : static_cast<std::int64_t>(size));
+        decision = Decide(features, positive, scores);
+    }
     LogTreeReports();
     Log(zv::StrPrintf("Extract feature and classify in %5.3lf seconds seconds",
                       zv::TickSeconds(start, zv::GetTickMs())));
@@ -92,7 +108,7 @@ bool CWorkbench::TestAllSamples() {
     const std::uint32_t start = zv::GetTickMs();
     TestCounts c;
     std::vector<SampleScore> scores;
-    EvaluateTestSet(set, c, &scores, m_progress);
+    EvaluateTestSet(set, c, &scores, m_progress, MakeDecider());
     const double seconds = zv::TickSeconds(start, zv::GetTickMs());
     m_lastEvaluation.Start(EvaluationKind::kTestAllSamples);
     m_lastEvaluation.AddFold(set, 0, scores);
@@ -139,9 +155,10 @@ bool CWorkbench::CrossValidation() {
         if (!TrainTrees())
             Log("Training failed in this round; a tree that failed answers its testing set from "
                 "the class fractions of its training set.");
+        if (!IsDefaultDecision()) TrainLearner(std::string());
         TestCounts c;
         std::vector<SampleScore> scores;
-        EvaluateTestSet(set, c, &scores);
+        EvaluateTestSet(set, c, &scores, {}, MakeDecider());
         m_lastEvaluation.AddFold(set, f + 1, scores);
         LogTreeReports();
         Log(zv::StrPrintf("One round training images %5d testing image %5d takes %7.3f second",

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "Comparison.h"
+#include "EvaluationRecord.h"
 #include "ScoresCsv.h"
 
 namespace fs = std::filesystem;
@@ -27,7 +29,8 @@ bool WriteFile(const fs::path& path, const std::string& content, std::string& er
 }  // namespace
 
 bool WriteEvaluationReport(const std::string& dir, const CEvaluationRecord& record,
-                           std::string& error, const ImageSource& images) {
+                           std::string& error, const ImageSource& images,
+                           const CComparison* comparison) {
     if (dir.empty()) {
         error = "no report folder given";
         return false;
@@ -39,8 +42,17 @@ bool WriteEvaluationReport(const std::string& dir, const CEvaluationRecord& reco
                 " as report folder: " + (ec ? ec.message() : std::string("it is not a folder"));
         return false;
     }
-    std::ostringstream csv;
-    WriteScoresCsv(csv, record);
-    return WriteFile(fs::path(dir) / "scores.csv", csv.str(), error) &&
-           WriteFile(fs::path(dir) / "report.html", RenderHtmlReport(record, images), error);
+    const bool bCompared = comparison != nullptr && comparison->HasRun();
+    if (record.HasRun() || !bCompared) {
+        std::ostringstream csv;
+        WriteScoresCsv(csv, record);
+        if (!WriteFile(fs::path(dir) / "scores.csv", csv.str(), error)) return false;
+    }
+    if (bCompared) {
+        std::ostringstream csv;
+        WriteComparisonCsv(csv, *comparison);
+        if (!WriteFile(fs::path(dir) / "compare.csv", csv.str(), error)) return false;
+    }
+    return WriteFile(fs::path(dir) / "report.html",
+                     RenderHtmlReport(record, images, bCompared ? comparison : nullptr), error);
 }
