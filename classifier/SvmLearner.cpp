@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 
 #include "platform/FileReplace.h"
 
@@ -160,6 +161,11 @@ bool CSvmLearner::Save(const std::string& path, std::string& error) const {
 
 bool CSvmLearner::Load(const std::string& path, std::string& error) {
     try {
+        // OpenCV would print its own complaint about a missing file.
+        if (!std::ifstream(path)) {
+            error = "cannot read " + path;
+            return false;
+        }
         cv::FileStorage storage(path, cv::FileStorage::READ);
         if (!storage.isOpened()) {
             error = "cannot read " + path;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <opencv2/core.hpp>
 
 #include "classifier/ScoreToProbabilities.h"
@@ -111,6 +112,11 @@ bool CTreesLearner::Save(const std::string& path, std::string& error) const {
 bool CTreesLearner::Load(const std::string& path, std::string& error) {
     Trees loaded = *m_pTrees;
     try {
+        // OpenCV would print its own complaint about a missing file.
+        if (!std::ifstream(path)) {
+            error = "cannot read " + path;
+            return false;
+        }
         cv::FileStorage storage(path, cv::FileStorage::READ);
         if (!storage.isOpened()) {
             error = "cannot read " + path;
