@@ -166,8 +166,8 @@ class CliSession {
         const CComparison& comparison = m_workbench.GetLastComparison();
         if (!record.HasRun() && !comparison.HasRun())
             return Fail(2,
-                        "step 'report' needs an evaluation: run 'test', "
-                        "'crossval' or 'compare' first");
+                        "step 'report' needs an evaluation: run 'test' or "
+                        "'crossval' first (or 'compare')");
         std::string error;
         if (!WriteEvaluationReport(m_paths.Resolve(dir), record, error, LoadSampleImage,
                                    m_bComparedLast ? &comparison : nullptr))
