@@ -11,7 +11,8 @@ cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake ninja-build pkg-config libopencv-dev libgif-dev libjpeg-dev qtbase5-dev
           libqt5charts5-dev libqt5svg5 libx11-dev libgtest-dev googletest libbenchmark-dev clang libclang-rt-14-dev
-          fonts-dejavu-core fonts-liberation2 fonts-freefont-ttf mate-backgrounds)
+          fonts-dejavu-core fonts-liberation2 fonts-freefont-ttf mate-backgrounds
+          plasma-workspace-wallpapers)
 
 RELEASE=build-release
 DEMO_DIR=$RELEASE/zorvane-demo

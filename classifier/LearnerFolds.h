@@ -21,7 +21,7 @@ struct FoldSplit {
 
 // Inner folds for choosing a threshold on training data: the positions of each label group, in
 // order, are dealt to the folds in turn.
-constexpr int kInnerFolds = 3;
+constexpr int kInnerFolds = 2;
 std::vector<FoldSplit> InnerFolds(const std::vector<int>& labels, int folds = kInnerFolds);
 
 // The lowest threshold (block when score > threshold) that blocks at most maxFalseBlock of the

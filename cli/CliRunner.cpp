@@ -35,6 +35,8 @@ constexpr StepRule kRules[] = {
     {"train", Command::kTrainClassifier, "training features: run 'extract' first"},
     {"test", Command::kTestAllSamples, "a trained classifier: run 'train' (successfully) first"},
     {"classify", Command::kTestSample, "a trained classifier: run 'train' (successfully) first"},
+    {"classify-folder", Command::kTestSample,
+     "a trained classifier: run 'train' (successfully) first"},
 };
 
 int Fail(int status, const std::string& message) {
@@ -205,6 +207,15 @@ class CliSession {
                 m_bComparedLast = false;
                 break;
             case Command::kTestSample:
+                if (step.name == "classify-folder") {
+                    if (std::string error;
+                        !m_workbench.ClassifyFolder(m_paths.Resolve(step.argument), error)) {
+                        m_console.Finish();
+                        Fail(1, error);
+                        m_status = 1;
+                    }
+                    break;
+                }
                 if (std::string reason;
                     !m_workbench.TestSample(m_paths.Resolve(step.argument), &reason)) {
                     m_console.Finish();

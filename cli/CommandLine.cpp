@@ -42,7 +42,7 @@ bool ParseStep(const std::string& word, CliStep& step) {
             return true;
         }
     }
-    for (const char* name : {"save", "classify", "report"}) {
+    for (const char* name : {"save", "classify", "report", "classify-folder"}) {
         const std::string prefix = std::string(name) + "=";
         if (word.rfind(prefix, 0) == 0 && word.size() > prefix.size()) {
             step = {name, word.substr(prefix.size())};
@@ -100,7 +100,8 @@ const char* UsageText() {
            "SOURCE [STEP ...]\n"
            "  SOURCE  a folder of sample images, or a .zvn sample-set document\n"
            "  STEP    split | save=FILE.zvn | extract | histograms | train [learner=NAME] | test | "
-           "crossval | compare [learners=NAME,...] | classify=IMAGE | report=DIR\n"
+           "crossval | compare [learners=NAME,...] | classify=IMAGE | classify-folder=DIR | "
+           "report=DIR\n"
            "  --pattern GLOB  images of the folder to load (default *.jpg, case ignored)\n"
            "  --workdir DIR   where the log, feature, model and error-set files go\n"
            "                  (default: the sample folder or the document's folder)\n"

@@ -84,6 +84,13 @@ class CWorkbench {
     bool CompareClassifiers(const std::vector<std::string>& learners, std::string& error);
     const CComparison& GetLastComparison() const { return m_lastComparison; }
 
+    // Classify Folder: every image of `folder` that matches the sample pattern, scored by the
+    // trained classifier (the chosen learner at its threshold) on every core; the scores go to
+    // "FolderScores.csv" in the work folder (file,score,decision) and the log gets one summary
+    // line. Needs a trained classifier; false with the reason in `error` when the folder
+    // cannot be read.
+    bool ClassifyFolder(const std::string& folder, std::string& error);
+
     // What the last Test All Samples or Cross Validation saw of every tested sample.
     const CEvaluationRecord& GetLastEvaluation() const { return m_lastEvaluation; }
 

@@ -9,7 +9,14 @@
 #include "Workbench.h"
 #include "classifier/LearnerFolds.h"
 #include "classifier/TreesLearner.h"
+#include "features/ImageFeatures.h"
+#include "features/LayoutFeatures.h"
 #include "outputlog/OutputLog.h"
+#include "platform/DirectorySearch.h"
+#include "platform/FileReplace.h"
+#include "platform/ImageLoader.h"
+#include "platform/TextCodec.h"
+#include "report/ScoresCsv.h"
 #include "platform/ParallelJobs.h"
 #include "platform/StringFormat.h"
 #include "platform/Tick.h"
@@ -241,5 +248,78 @@ bool CWorkbench::CompareClassifiers(const std::vector<std::string>& names, std::
                       zv::TickSeconds(start, zv::GetTickMs())));
     Log("");
     m_lastComparison = std::move(comparison);
+    return true;
+}
+
+bool CWorkbench::ClassifyFolder(const std::string& folder, std::string& error) {
+    if (!IsEnabled(Command::kTestSample)) return false;
+    CSampleSet& set = m_doc.m_sampleSet;
+    const std::string pattern =
+        set.m_strPattern.empty() ? std::string("*.jpg") : zv::PathToNarrow(set.m_strPattern);
+    std::error_code ec;
+    std::vector<std::string> names = zv::FindMatchingEntries(folder, pattern, ec);
+    if (ec) {
+        error = "cannot read folder " + folder + ": " + ec.message();
+        return false;
+    }
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [&](const std::string& name) {
+                                   return !fs::is_regular_file(fs::path(folder) / name, ec);
+                               }),
+                names.end());
+    const std::uint32_t start = zv::GetTickMs();
+    struct Answer {
+        bool bLoaded = false;
+        double score = 0.0;
+        bool bSpam = false;
+    };
+    std::vector<Answer> answers(names.size());
+    const int workers = zv::WorkerCount(static_cast<int>(names.size()), m_nJobs);
+    std::vector<std::unique_ptr<CFeatureEngine>> engines(static_cast<std::size_t>(workers));
+    const bool bTrees = IsDefaultDecision() || m_learner.IsTrees();
+    zv::ParallelFor(static_cast<int>(names.size()), workers, [&](int i, int worker) {
+        const std::string path = (fs::path(folder) / names[i]).string();
+        const zv::LoadResult loaded = zv::LoadImageFile(path);
+        if (!loaded.HasImage()) return;
+        auto& engine = engines[static_cast<std::size_t>(worker)];
+        if (!engine) engine = std::make_unique<CFeatureEngine>();
+        SampleFeatures features;
+        features.values = engine->Compute(loaded.image);
+        std::error_code sizeError;
+        const auto size = fs::file_size(path, sizeError);
+        features.layout =
+            ComputeLayoutFeatures(loaded.image, sizeError ? 0 : static_cast<std::int64_t>(size));
+        std::vector<float> row;
+        AppendLearnerRow(features, m_learner, row);
+        LearnerVerdict verdict;
+        if (bTrees) {
+            // The work folder's trees, as Test A Sample walks them.
+            CTreesLearner trees(set.m_trees, RuleOf(m_learner));
+            verdict = trees.Score(static_cast<int>(row.size()), row.data());
+        } else if (m_pLearner) {
+            verdict = m_pLearner->Score(static_cast<int>(row.size()), row.data());
+        }
+        answers[i] = {true, verdict.score,
+                      m_threshold ? verdict.score > *m_threshold : verdict.bSpam};
+    });
+    LogTreeReports();
+
+    std::string csv = "file,score,decision\r\n";
+    int spam = 0, normal = 0, unreadable = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const Answer& a = answers[i];
+        (a.bLoaded ? (a.bSpam ? spam : normal) : unreadable) += 1;
+        csv += CsvField(names[i]) + "," + (a.bLoaded ? zv::StrPrintf("%.6f", a.score) : "") + "," +
+               (a.bLoaded ? (a.bSpam ? "spam" : "normal") : "unreadable") + "\r\n";
+    }
+    static const std::string kFile = "FolderScores.csv";
+    std::string writeError;
+    const bool written = zv::ReplaceFileContents(kFile, csv, writeError);
+    if (!written) m_bWriteFailed = true;
+    Log(zv::StrPrintf("Classified %d images of %s with %s in %7.3f seconds: %d spam, %d normal, "
+                      "%d not readable; ",
+                      static_cast<int>(names.size()), folder.c_str(), m_learner.strName.c_str(),
+                      zv::TickSeconds(start, zv::GetTickMs()), spam, normal, unreadable) +
+        (written ? "scores in " + kFile : "cannot write " + kFile + ": " + writeError));
     return true;
 }

@@ -742,7 +742,8 @@ TEST(CommandLine, AChosenLearnerAndThresholdAreNamedInOneLine) {
     const std::string steps = " samples split extract train";
     const Result plain = RunCli(dir.path, "--workdir a" + steps + " test");
     const Result chosen =
-        RunCli(dir.path, "--workdir b --max-fp 0.05" + steps + " learner=svm test crossval");
+        RunCli(dir.path, "--workdir b --max-fp 0.05" + steps +
+                             " learner=svm test crossval classify-folder=samples");
     ASSERT_EQ(plain.status, 0) << plain.err;
     ASSERT_EQ(chosen.status, 0) << chosen.err;
     EXPECT_FALSE(Has(plain.out, "Learner "));
@@ -754,6 +755,16 @@ TEST(CommandLine, AChosenLearnerAndThresholdAreNamedInOneLine) {
               6)
         << chosen.out;
     EXPECT_TRUE(fs::exists(dir.path / "b" / "Learner_svm.yml"));
+    // Every image of the folder scored, one summary line.
+    const Rows scored = ParseCsv(ReadFile(dir.path / "b" / "FolderScores.csv"));
+    ASSERT_EQ(scored.size(), 61u);
+    EXPECT_EQ(scored[0], (std::vector<std::string>{"file", "score", "decision"}));
+    int spam = 0;
+    for (std::size_t i = 1; i < scored.size(); ++i) spam += scored[i][2] == "spam";
+    EXPECT_TRUE(Has(chosen.out, "Classified 60 images of " + (dir.path / "samples").string() +
+                                    " with svm in "));
+    EXPECT_TRUE(Has(chosen.out, std::to_string(spam) + " spam, " + std::to_string(60 - spam) +
+                                    " normal, 0 not readable; scores in FolderScores.csv"));
     // The per-tree figures of the test are the trees' own either way.
     EXPECT_EQ(Counts(chosen.out, "Color    feature Accuracy :")[0],
               Counts(plain.out, "Color    feature Accuracy :")[0]);
