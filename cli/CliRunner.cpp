@@ -6,6 +6,7 @@
 
 #include "CommandLine.h"
 #include "ConsoleLog.h"
+#include "commands/CommandTable.h"
 #include "commands/LearnerInputs.h"
 #include "commands/Workbench.h"
 #include "outputlog/OutputLog.h"
@@ -19,25 +20,6 @@ namespace {
 
 // Lines kept in memory; the log file and standard output get every line anyway.
 constexpr int kConsoleCapacity = 1000;
-
-struct StepRule {
-    const char* name;
-    Command command;
-    const char* needs;
-};
-
-constexpr StepRule kRules[] = {
-    {"split", Command::kCreateTrainingSet, "a loaded sample set"},
-    {"histograms", Command::kExtractFeature, "a loaded sample set"},
-    {"crossval", Command::kCrossValidation, "a loaded sample set"},
-    {"compare", Command::kCrossValidation, "a loaded sample set"},
-    {"extract", Command::kExtractTrainFeature, "a training set: run 'split' first"},
-    {"train", Command::kTrainClassifier, "training features: run 'extract' first"},
-    {"test", Command::kTestAllSamples, "a trained classifier: run 'train' (successfully) first"},
-    {"classify", Command::kTestSample, "a trained classifier: run 'train' (successfully) first"},
-    {"classify-folder", Command::kTestSample,
-     "a trained classifier: run 'train' (successfully) first"},
-};
 
 int Fail(int status, const std::string& message) {
     std::fprintf(stderr, "zorvane-cli: %s\n", message.c_str());
@@ -152,14 +134,12 @@ class CliSession {
             return 0;
         }
         if (step.name == "report") return WriteReport(step.argument);
-        for (const StepRule& rule : kRules) {
-            if (step.name != rule.name) continue;
-            if (!m_workbench.IsEnabled(rule.command))
-                return Fail(2, "step '" + step.name + "' needs " + rule.needs);
-            Execute(rule.command, step);
-            return 0;
-        }
-        return Fail(2, "unknown step " + step.name);
+        const CommandEntry* entry = FindCommandByStep(step.name.c_str());
+        if (entry == nullptr) return Fail(2, "unknown step " + step.name);
+        if (!m_workbench.IsEnabled(entry->command))
+            return Fail(2, "step '" + step.name + "' needs " + entry->needs);
+        Execute(entry->command, step);
+        return 0;
     }
 
     // Writes nothing to the log, so that the evaluation's own output stays as it was.
@@ -185,13 +165,13 @@ class CliSession {
             case Command::kExtractFeature:
                 m_workbench.ExtractFeature();
                 break;
+            case Command::kCompareClassifiers: {
+                std::string error;
+                m_workbench.CompareClassifiers(SplitNames(step.argument), error);
+                m_bComparedLast = true;
+                break;
+            }
             case Command::kCrossValidation:
-                if (step.name == "compare") {
-                    std::string error;
-                    m_workbench.CompareClassifiers(SplitNames(step.argument), error);
-                    m_bComparedLast = true;
-                    break;
-                }
                 m_workbench.CrossValidation();
                 m_bComparedLast = false;
                 break;
@@ -206,16 +186,15 @@ class CliSession {
                 m_workbench.TestAllSamples();
                 m_bComparedLast = false;
                 break;
-            case Command::kTestSample:
-                if (step.name == "classify-folder") {
-                    if (std::string error;
-                        !m_workbench.ClassifyFolder(m_paths.Resolve(step.argument), error)) {
-                        m_console.Finish();
-                        Fail(1, error);
-                        m_status = 1;
-                    }
-                    break;
+            case Command::kClassifyFolder:
+                if (std::string error;
+                    !m_workbench.ClassifyFolder(m_paths.Resolve(step.argument), error)) {
+                    m_console.Finish();
+                    Fail(1, error);
+                    m_status = 1;
                 }
+                break;
+            case Command::kTestSample:
                 if (std::string reason;
                     !m_workbench.TestSample(m_paths.Resolve(step.argument), &reason)) {
                     m_console.Finish();

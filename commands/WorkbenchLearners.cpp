@@ -152,7 +152,7 @@ TreeDecider CWorkbench::MakeDecider() {
 }
 
 bool CWorkbench::CompareClassifiers(const std::vector<std::string>& names, std::string& error) {
-    if (!IsEnabled(Command::kCrossValidation)) return false;
+    if (!IsEnabled(Command::kCompareClassifiers)) return false;
     std::vector<LearnerSpec> specs;
     for (const std::string& name : names) {
         const auto spec = ParseLearner(name, error);
@@ -252,7 +252,7 @@ bool CWorkbench::CompareClassifiers(const std::vector<std::string>& names, std::
 }
 
 bool CWorkbench::ClassifyFolder(const std::string& folder, std::string& error) {
-    if (!IsEnabled(Command::kTestSample)) return false;
+    if (!IsEnabled(Command::kClassifyFolder)) return false;
     CSampleSet& set = m_doc.m_sampleSet;
     const std::string pattern =
         set.m_strPattern.empty() ? std::string("*.jpg") : zv::PathToNarrow(set.m_strPattern);
