@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <cmath>
 
 #include "classifier/NodeModel.h"
 #include "classifier/ScoreToProbabilities.h"
@@ -68,6 +69,7 @@ CBoostingTree::NodeAnswer CBoostingTree::EvaluateNode(int node, int dim, const f
     if (evaluated) {
         answer.bHasModel = true;
         answer.fClass = predictedClass;
+        answer.fScore = score;
         ScoreToProbabilities(score, answer.fPositive, answer.fNegative);
     } else {
         answer.fPositive = m_classFractions[node][0];
@@ -91,4 +93,53 @@ void CBoostingTree::BlendChildren(int node, int dim, const float* features, floa
     if (!bLeftOnly) Predict(rightChild, dim, features, right[0], right[1], false);
     positive = ownPositive * left[0] + ownNegative * right[0];
     negative = ownPositive * left[1] + ownNegative * right[1];
+}
+
+void CBoostingTree::PredictWithScore(int dim, const float* features, float& positive,
+                                     float& negative, double& score) {
+    bool answered = false;
+    WalkWithScore(1, dim, features, positive, negative, score, answered);
+    if (answered) return;
+    // No root model: the training set's class fractions, as a log-odds.
+    constexpr double kTiny = 1e-6;
+    score = 0.5 * std::log((m_classFractions[1][0] + kTiny) / (m_classFractions[1][1] + kTiny));
+}
+
+void CBoostingTree::WalkWithScore(int node, int dim, const float* features, float& positive,
+                                  float& negative, double& score, bool& answered) {
+    answered = false;
+    if (!IsNodeNumber(node)) {
+        positive = negative = 0.5f;
+        return;
+    }
+    const NodeAnswer answer = EvaluateNode(node, dim, features);
+    positive = answer.fPositive;
+    negative = answer.fNegative;
+    score = answer.fScore;
+    answered = answer.bHasModel;
+    if (!answer.bHasModel || node >= kFirstLeaf) return;
+    // The same walk and blend as BlendChildren.
+    const float ownPositive = positive;
+    const float ownNegative = negative;
+    const int leftChild = 2 * node;
+    const int rightChild = leftChild + 1;
+    float left[2] = {m_classFractions[leftChild][0], m_classFractions[leftChild][1]};
+    float right[2] = {m_classFractions[rightChild][0], m_classFractions[rightChild][1]};
+    double leftScore = answer.fScore;
+    double rightScore = answer.fScore;
+    const bool bLeftOnly = static_cast<double>(ownPositive) > kDescendThreshold;
+    const bool bRightOnly = !bLeftOnly && static_cast<double>(ownNegative) > kDescendThreshold;
+    bool childAnswered = false;
+    double childScore = 0.0;
+    if (!bRightOnly) {
+        WalkWithScore(leftChild, dim, features, left[0], left[1], childScore, childAnswered);
+        if (childAnswered) leftScore = childScore;
+    }
+    if (!bLeftOnly) {
+        WalkWithScore(rightChild, dim, features, right[0], right[1], childScore, childAnswered);
+        if (childAnswered) rightScore = childScore;
+    }
+    positive = ownPositive * left[0] + ownNegative * right[0];
+    negative = ownPositive * left[1] + ownNegative * right[1];
+    score = static_cast<double>(ownPositive) * leftScore + static_cast<double>(ownNegative) * rightScore;
 }

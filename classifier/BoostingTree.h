@@ -62,6 +62,14 @@ class CBoostingTree {
     float Predict(int node, int dim, const float* features, float& positive, float& negative,
                   bool bNodeOnly);
 
+    // The tree walk of Predict from the root, also giving the tree's unclamped score: the sum
+    // of weak responses of the node that answered, blended down the walk with the same
+    // weights as the probabilities; a side without a model that answered keeps its parent's
+    // sum. Unlike the probabilities, this score does not saturate, so it can rank images.
+    // The probabilities are exactly those of Predict.
+    void PredictWithScore(int dim, const float* features, float& positive, float& negative,
+                          double& score);
+
     // The node's model file name, without folder.
     std::string NodeFileName(int node) const;
 
@@ -81,6 +89,7 @@ class CBoostingTree {
         float fClass = 0.0f;
         float fPositive = 0.0f;
         float fNegative = 0.0f;
+        double fScore = 0.0;  // sum of weak responses, before clamping
     };
     // Samples sent to one child: labels and pointers to the caller's rows, never copies.
     struct RoutedSamples {
@@ -90,6 +99,9 @@ class CBoostingTree {
 
     NodeAnswer EvaluateNode(int node, int dim, const float* features);
     void BlendChildren(int node, int dim, const float* features, float& positive, float& negative);
+    // Predict's walk, keeping the unclamped score; `answered` tells whether node had a model.
+    void WalkWithScore(int node, int dim, const float* features, float& positive, float& negative,
+                       double& score, bool& answered);
     void TrainChildren(int node, int count, int dim, const int* labels, const float* const* rows);
     void TrainChild(int child, int dim, const RoutedSamples& routed);
     void SetFractions(int node, int positives, int negatives, int total);

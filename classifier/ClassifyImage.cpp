@@ -5,13 +5,13 @@
 namespace {
 
 float ClassifyKind(CSampleSet& set, const std::vector<double>& vector, FeatureKind kind,
-                   bool bWriteTestFeature) {
+                   bool bWriteTestFeature, double& score) {
     // The tree takes floats; a vector shorter than the dimension is padded with zeros.
     float values[FEATURE_DIM];
     for (int i = 0; i < FEATURE_DIM; ++i)
         values[i] = i < static_cast<int>(vector.size()) ? static_cast<float>(vector[i]) : 0.0f;
     float positive = 0.0f, negative = 0.0f;
-    set.m_trees[kind].Predict(1, FEATURE_DIM, values, positive, negative, false);
+    set.m_trees[kind].PredictWithScore(FEATURE_DIM, values, positive, negative, score);
     if (bWriteTestFeature) AppendTestFeatureRecord(set.m_nCurrentImage, set, values, kind);
     return positive;
 }
@@ -26,10 +26,12 @@ float ClassifyImage(CSampleSet& set, const cv::Mat& image, bool bWriteTestFeatur
 }
 
 float ClassifyFeatures(CSampleSet& set, const ImageFeatures& features, bool bWriteTestFeature,
-                       float positive[2]) {
-    positive[kColorFeature] =
-        ClassifyKind(set, features[kColorFeature], kColorFeature, bWriteTestFeature);
-    positive[kGradientFeature] =
-        ClassifyKind(set, features[kGradientFeature], kGradientFeature, bWriteTestFeature);
+                       float positive[2], double* scores) {
+    double kept[2] = {0.0, 0.0};
+    double* out = scores != nullptr ? scores : kept;
+    positive[kColorFeature] = ClassifyKind(set, features[kColorFeature], kColorFeature,
+                                           bWriteTestFeature, out[kColorFeature]);
+    positive[kGradientFeature] = ClassifyKind(set, features[kGradientFeature], kGradientFeature,
+                                              bWriteTestFeature, out[kGradientFeature]);
     return (positive[kColorFeature] > 0.5f && positive[kGradientFeature] > 0.5f) ? 1.0f : -1.0f;
 }

@@ -12,6 +12,7 @@ class CSampleSet;
 float ClassifyImage(CSampleSet& set, const cv::Mat& image, bool bWriteTestFeature,
                     float positive[2]);
 
-// The same from feature vectors already computed for the image.
+// The same from feature vectors already computed for the image; scores, when given, receives
+// each tree's unclamped score (CBoostingTree::PredictWithScore).
 float ClassifyFeatures(CSampleSet& set, const ImageFeatures& features, bool bWriteTestFeature,
-                       float positive[2]);
+                       float positive[2], double* scores = nullptr);

@@ -23,7 +23,7 @@ void CountKinds(const float positive[2], int label, int nKinds, TestCounts& coun
 }  // namespace
 
 bool EvaluateTestSet(CSampleSet& set, TestCounts& counts, std::vector<SampleScore>* scores,
-                     const std::function<void(int, int)>& progress) {
+                     const std::function<void(int, int)>& progress, const TreeDecider& decider) {
     set.m_errorIndices.clear();
     counts = TestCounts{};
     if (scores) scores->clear();
@@ -43,7 +43,12 @@ bool EvaluateTestSet(CSampleSet& set, TestCounts& counts, std::vector<SampleScor
         if (label > 0) ++counts.nSpam;
         if (label < 0) ++counts.nNormal;
         float positive[2] = {0.0f, 0.0f};
-        const float decision = ClassifyFeatures(set, set.GetFeatures(s), true, positive);
+        SampleScore answer{s, label};
+        answer.decision =
+            ClassifyFeatures(set, set.GetFeatures(s), true, positive, answer.score.data());
+        answer.positive = {positive[0], positive[1]};
+        if (decider) answer.decision = decider(answer);
+        const float decision = answer.decision;
         ++counts.nTested;
         if (decision * static_cast<float>(label) >= 0) {
             ++counts.nCorrect;
@@ -53,7 +58,7 @@ bool EvaluateTestSet(CSampleSet& set, TestCounts& counts, std::vector<SampleScor
             set.m_errorIndices.push_back(s);
         }
         CountKinds(positive, label, set.m_nFeatureKinds, counts);
-        if (scores) scores->push_back({s, label, {positive[0], positive[1]}, decision});
+        if (scores) scores->push_back(answer);
     }
     if (progress) progress(total, total);
     return true;

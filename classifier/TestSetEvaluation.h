@@ -26,7 +26,12 @@ struct SampleScore {
     int label = 0;
     std::array<float, kFeatureKinds> positive{};
     float decision = -1.0f;
+    // Each tree's unclamped score, which ranks images where the probabilities saturate.
+    std::array<double, kFeatureKinds> score{};
 };
+
+// Decides a tested sample from its trees' answers: +1 spam, -1 normal. None: the trees' rule.
+using TreeDecider = std::function<float(const SampleScore&)>;
 
 // Classifies every testing image that loads, counts the results, refills m_errorIndices and
 // appends each tested image's features to the test feature files. When scores is given it is
@@ -34,7 +39,8 @@ struct SampleScore {
 // with (done, total) as the testing images are classified.
 bool EvaluateTestSet(CSampleSet& set, TestCounts& counts,
                      std::vector<SampleScore>* scores = nullptr,
-                     const std::function<void(int, int)>& progress = {});
+                     const std::function<void(int, int)>& progress = {},
+                     const TreeDecider& decider = {});
 
 // Appends a time-stamped block with the error set to "ErrorSet.txt" in the current directory.
 void WriteErrorSet(const CSampleSet& set);

@@ -7,6 +7,8 @@
 
 #include "CommandLine.h"
 #include "ConsoleLog.h"
+#include "commands/CommandTable.h"
+#include "commands/LearnerInputs.h"
 #include "commands/Workbench.h"
 #include "outputlog/OutputLog.h"
 #include "platform/ImageLoader.h"
@@ -19,22 +21,6 @@ namespace {
 
 // Lines kept in memory; the log file and standard output get every line anyway.
 constexpr int kConsoleCapacity = 1000;
-
-struct StepRule {
-    const char* name;
-    Command command;
-    const char* needs;
-};
-
-constexpr StepRule kRules[] = {
-    {"split", Command::kCreateTrainingSet, "a loaded sample set"},
-    {"histograms", Command::kExtractFeature, "a loaded sample set"},
-    {"crossval", Command::kCrossValidation, "a loaded sample set"},
-    {"extract", Command::kExtractTrainFeature, "a training set: run 'split' first"},
-    {"train", Command::kTrainClassifier, "training features: run 'extract' first"},
-    {"test", Command::kTestAllSamples, "a trained classifier: run 'train' (successfully) first"},
-    {"classify", Command::kTestSample, "a trained classifier: run 'train' (successfully) first"},
-};
 
 int Fail(int status, const std::string& message) {
     std::fprintf(stderr, "zorvane-cli: %s\n", message.c_str());
@@ -57,6 +43,16 @@ class CliSession {
     }
 
     int Run() {
+        if (int status = ChooseLearner(m_options.learner); status != 0) return status;
+        m_workbench.SetMaxFalseBlock(m_options.maxFalseBlock);
+        // Learner names are checked before anything runs.
+        for (const CliStep& step : m_options.steps) {
+            std::vector<std::string> names;
+            if (step.name == "train" && !step.argument.empty()) names = {step.argument};
+            if (step.name == "compare") names = SplitNames(step.argument);
+            for (const std::string& name : names)
+                if (std::string error; !ParseLearner(name, error)) return Fail(2, error);
+        }
         if (int status = OpenSource(); status != 0) return status;
         if (int status = CheckFailures(); status != 0) return status;
         for (const CliStep& step : m_options.steps) {
@@ -68,6 +64,23 @@ class CliSession {
     }
 
   private:
+    static std::vector<std::string> SplitNames(const std::string& list) {
+        std::vector<std::string> names;
+        for (std::size_t start = 0;;) {
+            const std::size_t comma = list.find(',', start);
+            names.push_back(list.substr(start, comma - start));
+            if (comma == std::string::npos) return names;
+            start = comma + 1;
+        }
+    }
+
+    int ChooseLearner(const std::string& name) {
+        if (name.empty()) return 0;
+        std::string error;
+        if (!m_workbench.SetLearner(name, error)) return Fail(2, error);
+        return 0;
+    }
+
     // Names the samples a step had to leave out; a failed command ends the run, with its
     // reason in the log already.
     int CheckFailures() {
@@ -137,25 +150,25 @@ class CliSession {
             return 0;
         }
         if (step.name == "report") return WriteReport(step.argument);
-        for (const StepRule& rule : kRules) {
-            if (step.name != rule.name) continue;
-            if (!m_workbench.IsEnabled(rule.command))
-                return Fail(2, "step '" + step.name + "' needs " + rule.needs);
-            return Execute(rule.command, step);
-        }
-        return Fail(2, "unknown step " + step.name);
+        const CommandEntry* entry = FindCommandByStep(step.name.c_str());
+        if (entry == nullptr) return Fail(2, "unknown step " + step.name);
+        if (!m_workbench.IsEnabled(entry->command))
+            return Fail(2, "step '" + step.name + "' needs " + entry->needs);
+        return Execute(entry->command, step);
     }
 
     // Writes nothing to the log, so that the evaluation's own output stays as it was.
     int WriteReport(const std::string& dir) {
         const CEvaluationRecord& record = m_workbench.GetLastEvaluation();
-        if (!record.HasRun())
+        const CComparison& comparison = m_workbench.GetLastComparison();
+        if (!record.HasRun() && !comparison.HasRun())
             return Fail(2,
                         "step 'report' needs an evaluation: run 'test' or "
-                        "'crossval' first");
+                        "'crossval' first (or 'compare')");
         std::string error;
         if (!WriteEvaluationReport(m_paths.Resolve(dir), record, error,
-                                   SampleImageLoader(m_workbench.GetLoaderOptions())))
+                                   SampleImageLoader(m_workbench.GetLoaderOptions()),
+                                   m_bComparedLast ? &comparison : nullptr))
             return Fail(1, "failed to write the report: " + error);
         return 0;
     }
@@ -168,17 +181,34 @@ class CliSession {
             case Command::kExtractFeature:
                 m_workbench.ExtractFeature();
                 break;
+            case Command::kCompareClassifiers: {
+                std::string error;
+                m_workbench.CompareClassifiers(SplitNames(step.argument), error);
+                m_bComparedLast = true;
+                break;
+            }
             case Command::kCrossValidation:
                 m_workbench.CrossValidation();
+                m_bComparedLast = false;
                 break;
             case Command::kExtractTrainFeature:
                 m_workbench.ExtractTrainFeature();
                 break;
             case Command::kTrainClassifier:
+                if (!step.argument.empty()) ChooseLearner(step.argument);
                 m_workbench.TrainClassifier();
                 break;
             case Command::kTestAllSamples:
                 m_workbench.TestAllSamples();
+                m_bComparedLast = false;
+                break;
+            case Command::kClassifyFolder:
+                if (std::string error;
+                    !m_workbench.ClassifyFolder(m_paths.Resolve(step.argument), error) &&
+                    !m_workbench.HasFailed()) {
+                    m_console.Finish();
+                    return Fail(1, error);
+                }
                 break;
             case Command::kTestSample:
                 if (std::string reason;
@@ -211,6 +241,8 @@ class CliSession {
     CZorvDoc m_doc;
     COutputLog m_log;
     CWorkbench m_workbench;
+    // Whether the last evaluating step was compare, whose table the report then carries.
+    bool m_bComparedLast = false;
 };
 
 }  // namespace

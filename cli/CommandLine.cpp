@@ -8,8 +8,35 @@
 
 namespace {
 
-constexpr std::array<const char*, 6> kPlainSteps = {"split", "extract", "histograms",
-                                                    "train", "test",    "crossval"};
+constexpr std::array<const char*, 7> kPlainSteps = {"split", "extract",  "histograms", "train",
+                                                    "test",  "crossval", "compare"};
+
+// The six learners that compare runs unless told otherwise.
+constexpr const char* kDefaultCompare = "trees,trees-sum,boost,svm,boost+layout,svm+layout";
+
+// "learner=NAME" after train and "learners=A,B" after compare belong to that step.
+bool AttachToStep(const std::string& word, std::vector<CliStep>& steps) {
+    if (steps.empty() || !steps.back().argument.empty()) return false;
+    const std::string& step = steps.back().name;
+    const std::string prefix = step == "train" ? "learner=" : step == "compare" ? "learners=" : "";
+    if (prefix.empty() || word.rfind(prefix, 0) != 0 || word.size() == prefix.size())
+        return false;
+    steps.back().argument = word.substr(prefix.size());
+    return true;
+}
+
+double ParseRate(const std::string& value) {
+    std::size_t used = 0;
+    double rate = -1.0;
+    try {
+        rate = std::stod(value, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != value.size() || !(rate >= 0.0 && rate < 1.0))
+        throw std::string("--max-fp needs a rate from 0 to below 1, such as 0.01");
+    return rate;
+}
 
 bool ParseStep(const std::string& word, CliStep& step) {
     for (const char* name : kPlainSteps) {
@@ -18,7 +45,7 @@ bool ParseStep(const std::string& word, CliStep& step) {
             return true;
         }
     }
-    for (const char* name : {"save", "classify", "report"}) {
+    for (const char* name : {"save", "classify", "report", "classify-folder"}) {
         const std::string prefix = std::string(name) + "=";
         if (word.rfind(prefix, 0) == 0 && word.size() > prefix.size()) {
             step = {name, word.substr(prefix.size())};
@@ -73,18 +100,26 @@ int ParseJobs(const std::string& text) {
 
 const char* UsageText() {
     return "usage: zorvane-cli [--pattern GLOB] [--workdir DIR] [--max-pixels N] [--jobs N] "
+           "[--learner NAME] [--max-fp RATE] "
            "SOURCE [STEP ...]\n"
            "  SOURCE  a folder of sample images, or a .zvn sample-set document\n"
-           "  STEP    split | save=FILE.zvn | extract | histograms | train | test | crossval | "
-           "classify=IMAGE | report=DIR\n"
+           "  STEP    split | save=FILE.zvn | extract | histograms | train [learner=NAME] | test | "
+           "crossval | compare [learners=NAME,...] | classify=IMAGE | classify-folder=DIR | "
+           "report=DIR\n"
            "  --pattern GLOB  images of the folder to load (default *.jpg, case ignored)\n"
            "  --workdir DIR   where the log, feature, model and error-set files go\n"
            "                  (default: the sample folder or the document's folder)\n"
            "  --max-pixels N  refuse images of more than N pixels (default 100000000,\n"
            "                  at most 1000000000000)\n"
            "  --jobs N        threads to use (default: one per core; 1 runs serially)\n"
+           "  --learner NAME  the learner that decides: trees (default), trees-sum, boost, svm,\n"
+           "                  the last two optionally with +layout\n"
+           "  --max-fp RATE   threshold for at most RATE of normal training images blocked\n"
            "  --version       print the version\n"
-           "  report=DIR      after test or crossval: DIR/report.html and DIR/scores.csv\n";
+           "  report=DIR      after test or crossval: DIR/report.html and DIR/scores.csv;\n"
+           "                  after compare: DIR/compare.csv and the comparison in report.html\n"
+           "  compare         the learners on the folds of crossval (default: "
+           "trees,trees-sum,boost,svm,boost+layout,svm+layout)\n";
 }
 
 std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args,
@@ -105,11 +140,15 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args,
                 options.maxPixels = ParsePixelCount(value);
             } else if (TakeValue(args, i, "--jobs", jobs)) {
                 options.jobs = ParseJobs(jobs);
+            } else if (std::string rate; TakeValue(args, i, "--max-fp", rate)) {
+                options.maxFalseBlock = ParseRate(rate);
+            } else if (TakeValue(args, i, "--learner", options.learner)) {
+                continue;
             } else if (word.rfind("-", 0) == 0 && word.size() > 1) {
                 throw std::string("unknown option " + word);
             } else if (options.source.empty()) {
                 options.source = word;
-            } else {
+            } else if (!AttachToStep(word, options.steps)) {
                 CliStep step;
                 if (!ParseStep(word, step)) throw std::string("unknown step " + word);
                 options.steps.push_back(step);
@@ -123,6 +162,8 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args,
         error = "no SOURCE given";
         return std::nullopt;
     }
+    for (CliStep& step : options.steps)
+        if (step.name == "compare" && step.argument.empty()) step.argument = kDefaultCompare;
     if (options.pattern.empty()) {
         error = "--pattern needs a non-empty value";
         return std::nullopt;

@@ -6,7 +6,8 @@
 // One pipeline step of the command line.
 struct CliStep {
     std::string name;      // "split", "save", "extract", ...
-    std::string argument;  // FILE of save=FILE, IMAGE of classify=IMAGE, DIR of report=DIR
+    std::string argument;  // FILE of save=FILE, IMAGE of classify=IMAGE, DIR of report=DIR,
+                           // NAME of train learner=NAME, the list of compare learners=...
 };
 
 struct CliOptions {
@@ -16,6 +17,8 @@ struct CliOptions {
     std::string source;
     std::vector<CliStep> steps;
     int jobs = 0;  // threads; 0 is one per core
+    std::string learner;               // --learner NAME; empty: the trees' rule
+    std::optional<double> maxFalseBlock;  // --max-fp RATE
     bool help = false;
     bool version = false;
 };

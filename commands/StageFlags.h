@@ -12,6 +12,8 @@ enum class Command {
     kTestSample,
     kTestAllSamples,
     kCrossValidation,
+    kCompareClassifiers,
+    kClassifyFolder,
 };
 
 // Stage flags: each rises when its step has run and never falls during a run.
@@ -34,6 +36,7 @@ struct CStageFlags {
             case Command::kCreateTrainingSet:
             case Command::kExtractFeature:
             case Command::kCrossValidation:
+            case Command::kCompareClassifiers:
                 return m_bSamplesLoaded;
             case Command::kExtractTrainFeature:
                 return m_bTrainingSetReady;
@@ -41,6 +44,7 @@ struct CStageFlags {
                 return m_bTrainFeaturesReady;
             case Command::kTestSample:
             case Command::kTestAllSamples:
+            case Command::kClassifyFolder:
                 return m_bClassifierReady;
         }
         return false;

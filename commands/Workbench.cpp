@@ -18,6 +18,7 @@
 CWorkbench::CWorkbench(CZorvDoc& doc, COutputLog& log) : m_doc(doc), m_log(log) {
     m_log.SetWriteFailures(&m_writeFailures);
     m_doc.m_sampleSet.m_pWriteFailures = &m_writeFailures;
+    m_learner.strName = m_learner.strBase = kDefaultLearner;
     SetJobCount(0);
 }
 
@@ -111,10 +112,14 @@ void CWorkbench::Log(const std::string& text, bool bNewLine) {
     LogWriteFailures();
 }
 
+void CWorkbench::NoteWriteFailure() {
+    if (!m_bWriteFailed) Fail("a file could not be written");
+    m_bWriteFailed = true;
+}
+
 void CWorkbench::LogWriteFailures() {
     for (const zv::WriteFailure& failure : m_writeFailures.Take()) {
-        if (!m_bWriteFailed) Fail("a file could not be written");
-        m_bWriteFailed = true;
+        NoteWriteFailure();
         if (!m_reportedWriteFailures.insert(failure.file).second) continue;
         // Straight to the log: should the log file itself fail, this line must not recurse.
         m_log.AddLogLine("Cannot write " + failure.file + ": " + failure.reason);

@@ -5,16 +5,24 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+#include <optional>
+
 #include "StageFlags.h"
 #include "platform/LoaderOptions.h"
 #include "platform/WorkFolderLock.h"
 #include "platform/WriteFailures.h"
+#include "classifier/Learner.h"
+#include "classifier/LearnerName.h"
+#include "report/Comparison.h"
 #include "report/EvaluationRecord.h"
+#include "classifier/TestSetEvaluation.h"
 
 class CZorvDoc;
 class COutputLog;
 class ISampleListSink;
 class IHistogramWindow;
+struct SampleFeatures;
 
 // Every workbench command, written once against the document, the log and the stage flags.
 // The window's handlers and the command line are thin callers. A command that its stage does
@@ -84,6 +92,28 @@ class CWorkbench {
     bool TestAllSamples();
     bool CrossValidation();
 
+    // The learner that decides in Test A Sample, Test All Samples and Cross Validation
+    // ("trees", the two trees' rule, by default), and the share of normal training images
+    // it may block (none: its default threshold). Any other choice is trained by Train
+    // Classifier and every fold beside the trees, and named in the log with its threshold.
+    bool SetLearner(const std::string& name, std::string& error);
+    const LearnerSpec& GetLearner() const { return m_learner; }
+    void SetMaxFalseBlock(std::optional<double> rate) { m_maxFalseBlock = rate; }
+    // The threshold in use; none while the learner's default applies.
+    std::optional<double> GetThreshold() const { return m_threshold; }
+
+    // Compare Classifiers: each learner on the five folds of Cross Validation, one table.
+    // Needs a loaded set; false with the reason in `error` for an unknown learner name.
+    bool CompareClassifiers(const std::vector<std::string>& learners, std::string& error);
+    const CComparison& GetLastComparison() const { return m_lastComparison; }
+
+    // Classify Folder: every image of `folder` that matches the sample pattern, scored by the
+    // trained classifier (the chosen learner at its threshold) on every core; the scores go to
+    // "FolderScores.csv" in the work folder (file,score,decision) and the log gets one summary
+    // line. Needs a trained classifier; false with the reason in `error` when the folder
+    // cannot be read.
+    bool ClassifyFolder(const std::string& folder, std::string& error);
+
     // What the last Test All Samples or Cross Validation saw of every tested sample.
     const CEvaluationRecord& GetLastEvaluation() const { return m_lastEvaluation; }
 
@@ -130,6 +160,8 @@ class CWorkbench {
     bool RunTestSample(const std::string& path, std::string* reason);
     bool RunTestAllSamples();
     bool RunCrossValidation();
+    bool RunCompareClassifiers(const std::vector<std::string>& names, std::string& error);
+    bool RunClassifyFolder(const std::string& folder, std::string& error);
     // Logs how many of `samples` could not be read again and were left out, keeps their
     // names, and returns that count.
     int ReportUnreadable(const std::vector<int>& samples, const char* step);
@@ -138,6 +170,8 @@ class CWorkbench {
     void Log(const std::string& text, bool bNewLine = true);
     // Logs each file's first write failure once per run.
     void LogWriteFailures();
+    // Marks the run as failed by a file that could not be written.
+    void NoteWriteFailure();
     // Logs what the trees have to say about their files.
     void LogTreeReports();
     bool TrainTrees();
@@ -148,6 +182,16 @@ class CWorkbench {
     void FillTrainingList();
     void FillErrorList();
     void ReportProgress(int done, int total) const;
+    // Whether the trees decide by their rule at its own threshold, as always.
+    bool IsDefaultDecision() const;
+    // Trains the chosen learner on the training features (the trees are trained already),
+    // chooses its threshold and logs the line that names both; `modelFile` non-empty saves
+    // the model there.
+    void TrainLearner(const std::string& modelFile);
+    // The chosen learner's decision (+1 spam, -1 normal) on a sample with the trees' answers.
+    float Decide(const SampleFeatures& features, const float positive[2],
+                 const double score[2]) const;
+    TreeDecider MakeDecider();
 
     CZorvDoc& m_doc;
     COutputLog& m_log;
@@ -170,4 +214,9 @@ class CWorkbench {
     std::atomic<bool> m_bStopRequested{false};
     int m_nJobs = 0;
     zv::LoaderOptions m_loaderOptions;
+    LearnerSpec m_learner;
+    std::optional<double> m_maxFalseBlock;
+    std::unique_ptr<CLearner> m_pLearner;
+    std::optional<double> m_threshold;
+    CComparison m_lastComparison;
 };

@@ -2,11 +2,13 @@
 #include <filesystem>
 #include <vector>
 
+#include "LearnerInputs.h"
 #include "RateLine.h"
 #include "Workbench.h"
 #include "classifier/ClassifyImage.h"
 #include "classifier/TestSetEvaluation.h"
 #include "classifier/TrainClassifiers.h"
+#include "features/LayoutFeatures.h"
 #include "outputlog/OutputLog.h"
 #include "platform/ImageLoader.h"
 #include "platform/StringFormat.h"
@@ -54,6 +56,10 @@ bool CWorkbench::RunTrainClassifier() {
     m_flags.m_bClassifierReady = true;
     Log(zv::StrPrintf("Classifier trained in %7.3lf seconds seconds",
                       zv::TickSeconds(start, zv::GetTickMs())));
+    if (!IsDefaultDecision())
+        TrainLearner(m_learner.IsTrees() && m_learner.strBase == kDefaultLearner
+                         ? std::string()
+                         : LearnerModelFileName(m_learner));
     return true;
 }
 
@@ -61,8 +67,7 @@ bool CWorkbench::TrainTrees() {
     const bool trained = TrainClassifiers(m_doc.m_sampleSet);
     for (const CBoostingTree& tree : m_doc.m_sampleSet.m_trees) {
         if (!tree.FileWriteFailed()) continue;
-        m_bWriteFailed = true;
-        Fail("a file could not be written");
+        NoteWriteFailure();
     }
     LogTreeReports();
     return trained;
@@ -91,7 +96,17 @@ bool CWorkbench::RunTestSample(const std::string& path, std::string* reason) {
     const cv::Mat& image = loaded.image;
     const std::uint32_t start = zv::GetTickMs();
     float positive[2] = {0.0f, 0.0f};
-    const float decision = ClassifyImage(m_doc.m_sampleSet, image, false, positive);
+    double scores[2] = {0.0, 0.0};
+    SampleFeatures features;
+    CSampleSet& set = m_doc.m_sampleSet;
+    features.values = ComputeImageFeatures(set.m_pColorHist.get(), set.m_pEdgeHist.get(), image);
+    float decision = ClassifyFeatures(set, features.values, false, positive, scores);
+    if (!IsDefaultDecision()) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(path, ec);
+        features.layout = ComputeLayoutFeatures(image, ec ? 0 : static_cast<std::int64_t>(size));
+        decision = Decide(features, positive, scores);
+    }
     LogTreeReports();
     Log(zv::StrPrintf("Extract feature and classify in %5.3lf seconds seconds",
                       zv::TickSeconds(start, zv::GetTickMs())));
@@ -114,7 +129,7 @@ bool CWorkbench::RunTestAllSamples() {
     const std::uint32_t start = zv::GetTickMs();
     TestCounts c;
     std::vector<SampleScore> scores;
-    EvaluateTestSet(set, c, &scores, m_progress);
+    EvaluateTestSet(set, c, &scores, m_progress, MakeDecider());
     const double seconds = zv::TickSeconds(start, zv::GetTickMs());
     m_lastEvaluation.Start(EvaluationKind::kTestAllSamples);
     m_lastEvaluation.AddFold(set, 0, scores);
@@ -178,9 +193,10 @@ bool CWorkbench::RunCrossValidation() {
         if (!TrainTrees())
             Log("Training failed in this round; a tree that failed answers its testing set from "
                 "the class fractions of its training set.");
+        if (!IsDefaultDecision()) TrainLearner(std::string());
         TestCounts c;
         std::vector<SampleScore> scores;
-        EvaluateTestSet(set, c, &scores);
+        EvaluateTestSet(set, c, &scores, {}, MakeDecider());
         m_lastEvaluation.AddFold(set, f + 1, scores);
         LogTreeReports();
         ReportUnreadable(set.m_testIndices, "testing");

@@ -17,6 +17,9 @@ void CEvaluationRecord::AddFold(const CSampleSet& set, int fold,
         sample.label = score.label;
         sample.colour = score.positive[0];
         sample.gradient = score.positive[1];
+        sample.bHasScores = true;
+        sample.colourScore = score.score[0];
+        sample.gradientScore = score.score[1];
         sample.decision = score.decision;
         sample.fold = fold;
         samples.push_back(std::move(sample));

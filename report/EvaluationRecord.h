@@ -19,6 +19,10 @@ struct CEvaluatedSample {
     float gradient = 0.0f;   // gradient tree's positive probability
     float decision = -1.0f;  // the workbench's decision: +1 spam, -1 normal
     int fold = 0;            // 1..5 in cross-validation, 0 for Test All Samples
+    // Each tree's unclamped score, which ranks the samples where the probabilities saturate.
+    bool bHasScores = false;
+    double colourScore = 0.0;
+    double gradientScore = 0.0;
 
     bool IsSpam() const { return label > 0; }
     bool IsNormal() const { return label < 0; }

@@ -1,6 +1,7 @@
 #include "HtmlReport.h"
 
 #include "CategoryRates.h"
+#include "Comparison.h"
 #include "ConfusionMatrix.h"
 #include "EvaluationRecord.h"
 #include "HtmlEscape.h"
@@ -115,8 +116,9 @@ std::string RocSection(const CEvaluationRecord& record) {
     }
     std::string html = "<h2>ROC curves</h2>\n" + RenderRocSvg(series);
     html +=
-        "<p class=\"note\">The workbench blocks an image when both probabilities exceed 0.5, "
-        "that is min(colour, gradient) &gt; 0.5: the ringed point";
+        "<p class=\"note\">The curves rank the images by each tree's score (the smaller of the "
+        "two for the combination). The workbench blocks an image when both probabilities exceed "
+        "0.5: the ringed point";
     if (const auto& p = series.back().decision)
         html += zv::StrPrintf(" (FP rate %.3f, TP rate %.3f)", p->falsePositiveRate,
                               p->truePositiveRate);
@@ -171,18 +173,23 @@ ImageSource SampleImageLoader(const zv::LoaderOptions& options) {
     };
 }
 
-std::string RenderHtmlReport(const CEvaluationRecord& record, const ImageSource& images) {
+std::string RenderHtmlReport(const CEvaluationRecord& record, const ImageSource& images,
+                             const CComparison* comparison) {
     const ConfusionMatrix all = CountConfusion(record.samples, ScoreKind::kCombined);
     std::string html =
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         "<title>Zorvane evaluation report</title>\n";
     html += kStyle;
     html += "</head>\n<body>\n";
+    if (comparison != nullptr && !record.HasRun())
+        return html + "<h1>Classifier comparison</h1>\n" + RenderComparisonHtml(*comparison) +
+               "</body>\n</html>\n";
     html += zv::StrPrintf(
         "<h1>Evaluation report: %s</h1>\n<p>%d images tested: %d spam, %d "
         "normal, %d unlabelled.</p>\n",
         Title(record.kind), all.Tested(), all.Spam(), all.Normal(), all.unlabelled);
     html += Matrices(record) + FoldTable(record) + CategoryTable(record) + RocSection(record) +
             Misclassified(record, images);
+    if (comparison != nullptr) html += RenderComparisonHtml(*comparison);
     return html + "</body>\n</html>\n";
 }

@@ -7,6 +7,7 @@
 
 struct CEvaluationRecord;
 struct CEvaluatedSample;
+struct CComparison;
 
 // Supplies the image of a misclassified sample for its thumbnail; empty when it cannot.
 using ImageSource = std::function<cv::Mat(const CEvaluatedSample&)>;
@@ -22,5 +23,8 @@ constexpr int kMaxThumbnails = 200;
 // One self-contained HTML page: confusion matrices overall and per feature, per-fold rates of
 // a cross-validation, category rates, ROC curves as inline SVG, and the misclassified images
 // as embedded JPEG thumbnails. Nothing refers to a file or address outside the page.
+// A comparison, when given, adds its table and curves (and stands alone when no evaluation
+// has run).
 std::string RenderHtmlReport(const CEvaluationRecord& record,
-                             const ImageSource& images = LoadSampleImage);
+                             const ImageSource& images = LoadSampleImage,
+                             const CComparison* comparison = nullptr);

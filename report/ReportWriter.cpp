@@ -4,6 +4,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "Comparison.h"
+#include "EvaluationRecord.h"
 #include "ScoresCsv.h"
 #include "platform/FileReplace.h"
 
@@ -32,7 +34,8 @@ std::string FolderProblem(const std::string& dir, const std::error_code& ec) {
 }  // namespace
 
 bool WriteEvaluationReport(const std::string& dir, const CEvaluationRecord& record,
-                           std::string& error, const ImageSource& images) {
+                           std::string& error, const ImageSource& images,
+                           const CComparison* comparison) {
     if (dir.empty()) {
         error = "no report folder given";
         return false;
@@ -43,8 +46,17 @@ bool WriteEvaluationReport(const std::string& dir, const CEvaluationRecord& reco
         error = "cannot use " + dir + " as report folder: " + FolderProblem(dir, ec);
         return false;
     }
-    std::ostringstream csv;
-    WriteScoresCsv(csv, record);
-    return WriteFile(fs::path(dir) / "scores.csv", csv.str(), error) &&
-           WriteFile(fs::path(dir) / "report.html", RenderHtmlReport(record, images), error);
+    const bool bCompared = comparison != nullptr && comparison->HasRun();
+    if (record.HasRun() || !bCompared) {
+        std::ostringstream csv;
+        WriteScoresCsv(csv, record);
+        if (!WriteFile(fs::path(dir) / "scores.csv", csv.str(), error)) return false;
+    }
+    if (bCompared) {
+        std::ostringstream csv;
+        WriteComparisonCsv(csv, *comparison);
+        if (!WriteFile(fs::path(dir) / "compare.csv", csv.str(), error)) return false;
+    }
+    return WriteFile(fs::path(dir) / "report.html",
+                     RenderHtmlReport(record, images, bCompared ? comparison : nullptr), error);
 }

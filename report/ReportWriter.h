@@ -4,8 +4,12 @@
 #include "HtmlReport.h"
 
 struct CEvaluationRecord;
+struct CComparison;
 
 // Writes DIR/report.html and DIR/scores.csv, creating DIR when it does not exist. On failure
 // returns false with a message naming the folder or file and the reason.
+// With a comparison that has run, DIR/compare.csv too, and its table and curves join
+// report.html; an evaluation that has not run leaves scores.csv out.
 bool WriteEvaluationReport(const std::string& dir, const CEvaluationRecord& record,
-                           std::string& error, const ImageSource& images = LoadSampleImage);
+                           std::string& error, const ImageSource& images = LoadSampleImage,
+                           const CComparison* comparison = nullptr);

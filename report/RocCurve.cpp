@@ -57,6 +57,21 @@ std::optional<RocPoint> OperatingPoint(const std::vector<CEvaluatedSample>& samp
     int tp = 0, fp = 0, p = 0, n = 0;
     // The smallest score above the threshold names the vertex; +infinity when none is.
     float vertex = std::numeric_limits<float>::infinity();
+    const bool bRanked = std::any_of(samples.begin(), samples.end(),
+                                     [](const CEvaluatedSample& s) { return s.bHasScores; });
+    if (bRanked && threshold == kDecisionThreshold) {
+        // Ranked by scores, the decision is the probability's: count what it blocked.
+        for (const CEvaluatedSample& s : samples) {
+            if (s.label == 0) continue;
+            (s.IsSpam() ? p : n)++;
+            if (!Blocks(s, kind)) continue;
+            (s.IsSpam() ? tp : fp)++;
+            const float score = ScoreOf(s, kind);
+            if (!std::isnan(score)) vertex = std::min(vertex, score);
+        }
+        if (p == 0 || n == 0) return std::nullopt;
+        return RocPoint{static_cast<double>(fp) / n, static_cast<double>(tp) / p, vertex};
+    }
     for (const Scored& s : LabelledScores(samples, kind)) {
         (s.positive ? p : n)++;
         if (s.score <= threshold) continue;

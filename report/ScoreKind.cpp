@@ -7,6 +7,20 @@
 #include "EvaluationRecord.h"
 
 float ScoreOf(const CEvaluatedSample& sample, ScoreKind kind) {
+    if (sample.bHasScores) {
+        const double colour = sample.colourScore, gradient = sample.gradientScore;
+        switch (kind) {
+            case ScoreKind::kColour:
+                return static_cast<float>(colour);
+            case ScoreKind::kGradient:
+                return static_cast<float>(gradient);
+            case ScoreKind::kCombined:
+                break;
+        }
+        if (std::isnan(colour) || std::isnan(gradient))
+            return std::numeric_limits<float>::quiet_NaN();
+        return static_cast<float>(std::min(colour, gradient));
+    }
     switch (kind) {
         case ScoreKind::kColour:
             return sample.colour;
@@ -23,7 +37,7 @@ float ScoreOf(const CEvaluatedSample& sample, ScoreKind kind) {
 
 bool Blocks(const CEvaluatedSample& sample, ScoreKind kind) {
     if (kind == ScoreKind::kCombined) return sample.IsBlocked();
-    return ScoreOf(sample, kind) > kDecisionThreshold;
+    return (kind == ScoreKind::kColour ? sample.colour : sample.gradient) > kDecisionThreshold;
 }
 
 const char* ScoreName(ScoreKind kind) {

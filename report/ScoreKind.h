@@ -13,6 +13,8 @@ constexpr std::array<ScoreKind, 3> kScoreKinds = {ScoreKind::kColour, ScoreKind:
 // The threshold of every decision: spam when the score is strictly greater.
 constexpr float kDecisionThreshold = 0.5f;
 
+// The value that ranks samples for a kind: each tree's unclamped score (the smaller of the two
+// for the combination) when the sample carries them, else the probabilities.
 float ScoreOf(const CEvaluatedSample& sample, ScoreKind kind);
 
 // Whether the decision of that kind blocks the sample: a tree's own decision is its

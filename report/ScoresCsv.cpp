@@ -22,13 +22,14 @@ std::string CsvField(std::string_view text) {
 }
 
 void WriteScoresCsv(std::ostream& out, const CEvaluationRecord& record) {
-    out << "index,file,label,category,colour,gradient,decision,fold\r\n";
+    out << "index,file,label,category,colour,gradient,decision,fold,colour_score,gradient_score\r\n";
     for (const CEvaluatedSample& s : record.samples) {
         const std::string category = s.label > 0 ? std::to_string(s.label) : std::string();
         out << s.index << ',' << CsvField(s.file) << ',' << LabelName(s.label) << ',' << category
             << ','
             << zv::StrPrintf("%.6f,%.6f", static_cast<double>(s.colour),
                              static_cast<double>(s.gradient))
-            << ',' << (s.IsBlocked() ? "spam" : "normal") << ',' << s.fold << "\r\n";
+            << ',' << (s.IsBlocked() ? "spam" : "normal") << ',' << s.fold << ','
+            << zv::StrPrintf("%.6f,%.6f", s.colourScore, s.gradientScore) << "\r\n";
     }
 }

@@ -36,6 +36,9 @@ struct SampleFeatures {
     std::u16string strPath;
     FileStamp stamp;
     ImageFeatures values;
+    // The layout feature (features/LayoutFeatures.h), from the same decode; the trees never
+    // see it.
+    std::vector<double> layout;
 };
 
 // Counts of one split: training and testing, spam (label > 0) and normal (label < 0).

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "SampleSet.h"
+#include "features/LayoutFeatures.h"
 #include "platform/ImageLoader.h"
 #include "platform/ParallelJobs.h"
 #include "platform/TextCodec.h"
@@ -53,6 +54,7 @@ Probe ProbeFile(const std::u16string& path, const zv::LoaderOptions& options,
     if (!loaded.HasImage()) return probe;
     probe.features.bLoaded = true;
     probe.features.values = engine.Compute(loaded.image);
+    probe.features.layout = ComputeLayoutFeatures(loaded.image, probe.features.stamp.nSize);
     probe.nWidth = loaded.image.cols;
     probe.nHeight = loaded.image.rows;
     if (bKeepImage) probe.image = std::move(loaded.image);

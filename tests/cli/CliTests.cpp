@@ -934,3 +934,70 @@ TEST(CommandLine, AStandardOutputThatCannotBeWrittenFailsTheRun) {
     EXPECT_TRUE(Has(log, "Cannot write the log to standard output: No space left on device\n"))
         << log;
 }
+
+TEST(CommandLine, ComparesLearnersOnTheFoldsOneRowEach) {
+    TempDir dir;
+    MakeFolder(dir.path / "samples", 60);
+    const Result r = RunCli(dir.path,
+                            "--workdir work samples compare learners=trees,trees-sum,svm+layout "
+                            "report=out");
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    EXPECT_TRUE(Has(r.out, "Compare classifiers on the 5 folds of cross-validation\n"));
+    for (const char* name : {"trees", "trees-sum", "svm+layout"}) {
+        const std::string escaped = std::regex_replace(name, std::regex("\\+"), "\\+");
+        const std::regex row("\n" + escaped + " +(0|1)\\.[0-9]{4} +[0-9]+ +[0-9]+ ");
+        EXPECT_EQ(std::distance(std::sregex_iterator(r.out.begin(), r.out.end(), row),
+                                std::sregex_iterator()),
+                  1)
+            << name << "\n"
+            << r.out;
+    }
+    const Rows csv = ParseCsv(ReadFile(dir.path / "out/compare.csv"));
+    ASSERT_EQ(csv.size(), 4u);
+    EXPECT_EQ(csv[0], (std::vector<std::string>{"learner", "accuracy", "fp", "fn", "auc",
+                                                "caught_at_1pct", "caught_at_2pct", "seconds"}));
+    EXPECT_EQ(csv[3][0], "svm+layout");
+    EXPECT_TRUE(Has(ReadFile(dir.path / "out/report.html"), "Classifiers compared"));
+    // Nothing but the log lands in the work folder: the folds' trees train elsewhere.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path / "work"), fs::directory_iterator()),
+              1);
+
+    const Result unknown = RunCli(dir.path, "samples compare learners=trees,forest");
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_TRUE(Has(unknown.err, "unknown learner 'forest'")) << unknown.err;
+    EXPECT_EQ(RunCli(dir.path, "--max-fp 2 samples").status, 2);
+}
+
+TEST(CommandLine, AChosenLearnerAndThresholdAreNamedInOneLine) {
+    TempDir dir;
+    MakeFolder(dir.path / "samples", 60);
+    const std::string steps = " samples split extract train";
+    const Result plain = RunCli(dir.path, "--workdir a" + steps + " test");
+    const Result chosen =
+        RunCli(dir.path, "--workdir b --max-fp 0.05" + steps +
+                             " learner=svm test crossval classify-folder=samples");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_EQ(chosen.status, 0) << chosen.err;
+    EXPECT_FALSE(Has(plain.out, "Learner "));
+    // Once for Train Classifier, once for each fold.
+    const std::regex line("\nLearner svm, threshold -?[0-9.e+-]+ \\(at most 5 % of normal "
+                          "training images blocked\\)");
+    EXPECT_EQ(std::distance(std::sregex_iterator(chosen.out.begin(), chosen.out.end(), line),
+                            std::sregex_iterator()),
+              6)
+        << chosen.out;
+    EXPECT_TRUE(fs::exists(dir.path / "b" / "Learner_svm.yml"));
+    // Every image of the folder scored, one summary line.
+    const Rows scored = ParseCsv(ReadFile(dir.path / "b" / "FolderScores.csv"));
+    ASSERT_EQ(scored.size(), 61u);
+    EXPECT_EQ(scored[0], (std::vector<std::string>{"file", "score", "decision"}));
+    int spam = 0;
+    for (std::size_t i = 1; i < scored.size(); ++i) spam += scored[i][2] == "spam";
+    EXPECT_TRUE(Has(chosen.out, "Classified 60 images of " + (dir.path / "samples").string() +
+                                    " with svm in "));
+    EXPECT_TRUE(Has(chosen.out, std::to_string(spam) + " spam, " + std::to_string(60 - spam) +
+                                    " normal, 0 not readable; scores in FolderScores.csv"));
+    // The per-tree figures of the test are the trees' own either way.
+    EXPECT_EQ(Counts(chosen.out, "Color    feature Accuracy :")[0],
+              Counts(plain.out, "Color    feature Accuracy :")[0]);
+}

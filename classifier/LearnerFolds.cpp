@@ -1,0 +1,188 @@
+#include "classifier/LearnerFolds.h"
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <opencv2/core.hpp>
+
+#include "classifier/TreesLearner.h"
+#include "platform/ParallelJobs.h"
+
+namespace {
+
+// Learners trained alike share one training.
+std::string TrainingKey(const LearnerSpec& spec) {
+    return spec.IsTrees() ? std::string("trees") : spec.strName;
+}
+
+// One training and the scoring of its target rows.
+struct Job {
+    int family = 0;
+    int fold = 0;
+    int inner = -1;  // -1: the fold's own training; else that inner fold
+    std::vector<int> train;
+    std::vector<int> target;
+    // Per learner of the family, the verdicts on the target rows.
+    std::vector<std::vector<LearnerVerdict>> verdicts;
+    bool bTrained = false;
+    double seconds = 0.0;
+};
+
+Job MakeJob(int family, int fold, int inner, std::vector<int> train, std::vector<int> target) {
+    Job job;
+    job.family = family;
+    job.fold = fold;
+    job.inner = inner;
+    job.train = std::move(train);
+    job.target = std::move(target);
+    return job;
+}
+
+struct Family {
+    LearnerSpec spec;              // the one that is trained
+    std::vector<int> members;      // indices into the learner list
+};
+
+std::vector<int> Pick(const std::vector<int>& from, const std::vector<int>& positions) {
+    std::vector<int> picked;
+    picked.reserve(positions.size());
+    for (const int p : positions) picked.push_back(from[p]);
+    return picked;
+}
+
+void RunJob(Job& job, const Family& family, const std::vector<LearnerSpec>& learners,
+            const LearnerRows& data, const std::string& prefix) {
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<const float*> rows;
+    std::vector<int> labels;
+    for (const int p : job.train) {
+        rows.push_back(data.rows[p]);
+        labels.push_back(data.labels[p]);
+    }
+    std::unique_ptr<CLearner> learner = MakeLearner(family.spec, prefix, 1);
+    job.bTrained = learner->Train(static_cast<int>(rows.size()), data.dim, rows.data(),
+                                  labels.data());
+    job.verdicts.assign(family.members.size(), {});
+    auto* trees = dynamic_cast<CTreesLearner*>(learner.get());
+    for (const int p : job.target) {
+        if (trees != nullptr) {
+            const auto answers = trees->Answer(data.rows[p]);
+            for (std::size_t m = 0; m < family.members.size(); ++m) {
+                const bool sum = learners[family.members[m]].strBase == "trees-sum";
+                job.verdicts[m].push_back(
+                    CTreesLearner::Verdict(answers, sum ? TreesRule::kSum : TreesRule::kBoth));
+            }
+        } else {
+            job.verdicts[0].push_back(learner->Score(data.dim, data.rows[p]));
+        }
+    }
+    job.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+std::vector<FoldSplit> InnerFolds(const std::vector<int>& labels, int folds) {
+    std::vector<FoldSplit> splits(static_cast<std::size_t>(std::max(folds, 1)));
+    std::map<int, int> seen;
+    for (int p = 0; p < static_cast<int>(labels.size()); ++p) {
+        const int fold = seen[labels[p]]++ % static_cast<int>(splits.size());
+        for (int f = 0; f < static_cast<int>(splits.size()); ++f)
+            (f == fold ? splits[f].test : splits[f].train).push_back(p);
+    }
+    return splits;
+}
+
+std::optional<double> ChooseThreshold(const std::vector<double>& scores,
+                                      const std::vector<int>& labels, double maxFalseBlock) {
+    std::vector<double> normal;
+    for (std::size_t i = 0; i < scores.size() && i < labels.size(); ++i)
+        if (labels[i] < 0) normal.push_back(scores[i]);
+    if (normal.empty()) return std::nullopt;
+    std::sort(normal.begin(), normal.end(), std::greater<>());
+    const auto allowed = static_cast<std::size_t>(
+        std::floor(std::max(0.0, maxFalseBlock) * static_cast<double>(normal.size()) + 1e-9));
+    if (allowed >= normal.size()) return normal.back() - 1.0;  // every normal may be blocked
+    // Blocking above the (allowed+1)-th highest normal score blocks at most `allowed` of them.
+    return normal[allowed];
+}
+
+FoldOutcome EvaluateOnFolds(const std::vector<LearnerSpec>& learners,
+                            const std::function<const LearnerRows&(const LearnerSpec&)>& rowsOf,
+                            const std::vector<FoldSplit>& folds, const std::vector<double>& rates,
+                            const std::string& scratch, int jobs) {
+    std::vector<Family> families;
+    for (std::size_t l = 0; l < learners.size(); ++l) {
+        const std::string key = TrainingKey(learners[l]);
+        auto it = std::find_if(families.begin(), families.end(),
+                               [&](const Family& f) { return TrainingKey(f.spec) == key; });
+        if (it == families.end()) {
+            families.push_back({learners[l], {}});
+            it = families.end() - 1;
+        }
+        it->members.push_back(static_cast<int>(l));
+    }
+
+    std::vector<Job> work;
+    for (std::size_t fam = 0; fam < families.size(); ++fam) {
+        const LearnerRows& data = rowsOf(families[fam].spec);
+        for (std::size_t f = 0; f < folds.size(); ++f) {
+            work.push_back(MakeJob(static_cast<int>(fam), static_cast<int>(f), -1,
+                                   folds[f].train, folds[f].test));
+            if (rates.empty()) continue;
+            const std::vector<FoldSplit> inner = InnerFolds(Pick(data.labels, folds[f].train));
+            for (std::size_t i = 0; i < inner.size(); ++i)
+                work.push_back(MakeJob(static_cast<int>(fam), static_cast<int>(f),
+                                       static_cast<int>(i), Pick(folds[f].train, inner[i].train),
+                                       Pick(folds[f].train, inner[i].test)));
+        }
+    }
+    // The longest trainings first, so that the last ones to finish are short.
+    std::vector<int> order(work.size());
+    for (std::size_t j = 0; j < order.size(); ++j) order[j] = static_cast<int>(j);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return work[a].train.size() * (families[work[a].family].spec.IsTrees() ? 2 : 1) >
+               work[b].train.size() * (families[work[b].family].spec.IsTrees() ? 2 : 1);
+    });
+    zv::ParallelFor(static_cast<int>(order.size()), jobs, [&](int k, int) {
+        Job& job = work[order[k]];
+        const Family& family = families[job.family];
+        RunJob(job, family, learners, rowsOf(family.spec),
+               scratch + "/job" + std::to_string(order[k]) + "_");
+    });
+
+    FoldOutcome out;
+    const std::size_t n = learners.size(), nf = folds.size();
+    out.verdicts.assign(n, std::vector<std::vector<LearnerVerdict>>(nf));
+    out.thresholds.assign(n, std::vector<std::vector<std::optional<double>>>(
+                                 nf, std::vector<std::optional<double>>(rates.size())));
+    out.seconds.assign(n, 0.0);
+    out.trained.assign(n, std::vector<bool>(nf, false));
+    // Out-of-fold scores of each fold's training rows, per learner.
+    std::vector<std::vector<std::vector<double>>> innerScores(
+        n, std::vector<std::vector<double>>(nf));
+    std::vector<std::vector<std::vector<int>>> innerLabels(n, std::vector<std::vector<int>>(nf));
+    for (const Job& job : work) {
+        const Family& family = families[job.family];
+        const LearnerRows& data = rowsOf(family.spec);
+        for (std::size_t m = 0; m < family.members.size(); ++m) {
+            const int l = family.members[m];
+            out.seconds[l] += job.seconds;
+            if (job.inner < 0) {
+                out.verdicts[l][job.fold] = job.verdicts[m];
+                out.trained[l][job.fold] = job.bTrained;
+                continue;
+            }
+            for (std::size_t t = 0; t < job.target.size(); ++t) {
+                innerScores[l][job.fold].push_back(job.verdicts[m][t].score);
+                innerLabels[l][job.fold].push_back(data.labels[job.target[t]]);
+            }
+        }
+    }
+    for (std::size_t l = 0; l < n; ++l)
+        for (std::size_t f = 0; f < nf; ++f)
+            for (std::size_t r = 0; r < rates.size(); ++r)
+                out.thresholds[l][f][r] =
+                    ChooseThreshold(innerScores[l][f], innerLabels[l][f], rates[r]);
+    return out;
+}

@@ -1,0 +1,52 @@
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "classifier/LearnerName.h"
+
+// A labelled set as learners take it: one row per sample, all of one dimension.
+struct LearnerRows {
+    int dim = 0;
+    std::vector<const float*> rows;
+    std::vector<int> labels;
+};
+
+// Training and testing positions (into LearnerRows) of one fold.
+struct FoldSplit {
+    std::vector<int> train;
+    std::vector<int> test;
+};
+
+// Inner folds for choosing a threshold on training data: the positions of each label group, in
+// order, are dealt to the folds in turn.
+constexpr int kInnerFolds = 2;
+std::vector<FoldSplit> InnerFolds(const std::vector<int>& labels, int folds = kInnerFolds);
+
+// The lowest threshold (block when score > threshold) that blocks at most maxFalseBlock of the
+// normal samples among the scores. Ties never let more through than allowed. Nothing when
+// there are no normal samples.
+std::optional<double> ChooseThreshold(const std::vector<double>& scores,
+                                      const std::vector<int>& labels, double maxFalseBlock);
+
+// Learners evaluated on the same folds. Learners that share a training (trees and trees-sum)
+// are trained once. Everything that is independent runs on `jobs` threads.
+struct FoldOutcome {
+    // Per learner, per fold: the verdict on each test position, in the split's order.
+    std::vector<std::vector<std::vector<LearnerVerdict>>> verdicts;
+    // Per learner, per fold, per asked rate: the threshold chosen on the fold's training rows
+    // by inner folds (nothing when no rate was asked or no normal row trained).
+    std::vector<std::vector<std::vector<std::optional<double>>>> thresholds;
+    // Per learner: seconds its trainings and scorings took, added over its jobs.
+    std::vector<double> seconds;
+    // Per learner, per fold: whether the learner could be trained.
+    std::vector<std::vector<bool>> trained;
+};
+
+// `rowsOf(learner)` gives the rows for that learner's kinds. `scratch` is a folder for the
+// node files of trees trained here; the caller removes it.
+FoldOutcome EvaluateOnFolds(const std::vector<LearnerSpec>& learners,
+                            const std::function<const LearnerRows&(const LearnerSpec&)>& rowsOf,
+                            const std::vector<FoldSplit>& folds, const std::vector<double>& rates,
+                            const std::string& scratch, int jobs);

@@ -1,0 +1,34 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "classifier/Learner.h"
+
+// A learner as named on the command line: a base learner and the further feature kinds its
+// rows carry, "svm+layout" for instance. Kinds are names, so a new kind needs no new syntax.
+struct LearnerSpec {
+    std::string strName;                 // as written
+    std::string strBase;                 // trees, trees-sum, boost or svm
+    std::vector<std::string> extraKinds;  // in the order written
+
+    bool IsTrees() const { return strBase == "trees" || strBase == "trees-sum"; }
+};
+
+// The default learner: the two trees with their rule.
+constexpr const char* kDefaultLearner = "trees";
+
+// The base learners, in the order the compare table lists them.
+const std::vector<std::string>& BaseLearnerNames();
+
+// Parses NAME[+KIND...]; `knownKinds` are the feature kinds that can be added. The trees see
+// only colour and gradient, so a kind added to them is an error, as is a kind named twice.
+std::optional<LearnerSpec> ParseLearnerName(const std::string& text,
+                                            const std::vector<std::string>& knownKinds,
+                                            std::string& error);
+
+// A new untrained learner. Trees of their own write their node files with `treePrefix`
+// (a folder and a start of name); `jobs` threads train them.
+std::unique_ptr<CLearner> MakeLearner(const LearnerSpec& spec, const std::string& treePrefix,
+                                      int jobs = 1);

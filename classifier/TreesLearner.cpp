@@ -1,0 +1,145 @@
+#include "classifier/TreesLearner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <opencv2/core.hpp>
+
+#include "classifier/ScoreToProbabilities.h"
+#include "platform/FileReplace.h"
+#include "platform/ParallelJobs.h"
+
+const char* CTreesLearner::TreeName(int kind) {
+    return kind == kColorFeature ? "Color" : "Gradient";
+}
+
+CTreesLearner::CTreesLearner(Trees& trees, TreesRule rule, int jobs)
+    : m_pTrees(&trees), m_rule(rule), m_nJobs(jobs) {}
+
+CTreesLearner::CTreesLearner(const std::string& filePrefix, TreesRule rule, int jobs)
+    : m_ownTrees(std::make_unique<Trees>()),
+      m_pTrees(m_ownTrees.get()),
+      m_rule(rule),
+      m_nJobs(jobs),
+      m_strPrefix(filePrefix) {
+    for (int k = 0; k < kFeatureKinds; ++k) (*m_pTrees)[k].m_szName = m_strPrefix + TreeName(k);
+}
+
+bool CTreesLearner::Train(int count, int dim, const float* const* rows, const int* labels) {
+    if (dim < kFeatureKinds * FEATURE_DIM || count < 0) return false;
+    Trees& trees = *m_pTrees;
+    // A tree keeps the name it was trained under.
+    for (int k = 0; k < kFeatureKinds; ++k)
+        if (!trees[k].m_bTrained) trees[k].m_szName = m_strPrefix + TreeName(k);
+
+    // Each tree reads its own part of the rows, in place.
+    std::array<std::vector<const float*>, kFeatureKinds> parts;
+    for (int k = 0; k < kFeatureKinds; ++k) {
+        parts[k].resize(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) parts[k][i] = rows[i] + k * FEATURE_DIM;
+    }
+    // The trees write different files, so they train at once; within a tree, a node's two
+    // subtrees take whatever threads are spare.
+    zv::CJobSlots jobSlots(zv::ResolveJobCount(m_nJobs) - 1);
+    auto train = [&](int k) {
+        CBoostingTree& tree = trees[k];
+        tree.SetJobSlots(&jobSlots);
+        tree.m_bTrained = tree.Train(1, count, FEATURE_DIM, labels, parts[k].data());
+        tree.SetJobSlots(nullptr);
+    };
+    zv::RunPair(
+        &jobSlots, [&] { train(kColorFeature); }, [&] { train(kGradientFeature); });
+    return BothTrained();
+}
+
+bool CTreesLearner::BothTrained() const {
+    return (*m_pTrees)[kColorFeature].m_bTrained && (*m_pTrees)[kGradientFeature].m_bTrained;
+}
+
+CTreesLearner::TreeAnswers CTreesLearner::Answer(const float* row) const {
+    TreeAnswers answers;
+    for (int k = 0; k < kFeatureKinds; ++k) {
+        float negative = 0.0f;
+        (*m_pTrees)[k].PredictWithScore(FEATURE_DIM, row + k * FEATURE_DIM, answers.positive[k],
+                                        negative, answers.score[k]);
+    }
+    return answers;
+}
+
+LearnerVerdict CTreesLearner::Verdict(const TreeAnswers& a, TreesRule rule) {
+    LearnerVerdict verdict;
+    if (rule == TreesRule::kSum) {
+        verdict.score = a.score[kColorFeature] + a.score[kGradientFeature];
+        float negative = 0.0f;
+        ScoreToProbabilities(static_cast<float>(verdict.score), verdict.probability, negative);
+        verdict.bSpam = verdict.score > 0.0;
+    } else {
+        verdict.score = std::min(a.score[kColorFeature], a.score[kGradientFeature]);
+        verdict.probability = std::min(a.positive[kColorFeature], a.positive[kGradientFeature]);
+        verdict.bSpam = a.positive[kColorFeature] > 0.5f && a.positive[kGradientFeature] > 0.5f;
+    }
+    return verdict;
+}
+
+LearnerVerdict CTreesLearner::Score(int dim, const float* row) const {
+    if (dim < kFeatureKinds * FEATURE_DIM) return {};
+    return Verdict(Answer(row), m_rule);
+}
+
+bool CTreesLearner::Save(const std::string& path, std::string& error) const {
+    std::string text;
+    try {
+        cv::FileStorage storage(".yml", cv::FileStorage::WRITE | cv::FileStorage::MEMORY);
+        storage << "learner" << (m_rule == TreesRule::kSum ? "trees-sum" : "trees");
+        for (int k = 0; k < kFeatureKinds; ++k) {
+            const CBoostingTree& tree = (*m_pTrees)[k];
+            storage << TreeName(k) << "{";
+            storage << "name" << tree.m_szName << "trained" << static_cast<int>(tree.m_bTrained);
+            storage << "fractions"
+                    << cv::Mat(CBoostingTree::kNodeCount, 2, CV_32F,
+                               const_cast<float*>(&tree.m_classFractions[0][0]))
+                           .clone();
+            storage << "}";
+        }
+        text = storage.releaseAndGetString();
+    } catch (const cv::Exception& e) {
+        error = e.err;
+        return false;
+    }
+    return zv::ReplaceFileContents(path, text, error);
+}
+
+bool CTreesLearner::Load(const std::string& path, std::string& error) {
+    Trees loaded = *m_pTrees;
+    try {
+        // OpenCV would print its own complaint about a missing file.
+        if (!std::ifstream(path)) {
+            error = "cannot read " + path;
+            return false;
+        }
+        cv::FileStorage storage(path, cv::FileStorage::READ);
+        if (!storage.isOpened()) {
+            error = "cannot read " + path;
+            return false;
+        }
+        for (int k = 0; k < kFeatureKinds; ++k) {
+            const cv::FileNode node = storage[TreeName(k)];
+            cv::Mat fractions;
+            node["fractions"] >> fractions;
+            if (node.empty() || fractions.rows != CBoostingTree::kNodeCount || fractions.cols != 2 ||
+                fractions.type() != CV_32F) {
+                error = path + " holds no trees";
+                return false;
+            }
+            loaded[k].m_szName = static_cast<std::string>(node["name"]);
+            loaded[k].m_bTrained = static_cast<int>(node["trained"]) != 0;
+            std::copy(fractions.ptr<float>(), fractions.ptr<float>() + 2 * CBoostingTree::kNodeCount,
+                      &loaded[k].m_classFractions[0][0]);
+        }
+    } catch (const cv::Exception& e) {
+        error = e.err;
+        return false;
+    }
+    *m_pTrees = loaded;
+    return true;
+}
