@@ -110,17 +110,22 @@ TEST(ScoresCsv, OneRowPerTestedSampleThatParsesBack) {
     r.samples = {Sample(4, 3, 0.1234567f, 1.0f, 2), Sample(7, -1, 0.75f, 0.5f, 5),
                  Sample(9, 0, 0.0f, 0.0f, 1)};
     r.samples[0].file = "3 \"odd\", name.jpg";
+    // The trees' unclamped scores follow the old columns: past the saturated probability.
+    r.samples[0].colourScore = 21.5;
+    r.samples[0].gradientScore = -0.25;
     std::ostringstream out;
     WriteScoresCsv(out, r);
     EXPECT_EQ(out.str(),
-              "index,file,label,category,colour,gradient,decision,fold\r\n"
-              "4,\"3 \"\"odd\"\", name.jpg\",spam,3,0.123457,1.000000,normal,2\r\n"
-              "7,s7.jpg,normal,,0.750000,0.500000,normal,5\r\n"
-              "9,s9.jpg,unlabelled,,0.000000,0.000000,normal,1\r\n");
+              "index,file,label,category,colour,gradient,decision,fold,colour_score,"
+              "gradient_score\r\n"
+              "4,\"3 \"\"odd\"\", name.jpg\",spam,3,0.123457,1.000000,normal,2,21.500000,"
+              "-0.250000\r\n"
+              "7,s7.jpg,normal,,0.750000,0.500000,normal,5,0.000000,0.000000\r\n"
+              "9,s9.jpg,unlabelled,,0.000000,0.000000,normal,1,0.000000,0.000000\r\n");
     const auto rows = ParseCsv(out.str());
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[1][1], "3 \"odd\", name.jpg");
-    for (const auto& row : rows) EXPECT_EQ(row.size(), 8u);
+    for (const auto& row : rows) EXPECT_EQ(row.size(), 10u);
 }
 
 TEST(Base64, MatchesTheStandardVectors) {
