@@ -557,7 +557,12 @@ TEST(CommandLine, DevicesAndFifosNamedLikeImagesAreSkippedUnread) {
     fs::create_symlink("/dev/zero", samples / "1zero.jpg");
     ASSERT_EQ(::mkfifo((samples / "1fifo.jpg").c_str(), 0600), 0);
     ASSERT_EQ(::mkfifo((dir.path / "new.jpg").c_str(), 0600), 0);
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer reserves more address space than such a limit leaves it.
+    const std::string bounded = "timeout 60";
+#else
     const std::string bounded = "ulimit -v 2000000 && timeout 60";
+#endif
     const Result r = RunCli(dir.path, "--workdir work --max-pixels 1000000000000 samples", bounded);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "Spam images:     3     Normal images:     3\n")) << r.out;
