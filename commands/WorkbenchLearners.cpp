@@ -325,6 +325,8 @@ bool CWorkbench::RunClassifyFolder(const std::string& folder, std::string& error
     std::string writeError;
     const bool written = zv::ReplaceFileContents(kFile, csv, writeError);
     if (!written) NoteWriteFailure();
+    m_lastFolder = {folder, static_cast<int>(names.size()), spam, normal, unreadable, kFile,
+                    written ? std::string() : writeError};
     Log(zv::StrPrintf("Classified %d images of %s with %s in %7.3f seconds: %d spam, %d normal, "
                       "%d not readable; ",
                       static_cast<int>(names.size()), folder.c_str(), m_learner.strName.c_str(),
