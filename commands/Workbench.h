@@ -199,6 +199,9 @@ class CWorkbench {
     // chooses its threshold and logs the line that names both; `modelFile` non-empty saves
     // the model there.
     void TrainLearner(const std::string& modelFile);
+    // The share may change after training (the window's setting): the threshold follows it
+    // before the trained classifier decides again.
+    void FollowMaxFalseBlock();
     // The chosen learner's decision (+1 spam, -1 normal) on a sample with the trees' answers.
     float Decide(const SampleFeatures& features, const float positive[2],
                  const double score[2]) const;
@@ -229,6 +232,8 @@ class CWorkbench {
     std::optional<double> m_maxFalseBlock;
     std::unique_ptr<CLearner> m_pLearner;
     std::optional<double> m_threshold;
+    // The share m_threshold was chosen for.
+    std::optional<double> m_thresholdFor;
     CComparison m_lastComparison;
     FolderSummary m_lastFolder;
 };

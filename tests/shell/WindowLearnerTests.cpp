@@ -93,6 +93,17 @@ TEST(MainFrame, ClassifiesAChosenFolderAndSaysWhatItFound) {
     EXPECT_TRUE(classify->isEnabled());
     const fs::path scores = f.dir.path / "samples" / "FolderScores.csv";
 
+    // A share chosen after training gives the next test its threshold; back to the default,
+    // the learner's own threshold decides again.
+    QComboBox* box = f.frame->MaxFalseBlockBox();
+    box->setCurrentIndex(box->findText(QStringLiteral("2 %")));
+    RunAction(f.frame, "actionTestAllSamples");
+    EXPECT_TRUE(log.Has(QStringLiteral("at most 2 % of normal training images blocked")));
+    EXPECT_TRUE(f.frame->Workbench().GetThreshold().has_value());
+    box->setCurrentIndex(0);
+    RunAction(f.frame, "actionTestAllSamples");
+    EXPECT_FALSE(f.frame->Workbench().GetThreshold().has_value());
+
     f.script.folders = QStringList{QString()};  // cancelled: nothing runs
     classify->trigger();
     EXPECT_FALSE(f.frame->IsCommandRunning());
