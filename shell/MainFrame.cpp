@@ -515,6 +515,7 @@ void CMainFrame::OnCompareClassifiers(const QString& busyText) {
 }
 
 void CMainFrame::OnClassifyFolder(const QString& busyText) {
+    if (IsCommandRunning()) return;
     const QString folder = m_prompts.getExistingDirectory(this, tr("Classify Folder"));
     if (folder.isEmpty()) return;
     const std::string path = QFileInfo(folder).absoluteFilePath().toStdString();
