@@ -18,6 +18,9 @@ struct LearnerSpec {
 
 // The default learner: the two trees with their rule.
 constexpr const char* kDefaultLearner = "trees";
+// The six learners that Compare Classifiers runs unless told otherwise.
+constexpr const char* kDefaultCompareLearners =
+    "trees,trees-sum,boost,svm,boost+layout,svm+layout";
 
 // The base learners, in the order the compare table lists them.
 const std::vector<std::string>& BaseLearnerNames();

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "classifier/LearnerName.h"
 #include "platform/LoaderOptions.h"
 
 namespace {
@@ -11,8 +12,7 @@ namespace {
 constexpr std::array<const char*, 7> kPlainSteps = {"split", "extract",  "histograms", "train",
                                                     "test",  "crossval", "compare"};
 
-// The six learners that compare runs unless told otherwise.
-constexpr const char* kDefaultCompare = "trees,trees-sum,boost,svm,boost+layout,svm+layout";
+constexpr const char* kDefaultCompare = kDefaultCompareLearners;
 
 // "learner=NAME" after train and "learners=A,B" after compare belong to that step.
 bool AttachToStep(const std::string& word, std::vector<CliStep>& steps) {

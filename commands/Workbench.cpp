@@ -162,6 +162,14 @@ bool CWorkbench::NewDocument() {
     return Guarded("File New", [this] { return m_doc.OnNewDocument(); });
 }
 
+bool CWorkbench::SetSampleLabel(int sample, int label) {
+    CSampleSet& set = m_doc.m_sampleSet;
+    if (!set.InRange(sample) || set.GetLabel(sample) == label) return false;
+    if (!set.SetLabel(sample, label)) return false;
+    m_doc.SetModifiedFlag(true);
+    return true;
+}
+
 bool CWorkbench::OpenDocument(const std::string& path, std::string& error) {
     return Guarded("File Open", [&] { return RunOpenDocument(path, error); });
 }

@@ -80,6 +80,9 @@ class CWorkbench {
     // Also locks the work folder (the current directory) first.
     bool OpenDocument(const std::string& path, std::string& error);
     bool SaveDocument(const std::string& path, std::string& error);
+    // A label edit: sample's new label (1 spam, -1 normal, 0 none); the document is marked
+    // modified when the label changes. False when the sample is out of range or unchanged.
+    bool SetSampleLabel(int sample, int label);
 
     bool LoadSampleSet();
     bool CreateTrainingSet();
@@ -113,6 +116,14 @@ class CWorkbench {
     // line. Needs a trained classifier; false with the reason in `error` when the folder
     // cannot be read.
     bool ClassifyFolder(const std::string& folder, std::string& error);
+    // What the last Classify Folder that ran found.
+    struct FolderSummary {
+        std::string folder;
+        int images = 0, spam = 0, normal = 0, unreadable = 0;
+        std::string scoresFile;
+        std::string writeError;  // why the scores file could not be written; empty when it was
+    };
+    const FolderSummary& GetLastFolderSummary() const { return m_lastFolder; }
 
     // What the last Test All Samples or Cross Validation saw of every tested sample.
     const CEvaluationRecord& GetLastEvaluation() const { return m_lastEvaluation; }
@@ -188,6 +199,9 @@ class CWorkbench {
     // chooses its threshold and logs the line that names both; `modelFile` non-empty saves
     // the model there.
     void TrainLearner(const std::string& modelFile);
+    // The share may change after training (the window's setting): the threshold follows it
+    // before the trained classifier decides again.
+    void FollowMaxFalseBlock();
     // The chosen learner's decision (+1 spam, -1 normal) on a sample with the trees' answers.
     float Decide(const SampleFeatures& features, const float positive[2],
                  const double score[2]) const;
@@ -218,5 +232,8 @@ class CWorkbench {
     std::optional<double> m_maxFalseBlock;
     std::unique_ptr<CLearner> m_pLearner;
     std::optional<double> m_threshold;
+    // The share m_threshold was chosen for.
+    std::optional<double> m_thresholdFor;
     CComparison m_lastComparison;
+    FolderSummary m_lastFolder;
 };

@@ -90,6 +90,7 @@ bool CWorkbench::TestSample(const std::string& path, std::string* reason) {
 
 bool CWorkbench::RunTestSample(const std::string& path, std::string* reason) {
     if (!BeginCommand(Command::kTestSample)) return false;
+    FollowMaxFalseBlock();
     const zv::LoadResult loaded = zv::LoadImageFile(path, m_loaderOptions);
     if (reason != nullptr) *reason = loaded.reason;
     if (!loaded.HasImage()) return false;
@@ -124,6 +125,7 @@ bool CWorkbench::RunTestAllSamples() {
     if (!BeginCommand(Command::kTestAllSamples)) return false;
     CSampleSet& set = m_doc.m_sampleSet;
     Log("");
+    FollowMaxFalseBlock();
     Log(zv::StrPrintf("Test classifier for testing set: %4d images.",
                       static_cast<int>(set.m_testIndices.size())));
     const std::uint32_t start = zv::GetTickMs();

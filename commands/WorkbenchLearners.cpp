@@ -75,9 +75,20 @@ bool CWorkbench::IsDefaultDecision() const {
     return m_learner.strName == kDefaultLearner && !m_maxFalseBlock;
 }
 
+void CWorkbench::FollowMaxFalseBlock() {
+    if (m_maxFalseBlock == m_thresholdFor) return;
+    if (IsDefaultDecision()) {
+        m_threshold.reset();
+        m_thresholdFor.reset();
+    } else if (!m_doc.m_sampleSet.m_featureSamples.empty()) {
+        TrainLearner(std::string());
+    }
+}
+
 void CWorkbench::TrainLearner(const std::string& modelFile) {
     CSampleSet& set = m_doc.m_sampleSet;
     m_threshold.reset();
+    m_thresholdFor = m_maxFalseBlock;
     const CLearnerRowStore store = BuildLearnerRows(set, set.m_featureSamples, m_learner);
     const LearnerRows& rows = store.rows;
     const int n = static_cast<int>(rows.rows.size());
@@ -262,6 +273,7 @@ bool CWorkbench::ClassifyFolder(const std::string& folder, std::string& error) {
 
 bool CWorkbench::RunClassifyFolder(const std::string& folder, std::string& error) {
     if (!BeginCommand(Command::kClassifyFolder)) return false;
+    FollowMaxFalseBlock();
     CSampleSet& set = m_doc.m_sampleSet;
     const std::string pattern =
         set.m_strPattern.empty() ? std::string("*.jpg") : zv::PathToNarrow(set.m_strPattern);
@@ -325,6 +337,8 @@ bool CWorkbench::RunClassifyFolder(const std::string& folder, std::string& error
     std::string writeError;
     const bool written = zv::ReplaceFileContents(kFile, csv, writeError);
     if (!written) NoteWriteFailure();
+    m_lastFolder = {folder, static_cast<int>(names.size()), spam, normal, unreadable, kFile,
+                    written ? std::string() : writeError};
     Log(zv::StrPrintf("Classified %d images of %s with %s in %7.3f seconds: %d spam, %d normal, "
                       "%d not readable; ",
                       static_cast<int>(names.size()), folder.c_str(), m_learner.strName.c_str(),

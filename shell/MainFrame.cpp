@@ -2,14 +2,18 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QHBoxLayout>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -18,6 +22,7 @@
 #include <utility>
 
 #include "CommandRunner.h"
+#include "ComparisonPanel.h"
 #include "GuiHistogramWindow.h"
 #include "GuiThread.h"
 #include "ImageWindows.h"
@@ -26,6 +31,7 @@
 #include "SampleImageWindow.h"
 #include "SampleView.h"
 #include "Version.h"
+#include "classifier/LearnerName.h"
 #include "outputlog/OutputLog.h"
 #include "sampleset/ZorvDoc.h"
 
@@ -144,9 +150,11 @@ void CMainFrame::CreatePanes() {
         view->installEventFilter(this);
         view->viewport()->installEventFilter(this);
         CSampleView* other = view == m_pLeftView ? m_pUpperView : m_pLeftView;
+        view->m_setLabel = [this](int sample, int label) {
+            m_workbench.SetSampleLabel(sample, label);
+        };
         connect(view, &CSampleView::labelEdited, this, [this, other](int sample) {
             other->RefreshLabel(sample);
-            m_doc.SetModifiedFlag(true);
             UpdateTitle();
             emit documentModified();
         });
@@ -156,9 +164,17 @@ void CMainFrame::CreatePanes() {
 void CMainFrame::CreateResultsDock() {
     m_pResultsPanel = new CResultsPanel;
     m_pResultsPanel->setObjectName("resultsPanel");
+    m_pComparisonPanel = new CComparisonPanel;
+    m_pComparisonPanel->setObjectName("comparisonPanel");
+    m_pResultsTabs = new QTabWidget;
+    m_pResultsTabs->setObjectName("resultsTabs");
+    m_pResultsTabs->setDocumentMode(true);
+    m_pResultsTabs->addTab(m_pResultsPanel, tr("Evaluation"));
+    m_pResultsTabs->addTab(m_pComparisonPanel, tr("Classifier comparison"));
+    m_pResultsTabs->setCornerWidget(MakeMaxFalseBlockBox(), Qt::TopRightCorner);
     m_pResultsDock = new QDockWidget(tr("Results"), this);
     m_pResultsDock->setObjectName("resultsDock");
-    m_pResultsDock->setWidget(m_pResultsPanel);
+    m_pResultsDock->setWidget(m_pResultsTabs);
     addDockWidget(Qt::BottomDockWidgetArea, m_pResultsDock);
     m_pResultsDock->hide();
     m_pToggleResults = m_pResultsDock->toggleViewAction();
@@ -170,10 +186,48 @@ void CMainFrame::CreateResultsDock() {
     connect(m_pResultsPanel, &CResultsPanel::sampleActivated, this, &CMainFrame::ShowSample);
 }
 
+// The operating point of the next Train Classifier or Cross Validation: the learner's own
+// threshold, or the one that blocks at most this share of the normal training images.
+QWidget* CMainFrame::MakeMaxFalseBlockBox() {
+    auto* box = new QWidget;
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(4, 0, 4, 0);
+    auto* label = new QLabel(tr("Normal images blocked at most:"));
+    m_pMaxFalseBlock = new QComboBox;
+    m_pMaxFalseBlock->setObjectName("maxFalseBlockBox");
+    m_pMaxFalseBlock->setToolTip(
+        tr("The threshold of the next Train Classifier or Cross Validation: the learner's "
+           "default, or the one that blocks at most this share of the normal training images"));
+    m_pMaxFalseBlock->addItem(tr("default threshold"), QVariant());
+    for (const double rate : {0.01, 0.02, 0.05})
+        m_pMaxFalseBlock->addItem(tr("%1 %").arg(rate * 100.0), rate);
+    label->setBuddy(m_pMaxFalseBlock);
+    connect(m_pMaxFalseBlock, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] {
+        const QVariant rate = m_pMaxFalseBlock->currentData();
+        m_workbench.SetMaxFalseBlock(rate.isValid() ? std::optional<double>(rate.toDouble())
+                                                    : std::nullopt);
+    });
+    layout->addWidget(label);
+    layout->addWidget(m_pMaxFalseBlock);
+    return box;
+}
+
 void CMainFrame::ShowResults() {
     const CEvaluationRecord& record = m_workbench.GetLastEvaluation();
     if (!record.HasRun()) return;
     m_pResultsPanel->SetEvaluation(record);
+    RevealResults(m_pResultsPanel);
+}
+
+void CMainFrame::ShowComparison() {
+    const CComparison& comparison = m_workbench.GetLastComparison();
+    if (!comparison.HasRun()) return;
+    m_pComparisonPanel->SetComparison(comparison);
+    RevealResults(m_pComparisonPanel);
+}
+
+void CMainFrame::RevealResults(QWidget* page) {
+    m_pResultsTabs->setCurrentWidget(page);
     const bool first = !m_pToggleResults->isEnabled();
     m_pToggleResults->setEnabled(true);
     m_pResultsDock->show();
@@ -184,8 +238,11 @@ void CMainFrame::ShowResults() {
 // The first time the results open they take what their panel needs, within 45 % of the
 // window; the log keeps room for a few more lines than its usual sixth would leave it.
 void CMainFrame::FitResultsDock() {
-    const int title = m_pResultsDock->fontMetrics().height() + 8;
-    const int dock = std::min(height() * 45 / 100, m_pResultsPanel->FittingHeight() + title);
+    const int title = m_pResultsDock->fontMetrics().height() + 8 +
+                      m_pResultsTabs->tabBar()->sizeHint().height();
+    const int fitting =
+        std::max(m_pResultsPanel->FittingHeight(), m_pComparisonPanel->FittingHeight());
+    const int dock = std::min(height() * 45 / 100, fitting + title);
     resizeDocks({m_pResultsDock}, {dock}, Qt::Vertical);
     const QList<int> sizes = m_pRightSplitter->sizes();
     const int total = sizes.value(0) + sizes.value(1);
@@ -248,6 +305,8 @@ void CMainFrame::UpdateCommandStates() {
     for (const PipelineAction& entry : m_pipeline)
         entry.action->setEnabled(idle && m_workbench.IsEnabled(entry.command));
     for (QAction* action : m_alwaysDisabled) action->setEnabled(false);
+    // The running command reads the setting.
+    m_pMaxFalseBlock->setEnabled(idle);
 }
 
 void CMainFrame::QueueLogLine(const QString& text, bool bNewLine) {
@@ -426,6 +485,67 @@ void CMainFrame::OnTestSample() {
                                                 : QString::fromStdString(*reason);
             m_prompts.critical(this, AppTitle(),
                                tr("Cannot test the image %1.\nReason: %2").arg(absolute, why));
+        });
+}
+
+void CMainFrame::OnCompareClassifiers(const QString& busyText) {
+    std::vector<std::string> names;
+    const std::string list = kDefaultCompareLearners;
+    for (std::size_t start = 0; start <= list.size();) {
+        const std::size_t comma = std::min(list.find(',', start), list.size());
+        names.push_back(list.substr(start, comma - start));
+        start = comma + 1;
+    }
+    auto compared = std::make_shared<bool>(false);
+    auto error = std::make_shared<std::string>();
+    RunCommand(
+        busyText,
+        [this, names, compared, error] {
+            *compared = m_workbench.CompareClassifiers(names, *error);
+        },
+        [this, compared, error] {
+            if (*compared) {
+                ShowComparison();
+            } else if (!error->empty()) {
+                m_prompts.critical(this, AppTitle(),
+                                   tr("Cannot compare the classifiers: %1.")
+                                       .arg(QString::fromStdString(*error)));
+            }
+        });
+}
+
+void CMainFrame::OnClassifyFolder(const QString& busyText) {
+    if (IsCommandRunning()) return;
+    const QString folder = m_prompts.getExistingDirectory(this, tr("Classify Folder"));
+    if (folder.isEmpty()) return;
+    const std::string path = QFileInfo(folder).absoluteFilePath().toStdString();
+    auto classified = std::make_shared<bool>(false);
+    auto error = std::make_shared<std::string>();
+    RunCommand(
+        busyText,
+        [this, path, classified, error] {
+            *classified = m_workbench.ClassifyFolder(path, *error);
+        },
+        [this, folder, classified, error] {
+            if (!*classified) {
+                if (!error->empty())
+                    m_prompts.critical(this, AppTitle(),
+                                       tr("Cannot classify the folder %1.\nReason: %2")
+                                           .arg(folder, QString::fromStdString(*error)));
+                return;
+            }
+            const CWorkbench::FolderSummary& s = m_workbench.GetLastFolderSummary();
+            QString text = tr("%1: %2 spam, %3 normal, %4 not readable; ")
+                               .arg(Plural(s.images, "image", "images"))
+                               .arg(s.spam)
+                               .arg(s.normal)
+                               .arg(s.unreadable);
+            text += s.writeError.empty()
+                        ? tr("scores in %1").arg(QString::fromStdString(s.scoresFile))
+                        : tr("cannot write %1: %2")
+                              .arg(QString::fromStdString(s.scoresFile),
+                                   QString::fromStdString(s.writeError));
+            SetIdleMessage(text);
         });
 }
 

@@ -12,6 +12,8 @@
 #include "commands/Workbench.h"
 
 class CCommandRunner;
+class CComparisonPanel;
+struct CommandEntry;
 class CGuiHistogramWindow;
 class CKeyStateIndicators;
 class COutputLog;
@@ -20,10 +22,12 @@ class CResultsPanel;
 class CSampleView;
 class CZorvDoc;
 class QAction;
+class QComboBox;
 class QDockWidget;
 class QLabel;
 class QProgressBar;
 class QSplitter;
+class QTabWidget;
 class QTimer;
 class QToolBar;
 
@@ -45,6 +49,10 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     COutputView* OutputPane() const { return m_pOutputView; }
     CResultsPanel* ResultsPanel() const { return m_pResultsPanel; }
     QDockWidget* ResultsDock() const { return m_pResultsDock; }
+    CComparisonPanel* ComparisonPanel() const { return m_pComparisonPanel; }
+    QTabWidget* ResultsTabs() const { return m_pResultsTabs; }
+    // The share of normal images the next training or Cross Validation may block.
+    QComboBox* MaxFalseBlockBox() const { return m_pMaxFalseBlock; }
 
     // Enables each command by its stage rule; nothing but Exit and the bars while one runs.
     void UpdateCommandStates();
@@ -99,7 +107,11 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     void CreateStatusBar();
     void CreatePanes();
     void CreateResultsDock();
+    QWidget* MakeMaxFalseBlockBox();
     void ShowResults();
+    void ShowComparison();
+    // Opens the Results dock on one of its pages.
+    void RevealResults(QWidget* page);
     void FitResultsDock();
     void ListSamples(const std::vector<int>& samples, const QString& caption);
     // Empty texts: the captions of panes that list nothing yet.
@@ -110,9 +122,13 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
                        const char* icon = nullptr);
     QAction* NewPipelineAction(const char* name, const QString& text, const QString& prompt,
                                const char* icon, Command command);
+    // The action of a command table entry, wired to what it runs.
+    void CreatePipelineAction(const CommandEntry& entry);
 
     void OnOpenSampleSet();
     void OnTestSample();
+    void OnCompareClassifiers(const QString& busyText);
+    void OnClassifyFolder(const QString& busyText);
     void OnSplit();
     void FocusNextPane(int step);
     // Runs the job on the command thread; afterwards, if given, runs on the GUI thread once it
@@ -143,6 +159,9 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     QLabel* m_pUpperCaption = nullptr;
     QDockWidget* m_pResultsDock = nullptr;
     CResultsPanel* m_pResultsPanel = nullptr;
+    CComparisonPanel* m_pComparisonPanel = nullptr;
+    QTabWidget* m_pResultsTabs = nullptr;
+    QComboBox* m_pMaxFalseBlock = nullptr;
     QProgressBar* m_pProgress = nullptr;
     CKeyStateIndicators* m_pIndicators = nullptr;
 

@@ -1,6 +1,7 @@
 // The frame's menus, toolbar, status bar and keyboard commands.
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -12,6 +13,7 @@
 #include "MainFrame.h"
 #include "OutputView.h"
 #include "SampleView.h"
+#include "commands/CommandTable.h"
 
 namespace {
 
@@ -22,6 +24,39 @@ void SetPrompt(QAction* action, const QString& prompt) {
     const int lineBreak = prompt.indexOf('\n');
     action->setStatusTip(prompt.left(lineBreak));
     if (lineBreak >= 0) action->setToolTip(prompt.mid(lineBreak + 1));
+}
+
+// "actionTestAllSamples" shows the icon "test-all-samples".
+QByteArray IconName(const char* actionName) {
+    const QByteArray name = QByteArray(actionName).mid(6);
+    QByteArray icon;
+    for (const char c : name) {
+        if (QChar::isUpper(static_cast<uchar>(c)) && !icon.isEmpty()) icon += '-';
+        icon += static_cast<char>(QChar::toLower(static_cast<uchar>(c)));
+    }
+    return icon;
+}
+
+// The workbench call of a command that takes no argument; null for the others.
+bool (CWorkbench::*WorkbenchJob(Command command))() {
+    switch (command) {
+        case Command::kLoadSampleSet:
+            return &CWorkbench::LoadSampleSet;
+        case Command::kCreateTrainingSet:
+            return &CWorkbench::CreateTrainingSet;
+        case Command::kExtractFeature:
+            return &CWorkbench::ExtractFeature;
+        case Command::kExtractTrainFeature:
+            return &CWorkbench::ExtractTrainFeature;
+        case Command::kTrainClassifier:
+            return &CWorkbench::TrainClassifier;
+        case Command::kTestAllSamples:
+            return &CWorkbench::TestAllSamples;
+        case Command::kCrossValidation:
+            return &CWorkbench::CrossValidation;
+        default:
+            return nullptr;
+    }
 }
 
 }  // namespace
@@ -41,6 +76,43 @@ QAction* CMainFrame::NewPipelineAction(const char* name, const QString& text, co
     QAction* action = NewAction(name, text, prompt, icon);
     m_pipeline.push_back({action, command});
     return action;
+}
+
+void CMainFrame::CreatePipelineAction(const CommandEntry& entry) {
+    const QByteArray icon = IconName(entry.actionName);
+    const bool hasIcon = QFile::exists(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(icon)));
+    QAction* action =
+        NewPipelineAction(entry.actionName, tr(entry.menuText), tr(entry.prompt),
+                          hasIcon ? icon.constData() : nullptr, entry.command);
+    const QString busy = tr(entry.busyText);
+    switch (entry.command) {
+        case Command::kOpenSampleSet:
+            connect(action, &QAction::triggered, this, &CMainFrame::OnOpenSampleSet);
+            return;
+        case Command::kTestSample:
+            connect(action, &QAction::triggered, this, &CMainFrame::OnTestSample);
+            return;
+        case Command::kCompareClassifiers:
+            connect(action, &QAction::triggered, this, [this, busy] { OnCompareClassifiers(busy); });
+            return;
+        case Command::kClassifyFolder:
+            connect(action, &QAction::triggered, this, [this, busy] { OnClassifyFolder(busy); });
+            return;
+        default:
+            break;
+    }
+    const auto job = WorkbenchJob(entry.command);
+    if (!job) return;
+    std::function<void()> afterwards;
+    if (entry.command == Command::kLoadSampleSet)
+        afterwards = [this] { SetIdleMessage(LoadSummary()); };
+    const bool evaluates = entry.bEvaluates;
+    connect(action, &QAction::triggered, this, [this, busy, job, evaluates, afterwards] {
+        if (IsCommandRunning()) return;
+        m_bShowResultsWhenDone = evaluates;
+        RunCommand(
+            busy, [this, job] { (m_workbench.*job)(); }, afterwards);
+    });
 }
 
 void CMainFrame::CreateActions() {
@@ -127,47 +199,7 @@ void CMainFrame::CreateActions() {
     m_pPrevPane->setShortcut(QKeySequence(QStringLiteral("Shift+F6")));
     connect(m_pPrevPane, &QAction::triggered, this, [this] { FocusNextPane(-1); });
 
-    auto run = [this](QAction* action, const QString& prompt, bool (CWorkbench::*command)(),
-                      bool evaluates = false, std::function<void()> afterwards = nullptr) {
-        connect(action, &QAction::triggered, this, [this, prompt, command, evaluates, afterwards] {
-            if (IsCommandRunning()) return;
-            m_bShowResultsWhenDone = evaluates;
-            RunCommand(
-                prompt, [this, command] { (m_workbench.*command)(); }, afterwards);
-        });
-    };
-    QAction* open = NewPipelineAction("actionOpenSampleSet", tr("Open Sample Set"),
-                                      tr("Open the spam images in sample set"), "open-sample-set",
-                                      Command::kOpenSampleSet);
-    connect(open, &QAction::triggered, this, &CMainFrame::OnOpenSampleSet);
-    run(NewPipelineAction("actionLoadSampleSet", tr("Load Sample Set"),
-                          tr("Load all sample images"), "load-sample-set", Command::kLoadSampleSet),
-        tr("Loading sample images..."), &CWorkbench::LoadSampleSet, false,
-        [this] { SetIdleMessage(LoadSummary()); });
-    run(NewPipelineAction("actionCreateTrainingSet", tr("Create Training Set"),
-                          tr("Create the training set"), "create-training-set",
-                          Command::kCreateTrainingSet),
-        tr("Creating the training set..."), &CWorkbench::CreateTrainingSet);
-    run(NewPipelineAction("actionExtractFeature", tr("Extract Feature"),
-                          tr("Extract the feature of current image"), "extract-feature",
-                          Command::kExtractFeature),
-        tr("Extracting the features of the current image..."), &CWorkbench::ExtractFeature);
-    run(NewPipelineAction("actionExtractTrainFeature", tr("Extract Train Feature"),
-                          tr("Extract features of all training images"), "extract-train-feature",
-                          Command::kExtractTrainFeature),
-        tr("Extracting training features..."), &CWorkbench::ExtractTrainFeature);
-    run(NewPipelineAction("actionTrainClassifier", tr("Train Classifier"), QString(),
-                          "train-classifier", Command::kTrainClassifier),
-        tr("Training the classifier..."), &CWorkbench::TrainClassifier);
-    QAction* test = NewPipelineAction("actionTestSample", tr("Test A Sample"), QString(),
-                                      "test-sample", Command::kTestSample);
-    connect(test, &QAction::triggered, this, &CMainFrame::OnTestSample);
-    run(NewPipelineAction("actionTestAllSamples", tr("Test All Samples"), QString(),
-                          "test-all-samples", Command::kTestAllSamples),
-        tr("Testing the testing set..."), &CWorkbench::TestAllSamples, true);
-    run(NewPipelineAction("actionCrossValidation", tr("Cross Validation"), QString(),
-                          "cross-validation", Command::kCrossValidation),
-        tr("Cross-validating..."), &CWorkbench::CrossValidation, true);
+    for (const CommandEntry& entry : PipelineCommands()) CreatePipelineAction(entry);
 
     m_pAbout = NewAction("actionAbout", tr("&About Zorvane..."),
                          tr("Display program information, version number and copyright\nAbout"));
@@ -202,7 +234,11 @@ void CMainFrame::CreateMenus() {
     QMenu* train = menuBar()->addMenu(tr("&Train"));
     for (int k = 0; k < 6; ++k) train->addAction(m_pipeline[k].action);
     QMenu* test = menuBar()->addMenu(tr("Te&st"));
-    for (std::size_t k = 6; k < m_pipeline.size(); ++k) test->addAction(m_pipeline[k].action);
+    for (std::size_t k = 6; k < m_pipeline.size(); ++k) {
+        // The learners' commands under a line of their own.
+        if (m_pipeline[k].command == Command::kCompareClassifiers) test->addSeparator();
+        test->addAction(m_pipeline[k].action);
+    }
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->addAction(m_pAbout);
     // States are refreshed whenever a menu opens, as well as after every change.

@@ -130,7 +130,10 @@ void CSampleView::EditLabel(int sample, int row) {
     if (m_runLabelDialog(dialog) != QDialog::Accepted) return;
     const int label = dialog.m_nLabel;
     const bool changed = label != m_pSampleSet->GetLabel(sample);
-    m_pSampleSet->SetLabel(sample, label);
-    m_model->SetRowLabel(row, label);
+    if (m_setLabel)
+        m_setLabel(sample, label);
+    else
+        m_pSampleSet->SetLabel(sample, label);
+    m_model->SetRowLabel(row, m_pSampleSet->GetLabel(sample));
     if (changed) emit labelEdited(sample);
 }

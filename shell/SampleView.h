@@ -33,6 +33,8 @@ class CSampleView : public QTableView {
     // Runs the label dialog and returns the button's result; tests answer it without a modal
     // loop.
     std::function<int(CDialogLabel&)> m_runLabelDialog;
+    // Carries out a label edit (sample, label); without one the view sets the label itself.
+    std::function<void(int sample, int label)> m_setLabel;
 
   public slots:
     void OnColumnClick(int column);

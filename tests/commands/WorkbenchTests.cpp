@@ -564,3 +564,23 @@ TEST(Workbench, NamesInADocumentThatArePathsAreRefused) {
                   "5 names in the document are not file names; left out:", "    ../1outside.jpg",
                   "    sub/1b.jpg", "    .", "    ..", "    /etc/passwd"}));
 }
+
+TEST(Workbench, ALabelEditMarksTheDocumentModifiedOnlyWhenItChangesALabel) {
+    Bench b;
+    WriteImage(b.dir.path / "1spam1.jpg", 20, 10);
+    WriteImage(b.dir.path / "zzz_photo1.jpg", 20, 10);
+    ASSERT_TRUE(b.workbench.ChooseSampleFolder(b.dir.path.string(), "*.jpg"));
+    ASSERT_TRUE(b.workbench.LoadSampleSet());
+    b.doc.SetModifiedFlag(false);
+    const CSampleSet& set = b.doc.m_sampleSet;
+    const int spam = set.GetLabel(0) > 0 ? 0 : 1;
+
+    EXPECT_FALSE(b.workbench.SetSampleLabel(spam, 1)) << "the same label";
+    EXPECT_FALSE(b.workbench.SetSampleLabel(2, -1)) << "out of range";
+    EXPECT_FALSE(b.workbench.SetSampleLabel(-1, -1)) << "out of range";
+    EXPECT_FALSE(b.doc.IsModified());
+
+    EXPECT_TRUE(b.workbench.SetSampleLabel(spam, -1));
+    EXPECT_EQ(set.GetLabel(spam), -1);
+    EXPECT_TRUE(b.doc.IsModified());
+}

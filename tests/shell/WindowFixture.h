@@ -46,6 +46,7 @@ struct Script {
     std::function<void()> beforeAnswer;
     QStringList openFiles;
     QStringList saveFiles;
+    QStringList folders;
     QList<QMessageBox::StandardButton> answers;
     QStringList questions;
     QStringList errors;
@@ -60,6 +61,10 @@ inline CUserPrompts Scripted(Script& s) {
     prompts.getSaveFileName = [&s](QWidget*, const QString&, const QString&, const QString&) {
         if (s.saveFiles.isEmpty()) ADD_FAILURE() << "unexpected save-file dialog";
         return s.saveFiles.isEmpty() ? QString() : s.saveFiles.takeFirst();
+    };
+    prompts.getExistingDirectory = [&s](QWidget*, const QString&) {
+        if (s.folders.isEmpty()) ADD_FAILURE() << "unexpected folder dialog";
+        return s.folders.isEmpty() ? QString() : s.folders.takeFirst();
     };
     prompts.question = [&s](QWidget*, const QString&, const QString& text,
                             QMessageBox::StandardButtons) {

@@ -259,7 +259,13 @@ TEST(ZorvaneApp, AsksToSaveALabelEditBeforeExitNewAndOpen) {
     EXPECT_TRUE(f.script.questions.isEmpty());
     f.frame->show();
 
-    emit f.frame->SampleListPane()->labelEdited(0);
+    CSampleView* list = f.frame->SampleListPane();
+    list->m_runLabelDialog = [](CDialogLabel& dialog) {
+        dialog.m_nLabel = 5;
+        return static_cast<int>(QDialog::Accepted);
+    };
+    list->OnRowDoubleClick(list->model()->index(0, 3));
+    cv::destroyAllWindows();
     EXPECT_TRUE(f.app.Document().IsModified());
     EXPECT_EQ(ShownTitle(f.frame), QStringLiteral("set.zvn* - Zorvane 0.8"));
 
@@ -334,6 +340,7 @@ TEST(MainFrame, ALabelEditShowsInBothLists) {
     EXPECT_EQ(f.app.Document().m_sampleSet.GetLabel(sample), 5);
     EXPECT_EQ(upper->model()->index(0, 3).data().toString().trimmed(), QStringLiteral("5"));
     EXPECT_EQ(left->model()->index(sample, 3).data().toString().trimmed(), QStringLiteral("5"));
+    EXPECT_TRUE(f.app.Document().IsModified());
 }
 
 // Another run works in the folder picked: the window says so, and nothing is chosen or run.

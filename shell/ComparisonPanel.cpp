@@ -1,0 +1,131 @@
+#include "ComparisonPanel.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QLegend>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
+#include <iterator>
+
+#include "report/RocCurve.h"
+
+using namespace QtCharts;
+
+namespace {
+
+// The colours of the HTML report's comparison, in the same order.
+const QColor kColours[] = {QColor("#d62728"), QColor("#1f77b4"), QColor("#2ca02c"),
+                           QColor("#9467bd"), QColor("#ff7f0e"), QColor("#8c564b"),
+                           QColor("#e377c2"), QColor("#17becf")};
+
+QString Figure(const std::optional<double>& value, int decimals) {
+    return value ? QString::number(*value, 'f', decimals) : QStringLiteral("n/a");
+}
+
+QTableWidgetItem* Item(const QString& text, Qt::Alignment alignment = Qt::AlignCenter) {
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    item->setTextAlignment(alignment | Qt::AlignVCenter);
+    return item;
+}
+
+}  // namespace
+
+CComparisonPanel::CComparisonPanel(QWidget* parent) : QWidget(parent) {
+    m_pSummary = new QLabel(tr("No comparison yet: run Compare Classifiers."));
+    m_pSummary->setWordWrap(true);
+
+    m_pTable = new QTableWidget(0, 8);
+    m_pTable->setObjectName("comparisonTable");
+    m_pTable->setHorizontalHeaderLabels({tr("Learner"), tr("Accuracy"), tr("FP"), tr("FN"),
+                                         tr("AUC"), tr("Caught \u2264 1 %"),
+                                         tr("Caught \u2264 2 %"), tr("Seconds")});
+    m_pTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_pTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_pTable->verticalHeader()->hide();
+    m_pTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_pTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_pTable->setMinimumWidth(520);
+
+    m_pChart = new QChart;
+    m_pChart->setTitle(tr("ROC curves of the learners"));
+    m_pChart->setMargins(QMargins(2, 2, 2, 2));
+    m_pChart->legend()->setAlignment(Qt::AlignRight);
+    auto* view = new QChartView(m_pChart);
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setMinimumSize(360, 260);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(m_pSummary);
+    left->addWidget(m_pTable, 1);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(6, 4, 6, 4);
+    layout->addLayout(left, 3);
+    layout->addWidget(view, 2);
+}
+
+int CComparisonPanel::FittingHeight() const {
+    return sizeHint().height();
+}
+
+void CComparisonPanel::SetComparison(const CComparison& comparison) {
+    m_pSummary->setText(
+        tr("%1 learners on the five folds of cross-validation, %2 images. Accuracy, FP and FN "
+           "at each learner's default threshold; spam caught with the threshold each fold's "
+           "training data allows for at most 1 % or 2 % of normal images blocked.")
+            .arg(comparison.rows.size())
+            .arg(comparison.images));
+    FillTable(comparison);
+    FillChart(comparison);
+}
+
+void CComparisonPanel::FillTable(const CComparison& comparison) {
+    m_pTable->clearContents();
+    m_pTable->setRowCount(static_cast<int>(comparison.rows.size()));
+    for (int r = 0; r < m_pTable->rowCount(); ++r) {
+        const CompareRow& row = comparison.rows[static_cast<std::size_t>(r)];
+        m_pTable->setItem(r, 0, Item(QString::fromStdString(row.learner), Qt::AlignLeft));
+        m_pTable->item(r, 0)->setForeground(kColours[r % std::size(kColours)]);
+        m_pTable->setItem(r, 1, Item(Figure(row.Accuracy(), 4)));
+        m_pTable->setItem(r, 2, Item(QString::number(row.falsePositives)));
+        m_pTable->setItem(r, 3, Item(QString::number(row.falseNegatives)));
+        m_pTable->setItem(r, 4, Item(Figure(row.auc, 4)));
+        m_pTable->setItem(r, 5, Item(Figure(row.caughtAt1, 3)));
+        m_pTable->setItem(r, 6, Item(Figure(row.caughtAt2, 3)));
+        m_pTable->setItem(r, 7, Item(QString::number(row.seconds, 'f', 1)));
+    }
+    m_pTable->resizeRowsToContents();
+}
+
+void CComparisonPanel::FillChart(const CComparison& comparison) {
+    m_pChart->removeAllSeries();
+    for (QAbstractAxis* axis : m_pChart->axes()) {
+        m_pChart->removeAxis(axis);
+        delete axis;
+    }
+    auto* x = new QValueAxis;
+    x->setRange(0.0, 1.0);
+    x->setTitleText(tr("false-positive rate"));
+    auto* y = new QValueAxis;
+    y->setRange(0.0, 1.0);
+    y->setTitleText(tr("true-positive rate"));
+    m_pChart->addAxis(x, Qt::AlignBottom);
+    m_pChart->addAxis(y, Qt::AlignLeft);
+    for (std::size_t i = 0; i < comparison.rows.size(); ++i) {
+        const CompareRow& row = comparison.rows[i];
+        const RocCurve curve = CompareRowCurve(row);
+        auto* series = new QLineSeries;
+        series->setName(QString::fromStdString(row.learner));
+        series->setPen(QPen(kColours[i % std::size(kColours)], 2));
+        for (const RocPoint& point : curve.points)
+            series->append(point.falsePositiveRate, point.truePositiveRate);
+        m_pChart->addSeries(series);
+        series->attachAxis(x);
+        series->attachAxis(y);
+    }
+}

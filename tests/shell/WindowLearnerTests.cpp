@@ -1,0 +1,138 @@
+// The learners' commands in the window: Compare Classifiers, Classify Folder and the operating
+// point of the Results dock.
+#include <QComboBox>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QtCharts/QChart>
+#include <QtCharts/QLineSeries>
+
+#include "shell/ComparisonPanel.h"
+#include "tests/shell/WindowFixture.h"
+
+namespace {
+
+const QStringList kDefaultLearners = {"trees", "trees-sum",    "boost",
+                                      "svm",   "boost+layout", "svm+layout"};
+
+bool InTestMenu(CMainFrame* frame, const QString& text) {
+    for (QMenu* menu : frame->findChildren<QMenu*>())
+        if (menu->title() == QStringLiteral("Te&st"))
+            for (QAction* action : menu->actions())
+                if (action->text() == text) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(MainFrame, ComparesTheClassifiersAndShowsTheirTableAndCurves) {
+    AppFixture f;
+    ASSERT_TRUE(f.Start());
+    LogLines log(f.frame);
+    QAction* compare = Act(f.frame, "actionCompareClassifiers");
+    EXPECT_TRUE(InTestMenu(f.frame, QStringLiteral("Compare Classifiers")));
+    EXPECT_FALSE(compare->isEnabled());
+    f.OpenSampleFolder();
+    EXPECT_FALSE(compare->isEnabled()) << "nothing loaded yet";
+    RunAction(f.frame, "actionLoadSampleSet");
+    EXPECT_TRUE(compare->isEnabled());
+
+    compare->trigger();
+    EXPECT_TRUE(f.frame->IsCommandRunning());
+    EXPECT_FALSE(compare->isEnabled());
+    EXPECT_FALSE(f.frame->MaxFalseBlockBox()->isEnabled()) << "the command reads it";
+    ASSERT_TRUE(WaitUntilIdle(f.frame));
+    EXPECT_TRUE(f.script.errors.isEmpty()) << Text(f.script.errors);
+    EXPECT_TRUE(log.Has(QStringLiteral("Compare classifiers on the 5 folds")));
+
+    const CComparison& comparison = f.frame->Workbench().GetLastComparison();
+    ASSERT_EQ(comparison.rows.size(), 6u);
+    EXPECT_TRUE(f.frame->ResultsDock()->isVisible());
+    EXPECT_EQ(f.frame->ResultsTabs()->currentWidget(), f.frame->ComparisonPanel());
+    QTableWidget* table = f.frame->ComparisonPanel()->Table();
+    ASSERT_EQ(table->rowCount(), 6);
+    const QList<QtCharts::QAbstractSeries*> curves = f.frame->ComparisonPanel()->Chart()->series();
+    ASSERT_EQ(curves.size(), 6);
+    for (int r = 0; r < 6; ++r) {
+        const CompareRow& row = comparison.rows[static_cast<std::size_t>(r)];
+        EXPECT_EQ(table->item(r, 0)->text(), kDefaultLearners[r]);
+        EXPECT_EQ(table->item(r, 1)->text(), QString::number(*row.Accuracy(), 'f', 4));
+        EXPECT_EQ(table->item(r, 2)->text().toInt(), row.falsePositives);
+        EXPECT_EQ(table->item(r, 3)->text().toInt(), row.falseNegatives);
+        EXPECT_EQ(curves[r]->name(), kDefaultLearners[r]);
+        // From blocking nothing to blocking everything.
+        const auto* curve = static_cast<QtCharts::QLineSeries*>(curves[r]);
+        ASSERT_GE(curve->count(), 2);
+        EXPECT_EQ(curve->at(0), QPointF(0.0, 0.0));
+        EXPECT_EQ(curve->at(curve->count() - 1), QPointF(1.0, 1.0));
+    }
+
+    // The operating point chosen in the dock applies to the next Cross Validation, whose
+    // results take the dock's first page again.
+    QComboBox* box = f.frame->MaxFalseBlockBox();
+    EXPECT_TRUE(box->isEnabled());
+    box->setCurrentIndex(box->findText(QStringLiteral("2 %")));
+    ASSERT_EQ(box->currentText(), QStringLiteral("2 %"));
+    RunAction(f.frame, "actionCrossValidation");
+    EXPECT_TRUE(log.Has(QStringLiteral("at most 2 % of normal training images blocked")));
+    EXPECT_EQ(f.frame->ResultsTabs()->currentWidget(), f.frame->ResultsPanel());
+}
+
+TEST(MainFrame, ClassifiesAChosenFolderAndSaysWhatItFound) {
+    AppFixture f;
+    ASSERT_TRUE(f.Start());
+    LogLines log(f.frame);
+    QAction* classify = Act(f.frame, "actionClassifyFolder");
+    EXPECT_TRUE(InTestMenu(f.frame, QStringLiteral("Classify Folder...")));
+    f.OpenSampleFolder();
+    RunAction(f.frame, "actionLoadSampleSet");
+    RunAction(f.frame, "actionCreateTrainingSet");
+    RunAction(f.frame, "actionExtractTrainFeature");
+    EXPECT_FALSE(classify->isEnabled()) << "no classifier yet";
+    RunAction(f.frame, "actionTrainClassifier");
+    EXPECT_TRUE(classify->isEnabled());
+    const fs::path scores = f.dir.path / "samples" / "FolderScores.csv";
+
+    // A share chosen after training gives the next test its threshold; back to the default,
+    // the learner's own threshold decides again.
+    QComboBox* box = f.frame->MaxFalseBlockBox();
+    box->setCurrentIndex(box->findText(QStringLiteral("2 %")));
+    RunAction(f.frame, "actionTestAllSamples");
+    EXPECT_TRUE(log.Has(QStringLiteral("at most 2 % of normal training images blocked")));
+    EXPECT_TRUE(f.frame->Workbench().GetThreshold().has_value());
+    box->setCurrentIndex(0);
+    RunAction(f.frame, "actionTestAllSamples");
+    EXPECT_FALSE(f.frame->Workbench().GetThreshold().has_value());
+
+    f.script.folders = QStringList{QString()};  // cancelled: nothing runs
+    classify->trigger();
+    EXPECT_FALSE(f.frame->IsCommandRunning());
+    EXPECT_FALSE(fs::exists(scores));
+
+    const fs::path incoming = f.dir.path / "incoming";
+    MakeFolder(incoming, 2, "in");
+    std::ofstream(incoming / "broken.jpg") << "not an image";
+    f.script.folders = QStringList{QString::fromStdString(incoming.string())};
+    classify->trigger();
+    EXPECT_TRUE(f.frame->IsCommandRunning());
+    ASSERT_TRUE(WaitUntilIdle(f.frame));
+    EXPECT_TRUE(f.script.errors.isEmpty()) << Text(f.script.errors);
+    const auto& summary = f.frame->Workbench().GetLastFolderSummary();
+    EXPECT_EQ(summary.images, 5);
+    EXPECT_EQ(summary.spam + summary.normal, 4);
+    EXPECT_EQ(summary.unreadable, 1);
+    EXPECT_EQ(f.frame->statusBar()->currentMessage(),
+              QStringLiteral("5 images: %1 spam, %2 normal, 1 not readable; scores in "
+                             "FolderScores.csv")
+                  .arg(summary.spam)
+                  .arg(summary.normal));
+    EXPECT_TRUE(fs::exists(scores));
+    EXPECT_TRUE(log.Has(QStringLiteral("Classified 5 images of ")));
+
+    // A folder that cannot be read is said so.
+    f.script.folders = QStringList{QString::fromStdString((f.dir.path / "gone").string())};
+    RunAction(f.frame, "actionClassifyFolder");
+    ASSERT_EQ(f.script.errors.size(), 1);
+    EXPECT_TRUE(f.script.errors[0].startsWith(QStringLiteral("Cannot classify the folder ")))
+        << Text(f.script.errors);
+}
