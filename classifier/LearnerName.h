@@ -14,6 +14,11 @@ struct LearnerSpec {
     std::vector<std::string> extraKinds;  // in the order written
 
     bool IsTrees() const { return strBase == "trees" || strBase == "trees-sum"; }
+    bool HasKind(const std::string& kind) const {
+        for (const std::string& k : extraKinds)
+            if (k == kind) return true;
+        return false;
+    }
 };
 
 // The default learner: the two trees with their rule.

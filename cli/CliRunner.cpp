@@ -50,8 +50,13 @@ class CliSession {
             std::vector<std::string> names;
             if (step.name == "train" && !step.argument.empty()) names = {step.argument};
             if (step.name == "compare") names = SplitNames(step.argument);
-            for (const std::string& name : names)
-                if (std::string error; !ParseLearner(name, error)) return Fail(2, error);
+            for (const std::string& name : names) {
+                std::string error;
+                const auto spec = ParseLearner(name, error);
+                if (!spec) return Fail(2, error);
+                if (spec->HasKind("text") && !m_workbench.CheckTextKind(error))
+                    return Fail(1, error);
+            }
         }
         if (int status = OpenSource(); status != 0) return status;
         if (int status = CheckFailures(); status != 0) return status;
@@ -77,7 +82,9 @@ class CliSession {
     int ChooseLearner(const std::string& name) {
         if (name.empty()) return 0;
         std::string error;
-        if (!m_workbench.SetLearner(name, error)) return Fail(2, error);
+        if (!ParseLearner(name, error)) return Fail(2, error);
+        // A well-formed name can still need what is not installed (the text kind's data).
+        if (!m_workbench.SetLearner(name, error)) return Fail(1, error);
         return 0;
     }
 

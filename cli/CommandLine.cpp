@@ -113,7 +113,7 @@ const char* UsageText() {
            "                  at most 1000000000000)\n"
            "  --jobs N        threads to use (default: one per core; 1 runs serially)\n"
            "  --learner NAME  the learner that decides: trees (default), trees-sum, boost, svm,\n"
-           "                  the last two optionally with +layout\n"
+           "                  the last two optionally with +layout and/or +text (OCR)\n"
            "  --max-fp RATE   threshold for at most RATE of normal training images blocked\n"
            "  --version       print the version\n"
            "  report=DIR      after test or crossval: DIR/report.html and DIR/scores.csv;\n"

@@ -14,8 +14,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 # Runtime libraries are found by dpkg-shlibdeps; the fonts and photographs that zorvane-samples
 # paints with are data, so they are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The window's icons are SVG, drawn by Qt's SVG plugin, which no library links.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt5svg5")
+# The window's icons are SVG, drawn by Qt's SVG plugin, which no library links. The text
+# feature kind reads images with Tesseract; its English data is a file, not a library.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt5svg5, libtesseract5, tesseract-ocr-eng")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
     "fonts-dejavu-core, fonts-liberation2, fonts-freefont-ttf, mate-backgrounds")
 include(CPack)

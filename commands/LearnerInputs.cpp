@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "features/LayoutFeatures.h"
+#include "features/text/TextFeatureVector.h"
 #include "sampleset/SampleSet.h"
 
 namespace {
@@ -17,6 +18,9 @@ const std::vector<ExtraFeatureKind>& ExtraKinds() {
     static const std::vector<ExtraFeatureKind> kKinds = {
         {"layout", kLayoutDim,
          [](const SampleFeatures& f) -> const std::vector<double>& { return f.layout; }},
+        // Read by OCR on first use; the workbench fills it before it builds rows.
+        {"text", kTextFeatureDim,
+         [](const SampleFeatures& f) -> const std::vector<double>& { return f.text; }},
     };
     return kKinds;
 }

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "SampleListSink.h"
+#include "features/text/TextFeatures.h"
 #include "outputlog/OutputLog.h"
 #include "platform/DirectorySearch.h"
 #include "platform/StringFormat.h"

@@ -22,6 +22,7 @@ class CZorvDoc;
 class COutputLog;
 class ISampleListSink;
 class IHistogramWindow;
+class CTextFeatures;
 struct SampleFeatures;
 
 // Every workbench command, written once against the document, the log and the stage flags.
@@ -102,6 +103,9 @@ class CWorkbench {
     bool SetLearner(const std::string& name, std::string& error);
     const LearnerSpec& GetLearner() const { return m_learner; }
     void SetMaxFalseBlock(std::optional<double> rate) { m_maxFalseBlock = rate; }
+    // Whether a learner that reads the text in images can run here; when not, `error` says
+    // what to install. Loads the OCR engine once to find out.
+    bool CheckTextKind(std::string& error);
     // The threshold in use; none while the learner's default applies.
     std::optional<double> GetThreshold() const { return m_threshold; }
 
@@ -206,6 +210,17 @@ class CWorkbench {
     float Decide(const SampleFeatures& features, const float positive[2],
                  const double score[2]) const;
     TreeDecider MakeDecider();
+    // The text features of `samples` that lack them, read through the cache in the work folder
+    // on the run's threads with progress; only when `spec` asks for the kind. False with
+    // `error` when the kind is unavailable or the run was stopped.
+    bool EnsureTextFeatures(const LearnerSpec& spec, const std::vector<int>& samples,
+                            std::string& error);
+    // The text values of image files, in order (empty for a file that was not read); false
+    // as above.
+    bool ComputeFileText(const std::vector<std::string>& paths,
+                         std::vector<std::vector<double>>& values, std::string& error);
+    // The text reader for the current work folder, made on first use.
+    CTextFeatures* TextReader(std::string& error);
 
     CZorvDoc& m_doc;
     COutputLog& m_log;
@@ -236,4 +251,7 @@ class CWorkbench {
     std::optional<double> m_thresholdFor;
     CComparison m_lastComparison;
     FolderSummary m_lastFolder;
+    std::unique_ptr<CTextFeatures> m_pText;
+    std::string m_strTextWorkDir;  // the work folder m_pText caches in
+    bool m_bTextChecked = false;   // the language data was found loadable
 };

@@ -106,6 +106,14 @@ bool CWorkbench::RunTestSample(const std::string& path, std::string* reason) {
         std::error_code ec;
         const auto size = std::filesystem::file_size(path, ec);
         features.layout = ComputeLayoutFeatures(image, ec ? 0 : static_cast<std::int64_t>(size));
+        if (m_learner.HasKind("text")) {
+            std::vector<std::vector<double>> text;
+            if (std::string error; !ComputeFileText({path}, text, error)) {
+                if (reason != nullptr) *reason = error;
+                return false;
+            }
+            features.text = text.front();
+        }
         decision = Decide(features, positive, scores);
     }
     LogTreeReports();

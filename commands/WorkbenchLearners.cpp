@@ -65,6 +65,7 @@ TreesRule RuleOf(const LearnerSpec& spec) {
 bool CWorkbench::SetLearner(const std::string& name, std::string& error) {
     const auto spec = ParseLearner(name, error);
     if (!spec) return false;
+    if (spec->HasKind("text") && !CheckTextKind(error)) return false;
     m_learner = *spec;
     m_pLearner.reset();
     m_threshold.reset();
@@ -89,6 +90,15 @@ void CWorkbench::TrainLearner(const std::string& modelFile) {
     CSampleSet& set = m_doc.m_sampleSet;
     m_threshold.reset();
     m_thresholdFor = m_maxFalseBlock;
+    // The testing images' text is read now too, so that deciding on them needs no engine.
+    std::vector<int> textSamples = set.m_featureSamples;
+    textSamples.insert(textSamples.end(), set.m_testIndices.begin(), set.m_testIndices.end());
+    if (std::string error; !EnsureTextFeatures(m_learner, textSamples, error)) {
+        m_pLearner.reset();
+        Log("Learner " + m_learner.strName + " not trained: " + error);
+        Fail(error);
+        return;
+    }
     const CLearnerRowStore store = BuildLearnerRows(set, set.m_featureSamples, m_learner);
     const LearnerRows& rows = store.rows;
     const int n = static_cast<int>(rows.rows.size());
@@ -155,6 +165,12 @@ float CWorkbench::Decide(const SampleFeatures& features, const float positive[2]
 
 TreeDecider CWorkbench::MakeDecider() {
     if (IsDefaultDecision()) return {};
+    if (std::string error;
+        !EnsureTextFeatures(m_learner, m_doc.m_sampleSet.m_testIndices, error)) {
+        Log("Learner " + m_learner.strName + ": " + error);
+        Fail(error);
+        m_pLearner.reset();
+    }
     return [this](const SampleScore& s) {
         const CSampleSet& set = m_doc.m_sampleSet;
         return Decide(set.m_sampleFeatures[static_cast<std::size_t>(s.sample)], s.positive.data(),
@@ -173,6 +189,7 @@ bool CWorkbench::RunCompareClassifiers(const std::vector<std::string>& names,
     for (const std::string& name : names) {
         const auto spec = ParseLearner(name, error);
         if (!spec) return false;
+        if (spec->HasKind("text") && !CheckTextKind(error)) return false;
         specs.push_back(*spec);
     }
     if (specs.empty()) {
@@ -215,6 +232,12 @@ bool CWorkbench::RunCompareClassifiers(const std::vector<std::string>& names,
         for (const int s : sampleFolds[f].second)
             if (position.count(s)) folds[f].test.push_back(position[s]);
     }
+    for (const LearnerSpec& spec : specs)
+        if (!EnsureTextFeatures(spec, samples, error)) {
+            Log("Comparison stopped: " + error);
+            Fail(error);
+            return false;
+        }
     std::map<std::string, CLearnerRowStore> stores;
     for (const LearnerSpec& spec : specs)
         if (!stores.count(KindsKey(spec)))
@@ -295,9 +318,15 @@ bool CWorkbench::RunClassifyFolder(const std::string& folder, std::string& error
         bool bSpam = false;
     };
     std::vector<Answer> answers(names.size());
+    const bool bTrees = IsDefaultDecision() || m_learner.IsTrees();
+    std::vector<std::vector<double>> texts(names.size());
+    if (!bTrees && m_learner.HasKind("text")) {
+        std::vector<std::string> paths;
+        for (const std::string& name : names) paths.push_back((fs::path(folder) / name).string());
+        if (!ComputeFileText(paths, texts, error)) return false;
+    }
     const int workers = zv::WorkerCount(static_cast<int>(names.size()), m_nJobs);
     std::vector<std::unique_ptr<CFeatureEngine>> engines(static_cast<std::size_t>(workers));
-    const bool bTrees = IsDefaultDecision() || m_learner.IsTrees();
     zv::ParallelFor(static_cast<int>(names.size()), workers, [&](int i, int worker) {
         const std::string path = (fs::path(folder) / names[i]).string();
         const zv::LoadResult loaded = zv::LoadImageFile(path, m_loaderOptions);
@@ -310,6 +339,7 @@ bool CWorkbench::RunClassifyFolder(const std::string& folder, std::string& error
         const auto size = fs::file_size(path, sizeError);
         features.layout =
             ComputeLayoutFeatures(loaded.image, sizeError ? 0 : static_cast<std::int64_t>(size));
+        features.text = texts[static_cast<std::size_t>(i)];
         std::vector<float> row;
         AppendLearnerRow(features, m_learner, row);
         LearnerVerdict verdict;

@@ -39,6 +39,9 @@ struct SampleFeatures {
     // The layout feature (features/LayoutFeatures.h), from the same decode; the trees never
     // see it.
     std::vector<double> layout;
+    // The text feature (features/text/), filled only when a learner asks for it; empty until
+    // then. The trees never see it either.
+    std::vector<double> text;
 };
 
 // Counts of one split: training and testing, spam (label > 0) and normal (label < 0).

@@ -1006,3 +1006,90 @@ TEST(CommandLine, AChosenLearnerAndThresholdAreNamedInOneLine) {
     EXPECT_EQ(Counts(chosen.out, "Color    feature Accuracy :")[0],
               Counts(plain.out, "Color    feature Accuracy :")[0]);
 }
+
+namespace {
+
+// The OCR cache's files with their times of change.
+std::map<std::string, fs::file_time_type> CacheFiles(const fs::path& folder) {
+    std::map<std::string, fs::file_time_type> files;
+    if (!fs::exists(folder)) return files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) files[entry.path().string()] = entry.last_write_time();
+    return files;
+}
+
+// The compare table's rows without their seconds, the last column.
+std::vector<std::string> TableRows(const std::string& out) {
+    std::vector<std::string> rows;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("svm", 0) == 0) rows.push_back(line.substr(0, line.find_last_of(' ')));
+    return rows;
+}
+
+}  // namespace
+
+TEST(CommandLine, TheTextKindReadsEachImageOnceAndOnlyWhenAsked) {
+    TempDir dir;
+    MakeFolder(dir.path / "samples", 40);
+    const std::string compare = " samples compare learners=svm+layout,svm+layout+text";
+    const Result first = RunCli(dir.path, "--workdir work" + compare);
+    ASSERT_EQ(first.status, 0) << first.err << first.out;
+    for (const char* name : {"svm\\+layout", "svm\\+layout\\+text"}) {
+        const std::regex row("\n" + std::string(name) + " +(0|1)\\.[0-9]{4} +[0-9]+ +[0-9]+ ");
+        EXPECT_EQ(std::distance(std::sregex_iterator(first.out.begin(), first.out.end(), row),
+                                std::sregex_iterator()),
+                  1)
+            << name << "\n"
+            << first.out;
+    }
+    const auto cached = CacheFiles(dir.path / "work" / "OcrCache");
+    EXPECT_GE(cached.size(), 30u);
+
+    // The second run reads every image's words from the cache: no entry written again.
+    const Result second = RunCli(dir.path, "--workdir work" + compare);
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(CacheFiles(dir.path / "work" / "OcrCache"), cached);
+    // Same words, same figures.
+    EXPECT_EQ(TableRows(second.out), TableRows(first.out));
+
+    // A learner that reads text trains, tests and classifies a folder with it.
+    const Result trained =
+        RunCli(dir.path, "--workdir work samples split extract train learner=svm+text test "
+                         "classify-folder=samples");
+    ASSERT_EQ(trained.status, 0) << trained.err;
+    EXPECT_TRUE(Has(trained.out, "\nLearner svm+text, threshold default, model "
+                                 "Learner_svm+text.yml")) << trained.out;
+    EXPECT_TRUE(Has(trained.out, "with svm+text in ")) << trained.out;
+    // Only the folder's unlabelled image, which the folds leave out, is read anew.
+    const auto after = CacheFiles(dir.path / "work" / "OcrCache");
+    EXPECT_EQ(after.size(), cached.size() + 1);
+    for (const auto& [file, time] : cached) EXPECT_EQ(after.at(file), time) << file;
+
+    // Without the kind no cache folder appears.
+    ASSERT_EQ(RunCli(dir.path, "--workdir plain samples compare learners=svm+layout").status, 0);
+    EXPECT_FALSE(fs::exists(dir.path / "plain" / "OcrCache"));
+
+    const Result trees = RunCli(dir.path, "samples compare learners=svm,trees+text");
+    EXPECT_EQ(trees.status, 2);
+    EXPECT_TRUE(Has(trees.err, "the trees see only the colour and gradient features")) << trees.err;
+}
+
+TEST(CommandLine, TheTextKindWithoutLanguageDataNamesThePackage) {
+    TempDir dir;
+    MakeFolder(dir.path / "samples", 20);
+    fs::create_directories(dir.path / "nodata");
+    const std::string env = "TESSDATA_PREFIX='" + (dir.path / "nodata").string() + "'";
+    for (const char* args : {"samples compare learners=svm,boost+text",
+                             "--learner svm+layout+text samples",
+                             "samples split extract train learner=boost+text"}) {
+        const Result r = RunCli(dir.path, "--workdir work " + std::string(args), env);
+        EXPECT_EQ(r.status, 1) << args;
+        EXPECT_TRUE(Has(r.err, "install the package tesseract-ocr-eng")) << args << r.err;
+    }
+    // Everything else works.
+    const Result plain =
+        RunCli(dir.path, "--workdir work samples compare learners=svm,boost+layout", env);
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_FALSE(fs::exists(dir.path / "work" / "OcrCache"));
+}
