@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 
-#include "platform/FileReplace.h"
+#include "classifier/ModelStorage.h"
 
 namespace {
 
@@ -76,8 +75,8 @@ bool CSvmLearner::Train(int count, int dim, const float* const* rows, const int*
     cv::Ptr<cv::ml::SVM> model = cv::ml::SVM::create();
     model->setType(cv::ml::SVM::C_SVC);
     model->setKernel(cv::ml::SVM::RBF);
-    model->setTermCriteria(cv::TermCriteria(cv::TermCriteria::MAX_ITER + cv::TermCriteria::EPS,
-                                            10000, 1e-4));
+    model->setTermCriteria(
+        cv::TermCriteria(cv::TermCriteria::MAX_ITER + cv::TermCriteria::EPS, 10000, 1e-4));
     try {
         // C and gamma from a search on a share of the rows; gamma around 1/dim, as the
         // values are standardised.
@@ -95,12 +94,12 @@ bool CSvmLearner::Train(int count, int dim, const float* const* rows, const int*
         search->setType(cv::ml::SVM::C_SVC);
         search->setKernel(cv::ml::SVM::RBF);
         search->setTermCriteria(model->getTermCriteria());
-        search->trainAuto(cv::ml::TrainData::create(searchSamples, cv::ml::ROW_SAMPLE,
-                                                    searchAnswers),
-                          kSearchFolds, cGrid, gammaGrid, cv::ml::SVM::getDefaultGrid(cv::ml::SVM::P),
-                          cv::ml::SVM::getDefaultGrid(cv::ml::SVM::NU),
-                          cv::ml::SVM::getDefaultGrid(cv::ml::SVM::COEF),
-                          cv::ml::SVM::getDefaultGrid(cv::ml::SVM::DEGREE), true);
+        search->trainAuto(
+            cv::ml::TrainData::create(searchSamples, cv::ml::ROW_SAMPLE, searchAnswers),
+            kSearchFolds, cGrid, gammaGrid, cv::ml::SVM::getDefaultGrid(cv::ml::SVM::P),
+            cv::ml::SVM::getDefaultGrid(cv::ml::SVM::NU),
+            cv::ml::SVM::getDefaultGrid(cv::ml::SVM::COEF),
+            cv::ml::SVM::getDefaultGrid(cv::ml::SVM::DEGREE), true);
         model->setC(search->getC());
         model->setGamma(search->getGamma());
         if (!model->train(cv::ml::TrainData::create(samples, cv::ml::ROW_SAMPLE, answers)))
@@ -143,34 +142,24 @@ bool CSvmLearner::Save(const std::string& path, std::string& error) const {
         error = "no trained model";
         return false;
     }
-    std::string text;
-    try {
-        cv::FileStorage storage(".yml", cv::FileStorage::WRITE | cv::FileStorage::MEMORY);
-        storage << "learner" << "svm" << "mean" << m_mean << "scale" << m_scale << "sign"
-                << m_fSign;
-        storage << "svm" << "{";
-        m_model->write(storage);
-        storage << "}";
-        text = storage.releaseAndGetString();
-    } catch (const cv::Exception& e) {
-        error = e.err;
-        return false;
-    }
-    return zv::ReplaceFileContents(path, text, error);
+    return WriteModelStorage(
+        path,
+        [&](cv::FileStorage& storage) {
+            storage << "learner"
+                    << "svm"
+                    << "mean" << m_mean << "scale" << m_scale << "sign" << m_fSign;
+            storage << "svm"
+                    << "{";
+            m_model->write(storage);
+            storage << "}";
+        },
+        error);
 }
 
 bool CSvmLearner::Load(const std::string& path, std::string& error) {
     try {
-        // OpenCV would print its own complaint about a missing file.
-        if (!std::ifstream(path)) {
-            error = "cannot read " + path;
-            return false;
-        }
-        cv::FileStorage storage(path, cv::FileStorage::READ);
-        if (!storage.isOpened()) {
-            error = "cannot read " + path;
-            return false;
-        }
+        cv::FileStorage storage;
+        if (!OpenModelStorage(path, storage, error)) return false;
         cv::Mat mean, scale;
         float sign = 1.0f;
         storage["mean"] >> mean;

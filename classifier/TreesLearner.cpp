@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <opencv2/core.hpp>
 
+#include "classifier/ModelStorage.h"
 #include "classifier/ScoreToProbabilities.h"
-#include "platform/FileReplace.h"
 #include "platform/ParallelJobs.h"
 
 const char* CTreesLearner::TreeName(int kind) {
@@ -87,53 +86,43 @@ LearnerVerdict CTreesLearner::Score(int dim, const float* row) const {
 }
 
 bool CTreesLearner::Save(const std::string& path, std::string& error) const {
-    std::string text;
-    try {
-        cv::FileStorage storage(".yml", cv::FileStorage::WRITE | cv::FileStorage::MEMORY);
-        storage << "learner" << (m_rule == TreesRule::kSum ? "trees-sum" : "trees");
-        for (int k = 0; k < kFeatureKinds; ++k) {
-            const CBoostingTree& tree = (*m_pTrees)[k];
-            storage << TreeName(k) << "{";
-            storage << "name" << tree.m_szName << "trained" << static_cast<int>(tree.m_bTrained);
-            storage << "fractions"
-                    << cv::Mat(CBoostingTree::kNodeCount, 2, CV_32F,
-                               const_cast<float*>(&tree.m_classFractions[0][0]))
-                           .clone();
-            storage << "}";
-        }
-        text = storage.releaseAndGetString();
-    } catch (const cv::Exception& e) {
-        error = e.err;
-        return false;
-    }
-    return zv::ReplaceFileContents(path, text, error);
+    return WriteModelStorage(
+        path,
+        [&](cv::FileStorage& storage) {
+            storage << "learner" << (m_rule == TreesRule::kSum ? "trees-sum" : "trees");
+            for (int k = 0; k < kFeatureKinds; ++k) {
+                const CBoostingTree& tree = (*m_pTrees)[k];
+                storage << TreeName(k) << "{";
+                storage << "name" << tree.m_szName << "trained"
+                        << static_cast<int>(tree.m_bTrained);
+                storage << "fractions"
+                        << cv::Mat(CBoostingTree::kNodeCount, 2, CV_32F,
+                                   const_cast<float*>(&tree.m_classFractions[0][0]))
+                               .clone();
+                storage << "}";
+            }
+        },
+        error);
 }
 
 bool CTreesLearner::Load(const std::string& path, std::string& error) {
     Trees loaded = *m_pTrees;
     try {
-        // OpenCV would print its own complaint about a missing file.
-        if (!std::ifstream(path)) {
-            error = "cannot read " + path;
-            return false;
-        }
-        cv::FileStorage storage(path, cv::FileStorage::READ);
-        if (!storage.isOpened()) {
-            error = "cannot read " + path;
-            return false;
-        }
+        cv::FileStorage storage;
+        if (!OpenModelStorage(path, storage, error)) return false;
         for (int k = 0; k < kFeatureKinds; ++k) {
             const cv::FileNode node = storage[TreeName(k)];
             cv::Mat fractions;
             node["fractions"] >> fractions;
-            if (node.empty() || fractions.rows != CBoostingTree::kNodeCount || fractions.cols != 2 ||
-                fractions.type() != CV_32F) {
+            if (node.empty() || fractions.rows != CBoostingTree::kNodeCount ||
+                fractions.cols != 2 || fractions.type() != CV_32F) {
                 error = path + " holds no trees";
                 return false;
             }
             loaded[k].m_szName = static_cast<std::string>(node["name"]);
             loaded[k].m_bTrained = static_cast<int>(node["trained"]) != 0;
-            std::copy(fractions.ptr<float>(), fractions.ptr<float>() + 2 * CBoostingTree::kNodeCount,
+            std::copy(fractions.ptr<float>(),
+                      fractions.ptr<float>() + 2 * CBoostingTree::kNodeCount,
                       &loaded[k].m_classFractions[0][0]);
         }
     } catch (const cv::Exception& e) {
