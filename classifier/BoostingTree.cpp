@@ -1,8 +1,8 @@
 #include "classifier/BoostingTree.h"
 
 #include <cerrno>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 
 #include "classifier/NodeModel.h"
 #include "classifier/ScoreToProbabilities.h"
@@ -35,6 +35,9 @@ std::string CBoostingTree::NodeFileName(int node) const {
 
 float CBoostingTree::Predict(int node, int dim, const float* features, float& positive,
                              float& negative, bool bNodeOnly) {
+    double score = 0.0;
+    bool answered = false;
+    if (!bNodeOnly) return WalkWithScore(node, dim, features, positive, negative, score, answered);
     if (!IsNodeNumber(node)) {
         positive = negative = 0.5f;
         return 0.0f;
@@ -42,8 +45,6 @@ float CBoostingTree::Predict(int node, int dim, const float* features, float& po
     const NodeAnswer answer = EvaluateNode(node, dim, features);
     positive = answer.fPositive;
     negative = answer.fNegative;
-    if (!bNodeOnly && answer.bHasModel && node < kFirstLeaf)
-        BlendChildren(node, dim, features, positive, negative);
     return answer.fClass;
 }
 
@@ -78,23 +79,6 @@ CBoostingTree::NodeAnswer CBoostingTree::EvaluateNode(int node, int dim, const f
     return answer;
 }
 
-void CBoostingTree::BlendChildren(int node, int dim, const float* features, float& positive,
-                                  float& negative) {
-    const float ownPositive = positive;
-    const float ownNegative = negative;
-    const int leftChild = 2 * node;
-    const int rightChild = leftChild + 1;
-    // A side that is not walked contributes its fraction entry.
-    float left[2] = {m_classFractions[leftChild][0], m_classFractions[leftChild][1]};
-    float right[2] = {m_classFractions[rightChild][0], m_classFractions[rightChild][1]};
-    const bool bLeftOnly = static_cast<double>(ownPositive) > kDescendThreshold;
-    const bool bRightOnly = !bLeftOnly && static_cast<double>(ownNegative) > kDescendThreshold;
-    if (!bRightOnly) Predict(leftChild, dim, features, left[0], left[1], false);
-    if (!bLeftOnly) Predict(rightChild, dim, features, right[0], right[1], false);
-    positive = ownPositive * left[0] + ownNegative * right[0];
-    negative = ownPositive * left[1] + ownNegative * right[1];
-}
-
 void CBoostingTree::PredictWithScore(int dim, const float* features, float& positive,
                                      float& negative, double& score) {
     bool answered = false;
@@ -105,20 +89,21 @@ void CBoostingTree::PredictWithScore(int dim, const float* features, float& posi
     score = 0.5 * std::log((m_classFractions[1][0] + kTiny) / (m_classFractions[1][1] + kTiny));
 }
 
-void CBoostingTree::WalkWithScore(int node, int dim, const float* features, float& positive,
-                                  float& negative, double& score, bool& answered) {
+float CBoostingTree::WalkWithScore(int node, int dim, const float* features, float& positive,
+                                   float& negative, double& score, bool& answered) {
     answered = false;
     if (!IsNodeNumber(node)) {
         positive = negative = 0.5f;
-        return;
+        return 0.0f;
     }
     const NodeAnswer answer = EvaluateNode(node, dim, features);
     positive = answer.fPositive;
     negative = answer.fNegative;
     score = answer.fScore;
     answered = answer.bHasModel;
-    if (!answer.bHasModel || node >= kFirstLeaf) return;
-    // The same walk and blend as BlendChildren.
+    if (!answer.bHasModel || node >= kFirstLeaf) return answer.fClass;
+    // A confident side is walked alone; a side that is not walked contributes its fraction
+    // entry, and its parent's score.
     const float ownPositive = positive;
     const float ownNegative = negative;
     const int leftChild = 2 * node;
@@ -141,5 +126,7 @@ void CBoostingTree::WalkWithScore(int node, int dim, const float* features, floa
     }
     positive = ownPositive * left[0] + ownNegative * right[0];
     negative = ownPositive * left[1] + ownNegative * right[1];
-    score = static_cast<double>(ownPositive) * leftScore + static_cast<double>(ownNegative) * rightScore;
+    score = static_cast<double>(ownPositive) * leftScore +
+            static_cast<double>(ownNegative) * rightScore;
+    return answer.fClass;
 }

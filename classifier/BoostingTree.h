@@ -98,10 +98,11 @@ class CBoostingTree {
     };
 
     NodeAnswer EvaluateNode(int node, int dim, const float* features);
-    void BlendChildren(int node, int dim, const float* features, float& positive, float& negative);
-    // Predict's walk, keeping the unclamped score; `answered` tells whether node had a model.
-    void WalkWithScore(int node, int dim, const float* features, float& positive, float& negative,
-                       double& score, bool& answered);
+    // The walk from `node` down: its probabilities blended with its children's, the unclamped
+    // score blended alike, and the node's own class returned; `answered` tells whether the
+    // node had a model.
+    float WalkWithScore(int node, int dim, const float* features, float& positive, float& negative,
+                        double& score, bool& answered);
     void TrainChildren(int node, int count, int dim, const int* labels, const float* const* rows);
     void TrainChild(int child, int dim, const RoutedSamples& routed);
     void SetFractions(int node, int positives, int negatives, int total);
