@@ -130,11 +130,13 @@ FoldOutcome EvaluateOnFolds(const std::vector<LearnerSpec>& learners,
             work.push_back(MakeJob(static_cast<int>(fam), static_cast<int>(f), -1,
                                    folds[f].train, folds[f].test));
             if (rates.empty()) continue;
-            const std::vector<FoldSplit> inner = InnerFolds(Pick(data.labels, folds[f].train));
-            for (std::size_t i = 0; i < inner.size(); ++i)
-                work.push_back(MakeJob(static_cast<int>(fam), static_cast<int>(f),
-                                       static_cast<int>(i), Pick(folds[f].train, inner[i].train),
-                                       Pick(folds[f].train, inner[i].test)));
+            // One half of the fold's training rows trains a model that scores the other half:
+            // half the cost of scoring every training row, and on a few thousand images the
+            // threshold moves by less than the fold-to-fold noise.
+            const FoldSplit inner = InnerFolds(Pick(data.labels, folds[f].train)).front();
+            work.push_back(MakeJob(static_cast<int>(fam), static_cast<int>(f), 0,
+                                   Pick(folds[f].train, inner.train),
+                                   Pick(folds[f].train, inner.test)));
         }
     }
     // The longest trainings first, so that the last ones to finish are short.

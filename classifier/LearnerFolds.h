@@ -35,8 +35,9 @@ std::optional<double> ChooseThreshold(const std::vector<double>& scores,
 struct FoldOutcome {
     // Per learner, per fold: the verdict on each test position, in the split's order.
     std::vector<std::vector<std::vector<LearnerVerdict>>> verdicts;
-    // Per learner, per fold, per asked rate: the threshold chosen on the fold's training rows
-    // by inner folds (nothing when no rate was asked or no normal row trained).
+    // Per learner, per fold, per asked rate: the threshold chosen on the fold's training rows,
+    // from the scores that a model trained on one half of them gives the other half (nothing
+    // when no rate was asked or no normal row was scored).
     std::vector<std::vector<std::vector<std::optional<double>>>> thresholds;
     // Per learner: seconds its trainings and scorings took, added over its jobs.
     std::vector<double> seconds;
