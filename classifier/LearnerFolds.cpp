@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <mutex>
 #include <opencv2/core.hpp>
 
 #include "classifier/TreesLearner.h"
@@ -25,6 +26,7 @@ struct Job {
     // Per learner of the family, the verdicts on the target rows.
     std::vector<std::vector<LearnerVerdict>> verdicts;
     bool bTrained = false;
+    bool bRan = false;  // false when a stop came first
     double seconds = 0.0;
 };
 
@@ -110,7 +112,8 @@ std::optional<double> ChooseThreshold(const std::vector<double>& scores,
 FoldOutcome EvaluateOnFolds(const std::vector<LearnerSpec>& learners,
                             const std::function<const LearnerRows&(const LearnerSpec&)>& rowsOf,
                             const std::vector<FoldSplit>& folds, const std::vector<double>& rates,
-                            const std::string& scratch, int jobs) {
+                            const std::string& scratch, int jobs,
+                            const FoldRunControl& control) {
     std::vector<Family> families;
     for (std::size_t l = 0; l < learners.size(); ++l) {
         const std::string key = TrainingKey(learners[l]);
@@ -146,14 +149,26 @@ FoldOutcome EvaluateOnFolds(const std::vector<LearnerSpec>& learners,
         return work[a].train.size() * (families[work[a].family].spec.IsTrees() ? 2 : 1) >
                work[b].train.size() * (families[work[b].family].spec.IsTrees() ? 2 : 1);
     });
-    zv::ParallelFor(static_cast<int>(order.size()), jobs, [&](int k, int) {
+    std::mutex progressMutex;
+    int done = 0;
+    const int total = static_cast<int>(work.size());
+    if (control.progress) control.progress(0, total);
+    zv::ParallelFor(total, jobs, [&](int k, int) {
+        if (control.stop != nullptr && control.stop->load()) return;
         Job& job = work[order[k]];
         const Family& family = families[job.family];
         RunJob(job, family, learners, rowsOf(family.spec),
                scratch + "/job" + std::to_string(order[k]) + "_");
+        const std::lock_guard<std::mutex> lock(progressMutex);
+        job.bRan = true;
+        ++done;
+        if (control.progress) control.progress(done, total);
     });
 
     FoldOutcome out;
+    out.trainingsDone = done;
+    out.trainingsTotal = total;
+    out.bStopped = done < total;
     const std::size_t n = learners.size(), nf = folds.size();
     out.verdicts.assign(n, std::vector<std::vector<LearnerVerdict>>(nf));
     out.thresholds.assign(n, std::vector<std::vector<std::optional<double>>>(
@@ -165,6 +180,7 @@ FoldOutcome EvaluateOnFolds(const std::vector<LearnerSpec>& learners,
         n, std::vector<std::vector<double>>(nf));
     std::vector<std::vector<std::vector<int>>> innerLabels(n, std::vector<std::vector<int>>(nf));
     for (const Job& job : work) {
+        if (!job.bRan) continue;
         const Family& family = families[job.family];
         const LearnerRows& data = rowsOf(family.spec);
         for (std::size_t m = 0; m < family.members.size(); ++m) {

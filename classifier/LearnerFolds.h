@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
@@ -43,6 +44,17 @@ struct FoldOutcome {
     std::vector<double> seconds;
     // Per learner, per fold: whether the learner could be trained.
     std::vector<std::vector<bool>> trained;
+    // Trainings run and planned; fewer run only when a stop was asked.
+    int trainingsDone = 0;
+    int trainingsTotal = 0;
+    bool bStopped = false;
+};
+
+// Progress, counted in trainings, and a stop request that ends the run before its next
+// training starts. Progress is never reported from two threads at once.
+struct FoldRunControl {
+    std::function<void(int done, int total)> progress;
+    const std::atomic<bool>* stop = nullptr;
 };
 
 // `rowsOf(learner)` gives the rows for that learner's kinds. `scratch` is a folder for the
@@ -50,4 +62,5 @@ struct FoldOutcome {
 FoldOutcome EvaluateOnFolds(const std::vector<LearnerSpec>& learners,
                             const std::function<const LearnerRows&(const LearnerSpec&)>& rowsOf,
                             const std::vector<FoldSplit>& folds, const std::vector<double>& rates,
-                            const std::string& scratch, int jobs);
+                            const std::string& scratch, int jobs,
+                            const FoldRunControl& control = {});

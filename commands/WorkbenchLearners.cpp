@@ -247,7 +247,16 @@ bool CWorkbench::RunCompareClassifiers(const std::vector<std::string>& names,
     const FoldOutcome outcome = EvaluateOnFolds(
         specs,
         [&](const LearnerSpec& spec) -> const LearnerRows& { return stores[KindsKey(spec)].rows; },
-        folds, kCompareRates, scratch.Path(), zv::ResolveJobCount(m_nJobs));
+        folds, kCompareRates, scratch.Path(), zv::ResolveJobCount(m_nJobs),
+        {[this](int done, int total) { ReportProgress(done, total); }, &m_bStopRequested});
+    if (outcome.bStopped) {
+        // Learners with folds left untrained would be ranked on part of the set: no table.
+        Log(zv::StrPrintf("Compare Classifiers stopped after %d of %d trainings.",
+                          outcome.trainingsDone, outcome.trainingsTotal));
+        Log("");
+        m_lastComparison = {};
+        return true;
+    }
 
     CComparison comparison;
     comparison.images = static_cast<int>(samples.size());

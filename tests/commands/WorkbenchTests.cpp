@@ -226,21 +226,29 @@ TEST(Workbench, ReportsProgressAtItsCountingPointsAndStopsLoadingWhenAsked) {
 TEST(Workbench, AStoppedRunSaysSoAndClaimsNoMore) {
     const struct {
         const char* name;
-        bool (CWorkbench::*command)();
+        std::function<bool(CWorkbench&)> command;
         int stopAt;  // progress count at which the stop is asked
         const char* stoppedLine;
         std::vector<std::string> absent;  // lines of a complete run that must not appear
     } cases[] = {
         {"load",
-         &CWorkbench::LoadSampleSet,
+         [](CWorkbench& w) { return w.LoadSampleSet(); },
          3,
          "Load Sample Set stopped after 3 of 10 images.",
          {"Enumerate images for "}},
         {"cross-validation",
-         &CWorkbench::CrossValidation,
+         [](CWorkbench& w) { return w.CrossValidation(); },
          2,
          "Cross Validation stopped after 2 of 5 folds.",
          {"5-fold Cross-validation takes", "Average ", "Training and testing round 2:"}},
+        {"compare",
+         [](CWorkbench& w) {
+             std::string error;
+             return w.CompareClassifiers({"boost"}, error);
+         },
+         3,
+         "Compare Classifiers stopped after 3 of 10 trainings.",
+         {"Comparison of ", "learner "}},
     };
     for (const auto& c : cases) {
         Bench b;
@@ -251,13 +259,15 @@ TEST(Workbench, AStoppedRunSaysSoAndClaimsNoMore) {
             WriteImage(samples / ("zzz_n" + std::to_string(i) + ".jpg"), 10, 12 + i);
         }
         b.workbench.OpenSampleSet((samples / "1s0.jpg").string());
-        if (c.command != &CWorkbench::LoadSampleSet) {
+        if (std::string(c.name) != "load") {
             ASSERT_TRUE(b.workbench.LoadSampleSet());
         }
+        // One thread, so that no training is under way when the stop is asked.
+        b.workbench.SetJobCount(1);
         b.workbench.SetProgress([&](int done, int) {
             if (done == c.stopAt) b.workbench.RequestStop();
         });
-        ASSERT_TRUE((b.workbench.*c.command)()) << c.name;
+        ASSERT_TRUE(c.command(b.workbench)) << c.name;
         const auto shown = b.Shown();
         EXPECT_EQ(std::count(shown.begin(), shown.end(), c.stoppedLine), 1) << c.name;
         for (const std::string& piece : c.absent)
