@@ -52,13 +52,42 @@ std::vector<int> Pick(const std::vector<int>& from, const std::vector<int>& posi
     return picked;
 }
 
+// The job's own copies of its training and target rows, with the fitted column filled from a
+// fit on its training positions; the shared rows are left as they are for the other jobs.
+class CJobRows {
+  public:
+    CJobRows(const LearnerRows& data, const Job& job) : m_rows(data.rows) {
+        if (!data.fitted || !data.fitted->fit || data.fitted->index < 0 ||
+            data.fitted->index >= data.dim)
+            return;
+        const std::function<float(int)> value = data.fitted->fit(job.train);
+        const std::size_t dim = static_cast<std::size_t>(data.dim);
+        m_values.resize((job.train.size() + job.target.size()) * dim);
+        std::size_t at = 0;
+        for (const std::vector<int>* positions : {&job.train, &job.target})
+            for (const int p : *positions) {
+                float* row = m_values.data() + at * dim;
+                std::copy(data.rows[p], data.rows[p] + dim, row);
+                row[data.fitted->index] = value(p);
+                m_rows[p] = row;
+                ++at;
+            }
+    }
+    const float* Row(int position) const { return m_rows[position]; }
+
+  private:
+    std::vector<const float*> m_rows;
+    std::vector<float> m_values;
+};
+
 void RunJob(Job& job, const Family& family, const std::vector<LearnerSpec>& learners,
             const LearnerRows& data, const std::string& prefix) {
     const auto start = std::chrono::steady_clock::now();
+    const CJobRows jobRows(data, job);
     std::vector<const float*> rows;
     std::vector<int> labels;
     for (const int p : job.train) {
-        rows.push_back(data.rows[p]);
+        rows.push_back(jobRows.Row(p));
         labels.push_back(data.labels[p]);
     }
     std::unique_ptr<CLearner> learner = MakeLearner(family.spec, prefix, 1);
@@ -68,14 +97,14 @@ void RunJob(Job& job, const Family& family, const std::vector<LearnerSpec>& lear
     auto* trees = dynamic_cast<CTreesLearner*>(learner.get());
     for (const int p : job.target) {
         if (trees != nullptr) {
-            const auto answers = trees->Answer(data.rows[p]);
+            const auto answers = trees->Answer(jobRows.Row(p));
             for (std::size_t m = 0; m < family.members.size(); ++m) {
                 const bool sum = learners[family.members[m]].strBase == "trees-sum";
                 job.verdicts[m].push_back(
                     CTreesLearner::Verdict(answers, sum ? TreesRule::kSum : TreesRule::kBoth));
             }
         } else {
-            job.verdicts[0].push_back(learner->Score(data.dim, data.rows[p]));
+            job.verdicts[0].push_back(learner->Score(data.dim, jobRows.Row(p)));
         }
     }
     job.seconds =

@@ -7,11 +7,23 @@
 
 #include "classifier/LearnerName.h"
 
+// A column of the rows that is learnt from labelled rows themselves (the text kind's word
+// score). `fit` is given the training positions of one training and returns the column's value
+// for any position; the rows hold a placeholder there.
+struct FittedColumn {
+    int index = -1;
+    std::function<std::function<float(int position)>(const std::vector<int>& train)> fit;
+};
+
 // A labelled set as learners take it: one row per sample, all of one dimension.
 struct LearnerRows {
     int dim = 0;
     std::vector<const float*> rows;
     std::vector<int> labels;
+    // When set, every training fits the column on its own training positions and sees it
+    // filled from that fit, in its training rows and in the rows it scores: the rows a
+    // training does not learn from never shape it.
+    std::optional<FittedColumn> fitted;
 };
 
 // Training and testing positions (into LearnerRows) of one fold.

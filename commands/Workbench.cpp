@@ -8,6 +8,7 @@
 
 #include "SampleListSink.h"
 #include "features/text/TextFeatures.h"
+#include "features/text/WordScorer.h"
 #include "outputlog/OutputLog.h"
 #include "platform/DirectorySearch.h"
 #include "platform/StringFormat.h"

@@ -23,6 +23,7 @@ class COutputLog;
 class ISampleListSink;
 class IHistogramWindow;
 class CTextFeatures;
+class CWordScorer;
 struct SampleFeatures;
 
 // Every workbench command, written once against the document, the log and the stage flags.
@@ -215,10 +216,11 @@ class CWorkbench {
     // `error` when the kind is unavailable or the run was stopped.
     bool EnsureTextFeatures(const LearnerSpec& spec, const std::vector<int>& samples,
                             std::string& error);
-    // The text values of image files, in order (empty for a file that was not read); false
-    // as above.
+    // The text values and scoring words of image files, in order (empty for a file that was
+    // not read); false as above.
     bool ComputeFileText(const std::vector<std::string>& paths,
-                         std::vector<std::vector<double>>& values, std::string& error);
+                         std::vector<std::vector<double>>& values,
+                         std::vector<std::vector<std::string>>& words, std::string& error);
     // The text reader for the current work folder, made on first use.
     CTextFeatures* TextReader(std::string& error);
 
@@ -246,6 +248,8 @@ class CWorkbench {
     LearnerSpec m_learner;
     std::optional<double> m_maxFalseBlock;
     std::unique_ptr<CLearner> m_pLearner;
+    // For a learner of the text kind: its word scorer, fitted on the same training images.
+    std::unique_ptr<CWordScorer> m_pWordScorer;
     std::optional<double> m_threshold;
     // The share m_threshold was chosen for.
     std::optional<double> m_thresholdFor;

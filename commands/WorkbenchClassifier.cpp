@@ -108,11 +108,13 @@ bool CWorkbench::RunTestSample(const std::string& path, std::string* reason) {
         features.layout = ComputeLayoutFeatures(image, ec ? 0 : static_cast<std::int64_t>(size));
         if (m_learner.HasKind("text")) {
             std::vector<std::vector<double>> text;
-            if (std::string error; !ComputeFileText({path}, text, error)) {
+            std::vector<std::vector<std::string>> words;
+            if (std::string error; !ComputeFileText({path}, text, words, error)) {
                 if (reason != nullptr) *reason = error;
                 return false;
             }
             features.text = text.front();
+            features.textWords = words.front();
         }
         decision = Decide(features, positive, scores);
     }

@@ -6,11 +6,13 @@
 #include <system_error>
 
 #include "LearnerInputs.h"
+#include "LearnerModel.h"
 #include "Workbench.h"
 #include "classifier/LearnerFolds.h"
 #include "classifier/TreesLearner.h"
 #include "features/ImageFeatures.h"
 #include "features/LayoutFeatures.h"
+#include "features/text/WordScorer.h"
 #include "outputlog/OutputLog.h"
 #include "platform/DirectorySearch.h"
 #include "platform/FileReplace.h"
@@ -68,6 +70,7 @@ bool CWorkbench::SetLearner(const std::string& name, std::string& error) {
     if (spec->HasKind("text") && !CheckTextKind(error)) return false;
     m_learner = *spec;
     m_pLearner.reset();
+    m_pWordScorer.reset();
     m_threshold.reset();
     return true;
 }
@@ -93,15 +96,24 @@ void CWorkbench::TrainLearner(const std::string& modelFile) {
     // The testing images' text is read now too, so that deciding on them needs no engine.
     std::vector<int> textSamples = set.m_featureSamples;
     textSamples.insert(textSamples.end(), set.m_testIndices.begin(), set.m_testIndices.end());
+    m_pWordScorer.reset();
     if (std::string error; !EnsureTextFeatures(m_learner, textSamples, error)) {
         m_pLearner.reset();
         Log("Learner " + m_learner.strName + " not trained: " + error);
         Fail(error);
         return;
     }
-    const CLearnerRowStore store = BuildLearnerRows(set, set.m_featureSamples, m_learner);
+    CLearnerRowStore store = BuildLearnerRows(set, set.m_featureSamples, m_learner);
     const LearnerRows& rows = store.rows;
     const int n = static_cast<int>(rows.rows.size());
+    if (store.words) {
+        // The word score of every image to come is learnt from all the training images.
+        std::vector<int> all(static_cast<std::size_t>(n));
+        for (int p = 0; p < n; ++p) all[static_cast<std::size_t>(p)] = p;
+        m_pWordScorer = std::make_unique<CWordScorer>(
+            CWordScorer::Fit(*store.words, rows.labels, all, kWordScoreVocabulary));
+        FillWordScores(store, *m_pWordScorer);
+    }
     bool trained = true;
     if (m_learner.IsTrees()) {
         // The trees are the ones just trained; only the rule may differ.
@@ -135,14 +147,17 @@ void CWorkbench::TrainLearner(const std::string& modelFile) {
         line += ": the learner could not be trained and calls every image normal";
     } else if (!modelFile.empty()) {
         std::string error;
-        if (m_pLearner->Save(modelFile, error)) {
+        if (SaveLearnerModel(m_learner, *m_pLearner, m_pWordScorer.get(), modelFile, error)) {
             line += ", model " + modelFile;
         } else {
             NoteWriteFailure();
             line += "; cannot write model file " + modelFile + ": " + error;
         }
     }
-    if (!trained) m_pLearner.reset();
+    if (!trained) {
+        m_pLearner.reset();
+        m_pWordScorer.reset();
+    }
     Log(line);
 }
 
@@ -156,7 +171,7 @@ float CWorkbench::Decide(const SampleFeatures& features, const float positive[2]
         verdict = CTreesLearner::Verdict(answers, RuleOf(m_learner));
     } else if (m_pLearner) {
         std::vector<float> row;
-        AppendLearnerRow(features, m_learner, row);
+        AppendLearnerRow(features, m_learner, row, m_pWordScorer.get());
         verdict = m_pLearner->Score(static_cast<int>(row.size()), row.data());
     }
     const bool spam = m_threshold ? verdict.score > *m_threshold : verdict.bSpam;
@@ -170,6 +185,7 @@ TreeDecider CWorkbench::MakeDecider() {
         Log("Learner " + m_learner.strName + ": " + error);
         Fail(error);
         m_pLearner.reset();
+        m_pWordScorer.reset();
     }
     return [this](const SampleScore& s) {
         const CSampleSet& set = m_doc.m_sampleSet;
@@ -329,10 +345,11 @@ bool CWorkbench::RunClassifyFolder(const std::string& folder, std::string& error
     std::vector<Answer> answers(names.size());
     const bool bTrees = IsDefaultDecision() || m_learner.IsTrees();
     std::vector<std::vector<double>> texts(names.size());
+    std::vector<std::vector<std::string>> words(names.size());
     if (!bTrees && m_learner.HasKind("text")) {
         std::vector<std::string> paths;
         for (const std::string& name : names) paths.push_back((fs::path(folder) / name).string());
-        if (!ComputeFileText(paths, texts, error)) return false;
+        if (!ComputeFileText(paths, texts, words, error)) return false;
     }
     const int workers = zv::WorkerCount(static_cast<int>(names.size()), m_nJobs);
     std::vector<std::unique_ptr<CFeatureEngine>> engines(static_cast<std::size_t>(workers));
@@ -349,8 +366,9 @@ bool CWorkbench::RunClassifyFolder(const std::string& folder, std::string& error
         features.layout =
             ComputeLayoutFeatures(loaded.image, sizeError ? 0 : static_cast<std::int64_t>(size));
         features.text = texts[static_cast<std::size_t>(i)];
+        features.textWords = words[static_cast<std::size_t>(i)];
         std::vector<float> row;
-        AppendLearnerRow(features, m_learner, row);
+        AppendLearnerRow(features, m_learner, row, m_pWordScorer.get());
         LearnerVerdict verdict;
         if (bTrees) {
             // The work folder's trees, as Test A Sample walks them.

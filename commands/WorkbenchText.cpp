@@ -39,8 +39,11 @@ CTextFeatures* CWorkbench::TextReader(std::string& error) {
 }
 
 bool CWorkbench::ComputeFileText(const std::vector<std::string>& paths,
-                                 std::vector<std::vector<double>>& values, std::string& error) {
+                                 std::vector<std::vector<double>>& values,
+                                 std::vector<std::vector<std::string>>& words,
+                                 std::string& error) {
     values.assign(paths.size(), {});
+    words.assign(paths.size(), {});
     if (paths.empty()) return true;
     CTextFeatures* reader = TextReader(error);
     if (reader == nullptr) return false;
@@ -51,9 +54,11 @@ bool CWorkbench::ComputeFileText(const std::vector<std::string>& paths,
         error = "stopped while reading the text in the images";
         return false;
     }
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        if (rows[i].m_sample.HasResult())
-            values[i].assign(rows[i].m_values.begin(), rows[i].m_values.end());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!rows[i].m_sample.HasResult()) continue;
+        values[i].assign(rows[i].m_values.begin(), rows[i].m_values.end());
+        words[i] = rows[i].m_scoring;
+    }
     return true;
 }
 
@@ -74,12 +79,15 @@ bool CWorkbench::EnsureTextFeatures(const LearnerSpec& spec, const std::vector<i
         paths.push_back(zv::PathToNarrow(set.GetFilePath(s)));
     }
     std::vector<std::vector<double>> values;
-    if (!ComputeFileText(paths, values, error)) return false;
+    std::vector<std::vector<std::string>> words;
+    if (!ComputeFileText(paths, values, words, error)) return false;
     for (std::size_t i = 0; i < missing.size(); ++i) {
-        std::vector<double>& text = set.m_sampleFeatures[static_cast<std::size_t>(missing[i])].text;
+        SampleFeatures& features = set.m_sampleFeatures[static_cast<std::size_t>(missing[i])];
         // A file the engine could not read counts as one without text, as its zeros say.
-        text = values[i].empty() ? std::vector<double>(static_cast<std::size_t>(kTextFeatureDim), 0.0)
-                                 : values[i];
+        features.text = values[i].empty()
+                            ? std::vector<double>(static_cast<std::size_t>(kTextFeatureDim), 0.0)
+                            : values[i];
+        features.textWords = std::move(words[i]);
     }
     return true;
 }

@@ -42,6 +42,8 @@ struct SampleFeatures {
     // The text feature (features/text/), filled only when a learner asks for it; empty until
     // then. The trees never see it either.
     std::vector<double> text;
+    // The confident words read with it (ScoringWords), from which the word score is learnt.
+    std::vector<std::string> textWords;
 };
 
 // Counts of one split: training and testing, spam (label > 0) and normal (label < 0).

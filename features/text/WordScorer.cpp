@@ -42,6 +42,12 @@ CWordScorer CWordScorer::Fit(const std::vector<std::vector<std::string>>& words,
     return scorer;
 }
 
+CWordScorer CWordScorer::FromWeights(std::map<std::string, double> weights) {
+    CWordScorer scorer;
+    scorer.m_weights = std::move(weights);
+    return scorer;
+}
+
 double CWordScorer::Score(const std::vector<std::string>& words) const {
     double score = 0;
     for (const std::string& word : std::set<std::string>(words.begin(), words.end())) {

@@ -15,6 +15,9 @@ class CWordScorer {
                            const std::vector<int>& labels, const std::vector<int>& rows,
                            int vocabulary = 200);
 
+    // A scorer with these weights, as a saved model gives them back.
+    static CWordScorer FromWeights(std::map<std::string, double> weights);
+
     // Sum of the weights of the distinct known words; 0 for an image with none.
     double Score(const std::vector<std::string>& words) const;
 
