@@ -1061,6 +1061,9 @@ TEST(CommandLine, TheTextKindReadsEachImageOnceAndOnlyWhenAsked) {
     EXPECT_TRUE(Has(trained.out, "\nLearner svm+text, threshold default, model "
                                  "Learner_svm+text.yml")) << trained.out;
     EXPECT_TRUE(Has(trained.out, "with svm+text in ")) << trained.out;
+    // The word score learnt from the training images goes beside the model.
+    EXPECT_TRUE(Has(ReadFile(dir.path / "work" / "Learner_svm+text.words.yml"),
+                    "learner: svm+text\nwords:"));
     // Only the folder's unlabelled image, which the folds leave out, is read anew.
     const auto after = CacheFiles(dir.path / "work" / "OcrCache");
     EXPECT_EQ(after.size(), cached.size() + 1);
