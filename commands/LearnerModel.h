@@ -20,8 +20,8 @@ struct CTrainedLearner {
 std::string WordScorerFileName(const std::string& modelFile);
 
 // The one writer of a learner's model files: the model to `path` and, for the text kind, the
-// word scorer beside it (the words first, so a failed model write leaves the earlier pair).
-// False with the reason in `error`.
+// word scorer beside it. The words go first, so that no model is written without the words it
+// was trained with. False with the reason in `error`.
 bool SaveLearnerModel(const LearnerSpec& spec, const CLearner& learner, const CWordScorer* words,
                       const std::string& path, std::string& error);
 // The one reader. A learner of the text kind whose word file is missing or damaged is refused:

@@ -226,6 +226,12 @@ TEST(LearnerModel, ATextModelRoundTripsWithItsWords) {
         EXPECT_FALSE(LoadLearnerModel(set.spec, path, error)) << c.what;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
     }
+    // Training images without a word make an empty vocabulary, kept as such.
+    const CWordScorer none = CWordScorer::Fit({{}, {}}, {1, -1}, {0, 1});
+    ASSERT_TRUE(SaveLearnerModel(set.spec, *trained.learner, &none, path, error)) << error;
+    const auto empty = LoadLearnerModel(set.spec, path, error);
+    ASSERT_TRUE(empty && empty->words) << error;
+    EXPECT_TRUE(empty->words->Weights().empty());
     // A learner without the kind needs no word file.
     const TextSet plain("svm+layout", 10, 4);
     const Trained plainTrained = TrainOn(plain, nullptr);
