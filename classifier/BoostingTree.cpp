@@ -38,14 +38,19 @@ float CBoostingTree::Predict(int node, int dim, const float* features, float& po
     double score = 0.0;
     bool answered = false;
     if (!bNodeOnly) return WalkWithScore(node, dim, features, positive, negative, score, answered);
+    return AskNode(node, dim, features, positive, negative).fClass;
+}
+
+CBoostingTree::NodeAnswer CBoostingTree::AskNode(int node, int dim, const float* features,
+                                                 float& positive, float& negative) {
     if (!IsNodeNumber(node)) {
         positive = negative = 0.5f;
-        return 0.0f;
+        return {};
     }
     const NodeAnswer answer = EvaluateNode(node, dim, features);
     positive = answer.fPositive;
     negative = answer.fNegative;
-    return answer.fClass;
+    return answer;
 }
 
 CBoostingTree::NodeAnswer CBoostingTree::EvaluateNode(int node, int dim, const float* features) {
@@ -91,14 +96,7 @@ void CBoostingTree::PredictWithScore(int dim, const float* features, float& posi
 
 float CBoostingTree::WalkWithScore(int node, int dim, const float* features, float& positive,
                                    float& negative, double& score, bool& answered) {
-    answered = false;
-    if (!IsNodeNumber(node)) {
-        positive = negative = 0.5f;
-        return 0.0f;
-    }
-    const NodeAnswer answer = EvaluateNode(node, dim, features);
-    positive = answer.fPositive;
-    negative = answer.fNegative;
+    const NodeAnswer answer = AskNode(node, dim, features, positive, negative);
     score = answer.fScore;
     answered = answer.bHasModel;
     if (!answer.bHasModel || node >= kFirstLeaf) return answer.fClass;

@@ -98,6 +98,9 @@ class CBoostingTree {
     };
 
     NodeAnswer EvaluateNode(int node, int dim, const float* features);
+    // EvaluateNode with its two fractions given out; a number that is no node answers 0.5/0.5.
+    NodeAnswer AskNode(int node, int dim, const float* features, float& positive,
+                       float& negative);
     // The walk from `node` down: its probabilities blended with its children's, the unclamped
     // score blended alike, and the node's own class returned; `answered` tells whether the
     // node had a model.
