@@ -350,6 +350,16 @@ void CMainFrame::OnSplit() {
     grabKeyboard();
 }
 
+bool CMainFrame::event(QEvent* event) {
+    // While the split bars move, the keys are theirs: Esc undoes the move rather than
+    // cancelling a running command.
+    if (event->type() == QEvent::ShortcutOverride && m_bTrackingSplit) {
+        event->accept();
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
 void CMainFrame::keyPressEvent(QKeyEvent* event) {
     if (!m_bTrackingSplit) {
         QMainWindow::keyPressEvent(event);

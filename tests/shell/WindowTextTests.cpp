@@ -84,8 +84,11 @@ TEST(WindowProgress, TheStatusBarNamesTheCountAndOffersCancelWhereItStops) {
         ProgressGate gate;
         gate.Install(f.frame, c.holdAt);
         Act(f.frame, c.command)->trigger();
-        ASSERT_TRUE(WaitFor([&] { return gate.reached && Count(f.frame)->isVisible(); }));
-        EXPECT_EQ(Count(f.frame)->text(), c.count);
+        // The held count reaches the window as a queued call after the gate closes.
+        WaitFor([&] { return gate.reached && Count(f.frame)->text() == c.count; });
+        ASSERT_TRUE(gate.reached);
+        EXPECT_TRUE(Count(f.frame)->isVisible());
+        EXPECT_EQ(Count(f.frame)->text().toStdString(), c.count);
         EXPECT_EQ(CancelButton(f.frame)->isVisible(), c.bCancel);
         EXPECT_EQ(Act(f.frame, "actionCancelCommand")->isEnabled(), c.bCancel);
         if (c.bEsc) {
@@ -141,6 +144,17 @@ TEST(WindowText, ShowRecognisedTextDrawsTheWordsOverTheSampleImage) {
     list->OnRowDoubleClick(row);
     ASSERT_TRUE(WaitUntilIdle(f.frame));
     EXPECT_EQ(BoxPixels(), 0);
+
+    // Test A Sample shows the tested image with its words while the action is on.
+    cv::destroyAllWindows();
+    for (const char* step : {"actionCreateTrainingSet", "actionExtractTrainFeature",
+                             "actionTrainClassifier"})
+        RunAction(f.frame, step);
+    showText->setChecked(true);
+    f.script.openFiles = QStringList{QString::fromStdString((samples / "1offer.jpg").string())};
+    RunAction(f.frame, "actionTestSample");
+    ASSERT_TRUE(WaitUntilIdle(f.frame));
+    EXPECT_GT(BoxPixels(), 100);
     cv::destroyAllWindows();
 }
 
