@@ -43,24 +43,28 @@ class CWorkbench::CTextPhase {
 };
 
 bool CWorkbench::ReadImageText(const std::string& path, COcrResult& words, std::string& error) {
-    // A run of its own: an earlier stop request does not apply to it.
+    // A run of its own: neither an earlier stop request nor the last command's count applies.
     m_bStopRequested = false;
-    CTextFeatures* reader = TextReader(error);
-    if (reader == nullptr) return false;
-    CTextSample sample;
-    {
-        CTextPhase phase(*this);
-        ReportProgress(0, 1);
-        sample = reader->Recogniser().RecogniseFiles({path}, 1, {}, &m_bStopRequested).front();
-        if (sample.HasResult()) ReportProgress(1, 1);
-    }
-    if (!sample.HasResult()) {
-        error = sample.m_status == TextStatus::kFailed ? sample.m_strReason
-                                                       : "stopped while reading the text";
-        return false;
-    }
-    words = std::move(sample.m_result);
-    return true;
+    SetProgressPhase({});
+    return Guarded("Show Recognised Text", [&] {
+        CTextFeatures* reader = TextReader(error);
+        if (reader == nullptr) return false;
+        CTextSample sample;
+        {
+            CTextPhase phase(*this);
+            ReportProgress(0, 1);
+            sample =
+                reader->Recogniser().RecogniseFiles({path}, 1, {}, &m_bStopRequested).front();
+            if (sample.HasResult()) ReportProgress(1, 1);
+        }
+        if (!sample.HasResult()) {
+            error = sample.m_status == TextStatus::kFailed ? sample.m_strReason
+                                                           : "stopped while reading the text";
+            return false;
+        }
+        words = std::move(sample.m_result);
+        return true;
+    });
 }
 
 bool CWorkbench::CheckTextKind(std::string& error) {

@@ -51,7 +51,8 @@ void CMainFrame::ReadShownText() {
                 if (!m_workbench.IsStopRequested())
                     SetIdleMessage(tr("Cannot read the text of %1: %2")
                                        .arg(QString::fromStdString(path),
-                                            QString::fromStdString(*error)));
+                                            error->empty() ? tr("see the log")
+                                                           : QString::fromStdString(*error)));
                 return;
             }
             m_pShownWords = words;
