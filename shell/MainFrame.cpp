@@ -378,7 +378,7 @@ void CMainFrame::OnCommandFinished() {
     m_pCount->hide();
     m_pCancelButton->hide();
     m_pCancelCommand->setEnabled(false);
-    m_strIdlePrompt = QStringLiteral("Ready");
+    m_strIdlePrompt = m_bStopAsked ? tr("Stopped; the log says where.") : QStringLiteral("Ready");
     statusBar()->clearMessage();
     UpdateCommandStates();
     auto afterwards = std::exchange(m_afterCommand, nullptr);

@@ -61,18 +61,21 @@ TEST(WindowProgress, TheStatusBarNamesTheCountAndOffersCancelWhereItStops) {
         bool bCancel;
         bool bEsc;             // stopped by Esc rather than the button
         const char* stopLine;  // logged when it stops
+        const char* status;    // the status bar's start when it has ended
     } cases[] = {
         {"actionLoadSampleSet", {}, 3, "Loading images: 3 of 16", true, false,
-         "Load Sample Set stopped after 3 of 16 images."},
+         "Load Sample Set stopped after 3 of 16 images.", "The set holds 3 images"},
         {"actionExtractTrainFeature",
          {"actionLoadSampleSet", "actionCreateTrainingSet"},
          1,
          "Extracting features: 1 of 8",
          false,
          true,
-         nullptr},
+         nullptr,
+         "Ready"},
         {"actionCrossValidation", {"actionLoadSampleSet"}, 2, "Cross Validation: fold 2 of 5",
-         true, true, "Cross Validation stopped after 2 of 5 folds."},
+         true, true, "Cross Validation stopped after 2 of 5 folds.",
+         "Stopped; the log says where."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
@@ -102,9 +105,12 @@ TEST(WindowProgress, TheStatusBarNamesTheCountAndOffersCancelWhereItStops) {
         ASSERT_TRUE(WaitUntilIdle(f.frame));
         if (c.stopLine != nullptr) {
             EXPECT_TRUE(WaitFor([&] { return log.Has(c.stopLine); })) << Text(log.lines);
+
         } else {
             EXPECT_TRUE(f.frame->GetFlags().m_bTrainFeaturesReady) << "it ran to its end";
         }
+        EXPECT_TRUE(f.frame->statusBar()->currentMessage().startsWith(c.status))
+            << f.frame->statusBar()->currentMessage().toStdString();
         EXPECT_FALSE(CancelButton(f.frame)->isVisible());
         EXPECT_FALSE(Count(f.frame)->isVisible());
         EXPECT_FALSE(Act(f.frame, "actionCancelCommand")->isEnabled());
