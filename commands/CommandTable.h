@@ -14,8 +14,8 @@ struct CommandEntry {
     const char* busyText;    // shown while it runs
     const char* needs;       // what its stage needs, as the command line says when refused
     bool bEvaluates;         // whether the Results panel opens after it
-    // What its progress counts, as the window names it ("Cross Validation: fold 2 of 5"): the
-    // phase's name and the unit of one count (empty when the name says it).
+    // What its progress counts, as the window names it ("Cross Validation: 2 of 5 folds"): the
+    // phase's name and what is counted, plural (empty when the name says it).
     const char* progressName;
     const char* progressUnit;
     bool bStoppable;  // whether it honours a stop request (CWorkbench::RequestStop)

@@ -58,14 +58,14 @@ class CWorkbench {
     using Progress = std::function<void(int done, int total)>;
     void SetProgress(Progress progress) { m_progress = std::move(progress); }
     // What the progress counts from now on, so that a front end can name it ("Cross
-    // Validation: fold 2 of 5", "Reading image text: 120 of 3000"), and whether a stop request
+    // Validation: 2 of 5 folds", "Reading image text: 120 of 3000"), and whether a stop request
     // is honoured meanwhile. A command starts in the phase of its entry in the command table;
     // reading the text of images is a phase of its own, stoppable in any command, after which
     // the command's phase comes back with its last count. Called on the command's thread; the
     // command line sets no listener.
     struct ProgressPhase {
         std::string strName;  // empty: nothing that is counted
-        std::string strUnit;  // what one count is ("fold"); empty when the name says it
+        std::string strUnit;  // what is counted, plural ("folds"); empty when the name says it
         bool bStoppable = false;
     };
     using PhaseListener = std::function<void(const ProgressPhase& phase)>;

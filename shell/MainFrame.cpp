@@ -420,7 +420,7 @@ void CMainFrame::ShowCount(int done, int total) {
     const QString count = tr("%1 of %2").arg(done).arg(total);
     m_pCount->setText(m_strPhaseUnit.isEmpty()
                           ? tr("%1: %2").arg(m_strPhaseName, count)
-                          : tr("%1: %2 %3").arg(m_strPhaseName, m_strPhaseUnit, count));
+                          : tr("%1: %2 %3").arg(m_strPhaseName, count, m_strPhaseUnit));
     m_pCount->show();
 }
 

@@ -160,7 +160,7 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     void OnProgress(int done, int total);
     void OnPhase(const QString& name, const QString& unit, bool bStoppable);
     void OnCancelCommand();
-    // The count's text ("Cross Validation: fold 2 of 5") beside the progress bar.
+    // The count's text ("Cross Validation: 2 of 5 folds") beside the progress bar.
     void ShowCount(int done, int total);
     void FillPane(CSampleView* view, CSampleSet& set, void (CSampleView::*fill)(),
                   const std::function<QString(int rows)>& caption);

@@ -84,9 +84,9 @@ TEST(WorkbenchPhases, ReadingImageTextIsAPhaseOfItsOwn) {
     const std::vector<std::string> events = b.Take();
     const auto reading = std::find(events.begin(), events.end(), "Reading image text//1");
     ASSERT_NE(reading, events.end()) << "the first fold reads the images' text";
-    EXPECT_EQ(events.front(), "Cross Validation/fold/1");
+    EXPECT_EQ(events.front(), "Cross Validation/folds/1");
     EXPECT_EQ(*(reading - 1), "0/5");
-    const auto back = std::find(reading, events.end(), "Cross Validation/fold/1");
+    const auto back = std::find(reading, events.end(), "Cross Validation/folds/1");
     ASSERT_NE(back, events.end());
     EXPECT_EQ(*(back - 1), "8/8") << "every image's text was counted";
     EXPECT_EQ(*(back + 1), "0/5") << "the fold's count comes back with its phase";

@@ -73,7 +73,7 @@ TEST(WindowProgress, TheStatusBarNamesTheCountAndOffersCancelWhereItStops) {
          true,
          nullptr,
          "Ready"},
-        {"actionCrossValidation", {"actionLoadSampleSet"}, 2, "Cross Validation: fold 2 of 5",
+        {"actionCrossValidation", {"actionLoadSampleSet"}, 2, "Cross Validation: 2 of 5 folds",
          true, true, "Cross Validation stopped after 2 of 5 folds.",
          "Stopped; the log says where."},
     };
