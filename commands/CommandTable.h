@@ -14,10 +14,18 @@ struct CommandEntry {
     const char* busyText;    // shown while it runs
     const char* needs;       // what its stage needs, as the command line says when refused
     bool bEvaluates;         // whether the Results panel opens after it
+    // What its progress counts, as the window names it ("Cross Validation: 2 of 5 folds"): the
+    // phase's name and what is counted, plural (empty when the name says it).
+    const char* progressName;
+    const char* progressUnit;
+    bool bStoppable;  // whether it honours a stop request (CWorkbench::RequestStop)
 };
 
 // The pipeline commands in menu order.
 const std::vector<CommandEntry>& PipelineCommands();
+
+// The entry of a command; null for those the table does not hold (File Open).
+const CommandEntry* FindCommand(Command command);
 
 // The entry of a command line step; null when there is none.
 const CommandEntry* FindCommandByStep(const char* step);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "CommandTable.h"
 #include "SampleListSink.h"
 #include "features/text/TextFeatures.h"
 #include "features/text/WordScorer.h"
@@ -102,11 +103,25 @@ bool CWorkbench::IsEnabled(Command command) {
 bool CWorkbench::BeginCommand(Command command) {
     if (!IsEnabled(command)) return false;
     m_bStopRequested = false;
+    ProgressPhase phase;
+    if (const CommandEntry* entry = FindCommand(command)) {
+        phase.strName = entry->progressName;
+        phase.strUnit = entry->progressUnit;
+        phase.bStoppable = entry->bStoppable;
+    }
+    SetProgressPhase(std::move(phase));
     return true;
 }
 
-void CWorkbench::ReportProgress(int done, int total) const {
+void CWorkbench::ReportProgress(int done, int total) {
+    m_lastProgress = {done, total};
     if (m_progress) m_progress(done, total);
+}
+
+void CWorkbench::SetProgressPhase(ProgressPhase phase) {
+    m_phase = std::move(phase);
+    m_lastProgress = {0, 0};
+    if (m_phaseListener) m_phaseListener(m_phase);
 }
 
 void CWorkbench::Log(const std::string& text, bool bNewLine) {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <memory>
@@ -24,6 +25,7 @@ class ISampleListSink;
 class IHistogramWindow;
 class CTextFeatures;
 class CWordScorer;
+struct COcrResult;
 struct SampleFeatures;
 
 // Every workbench command, written once against the document, the log and the stage flags.
@@ -56,9 +58,23 @@ class CWorkbench {
     // features extracted, images tested, folds of the cross-validation.
     using Progress = std::function<void(int done, int total)>;
     void SetProgress(Progress progress) { m_progress = std::move(progress); }
-    // Asks a running Load Sample Set or Cross Validation to stop at its next image or fold; the
-    // window uses it when it is closed during a command. Any thread may call it. The request
-    // belongs to the run in progress: every command clears it when it starts.
+    // What the progress counts from now on, so that a front end can name it ("Cross
+    // Validation: 2 of 5 folds", "Reading image text: 120 of 3000"), and whether a stop request
+    // is honoured meanwhile. A command starts in the phase of its entry in the command table;
+    // reading the text of images is a phase of its own, stoppable in any command, after which
+    // the command's phase comes back with its last count. Called on the command's thread; the
+    // command line sets no listener.
+    struct ProgressPhase {
+        std::string strName;  // empty: nothing that is counted
+        std::string strUnit;  // what is counted, plural ("folds"); empty when the name says it
+        bool bStoppable = false;
+    };
+    using PhaseListener = std::function<void(const ProgressPhase& phase)>;
+    void SetPhaseListener(PhaseListener listener) { m_phaseListener = std::move(listener); }
+    // Asks a running Load Sample Set, Cross Validation or Compare Classifiers, or the text
+    // reading of any command, to stop at its next image or fold; the window's Cancel and its
+    // closing use it. Any thread may call it. The request belongs to the run in progress:
+    // every command clears it when it starts.
     void RequestStop() { m_bStopRequested = true; }
     bool IsStopRequested() const { return m_bStopRequested; }
 
@@ -107,6 +123,11 @@ class CWorkbench {
     // Whether a learner that reads the text in images can run here; when not, `error` says
     // what to install. Loads the OCR engine once to find out.
     bool CheckTextKind(std::string& error);
+    // The words in an image file, with boxes and confidences, through the OCR cache of the
+    // work folder (read by the engine when not cached yet), in the phase of reading text; logs
+    // nothing and leaves the stage flags alone. False with `error` when the kind is
+    // unavailable, the file cannot be read or the reading was stopped.
+    bool ReadImageText(const std::string& path, COcrResult& words, std::string& error);
     // The threshold in use; none while the learner's default applies.
     std::optional<double> GetThreshold() const { return m_threshold; }
 
@@ -197,7 +218,9 @@ class CWorkbench {
     void ReportMissingDocumentSamples();
     void FillTrainingList();
     void FillErrorList();
-    void ReportProgress(int done, int total) const;
+    void ReportProgress(int done, int total);
+    // Announces what the progress counts from now on (see ProgressPhase).
+    void SetProgressPhase(ProgressPhase phase);
     // Whether the trees decide by their rule at its own threshold, as always.
     bool IsDefaultDecision() const;
     // Trains the chosen learner on the training features (the trees are trained already),
@@ -223,6 +246,7 @@ class CWorkbench {
                          std::vector<std::vector<std::string>>& words, std::string& error);
     // The text reader for the current work folder, made on first use.
     CTextFeatures* TextReader(std::string& error);
+    class CTextPhase;
 
     CZorvDoc& m_doc;
     COutputLog& m_log;
@@ -242,6 +266,9 @@ class CWorkbench {
     std::string m_strLastFailure;
     std::vector<FileProblem> m_missingSamples;
     Progress m_progress;
+    PhaseListener m_phaseListener;
+    ProgressPhase m_phase;
+    std::pair<int, int> m_lastProgress{0, 0};  // (done, total) last reported in m_phase
     std::atomic<bool> m_bStopRequested{false};
     int m_nJobs = 0;
     zv::LoaderOptions m_loaderOptions;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -5,6 +6,7 @@
 #include "features/text/TesseractEngine.h"
 #include "features/text/TextFeatureVector.h"
 #include "features/text/TextFeatures.h"
+#include "platform/StringFormat.h"
 #include "platform/TextCodec.h"
 #include "sampleset/ZorvDoc.h"
 
@@ -17,6 +19,53 @@ std::string CurrentFolder() {
 }
 
 }  // namespace
+
+// Reading the text of images is a phase of its own in any command; the command's phase and its
+// last count come back afterwards.
+class CWorkbench::CTextPhase {
+  public:
+    explicit CTextPhase(CWorkbench& bench)
+        : m_bench(bench), m_outer(bench.m_phase), m_outerProgress(bench.m_lastProgress) {
+        bench.SetProgressPhase({"Reading image text", "", true});
+    }
+    ~CTextPhase() {
+        m_bench.SetProgressPhase(m_outer);
+        if (m_outerProgress.second > 0)
+            m_bench.ReportProgress(m_outerProgress.first, m_outerProgress.second);
+    }
+    CTextPhase(const CTextPhase&) = delete;
+    CTextPhase& operator=(const CTextPhase&) = delete;
+
+  private:
+    CWorkbench& m_bench;
+    ProgressPhase m_outer;
+    std::pair<int, int> m_outerProgress;
+};
+
+bool CWorkbench::ReadImageText(const std::string& path, COcrResult& words, std::string& error) {
+    // A run of its own: neither an earlier stop request nor the last command's count applies.
+    m_bStopRequested = false;
+    SetProgressPhase({});
+    return Guarded("Show Recognised Text", [&] {
+        CTextFeatures* reader = TextReader(error);
+        if (reader == nullptr) return false;
+        CTextSample sample;
+        {
+            CTextPhase phase(*this);
+            ReportProgress(0, 1);
+            sample =
+                reader->Recogniser().RecogniseFiles({path}, 1, {}, &m_bStopRequested).front();
+            if (sample.HasResult()) ReportProgress(1, 1);
+        }
+        if (!sample.HasResult()) {
+            error = sample.m_status == TextStatus::kFailed ? sample.m_strReason
+                                                           : "stopped while reading the text";
+            return false;
+        }
+        words = std::move(sample.m_result);
+        return true;
+    });
+}
 
 bool CWorkbench::CheckTextKind(std::string& error) {
     if (m_bTextChecked || m_pText) return true;
@@ -47,11 +96,19 @@ bool CWorkbench::ComputeFileText(const std::vector<std::string>& paths,
     if (paths.empty()) return true;
     CTextFeatures* reader = TextReader(error);
     if (reader == nullptr) return false;
-    const std::vector<CTextRow> rows = reader->Compute(
-        paths, m_nJobs, [this](int done, int total) { ReportProgress(done, total); },
-        &m_bStopRequested);
+    std::vector<CTextRow> rows;
+    {
+        CTextPhase phase(*this);
+        rows = reader->Compute(
+            paths, m_nJobs, [this](int done, int total) { ReportProgress(done, total); },
+            &m_bStopRequested);
+    }
     if (m_bStopRequested) {
-        error = "stopped while reading the text in the images";
+        // The images left when the stop came count as done without being read.
+        const auto read = std::count_if(rows.begin(), rows.end(),
+                                        [](const CTextRow& row) { return row.m_sample.HasResult(); });
+        error = zv::StrPrintf("stopped while reading the text in the images, after %d of %d",
+                              static_cast<int>(read), static_cast<int>(paths.size()));
         return false;
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {

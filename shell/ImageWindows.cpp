@@ -24,6 +24,18 @@ int ContentTop(QWidget* mainWindow) {
     return central ? central->mapToGlobal(QPoint(0, 0)).y() : mainWindow->geometry().top();
 }
 
+// A window placed before keeps its place unless the larger picture it shows now would reach
+// past the screen: then it moves in just far enough.
+void KeepOnScreen(QWidget* window, const QWidget* mainWindow, const QSize& picture) {
+    const QRect screen = AvailableScreen(mainWindow);
+    const QRect frame = window->frameGeometry();
+    const QSize size = frame.size().expandedTo(picture + (frame.size() - window->geometry().size()));
+    QPoint at = frame.topLeft();
+    at.setX(std::max(screen.left(), std::min(at.x(), screen.right() + 1 - size.width())));
+    at.setY(std::max(screen.top(), std::min(at.y(), screen.bottom() + 1 - size.height())));
+    if (at != frame.topLeft()) window->move(at);
+}
+
 }  // namespace
 
 QWidget* FindImageWindow(const std::string& title) {
@@ -36,7 +48,10 @@ QWidget* FindImageWindow(const std::string& title) {
 void PlaceImageWindow(const std::string& title, QWidget* mainWindow, const QSize& picture) {
     QWidget* window = FindImageWindow(title);
     if (window == nullptr || mainWindow == nullptr) return;
-    if (window->property(kPlacedProperty).toBool()) return;  // the user's place is kept
+    if (window->property(kPlacedProperty).toBool()) {
+        KeepOnScreen(window, mainWindow, picture);
+        return;
+    }
     window->setProperty(kPlacedProperty, true);
     // A window manager keeps a tool window above the window it belongs to; a plain top-level
     // window would go behind the main window whenever that is activated, e.g. by the label

@@ -9,7 +9,9 @@ class QWidget;
 // room, else inside its right-hand edge below its toolbar, under the image windows placed
 // before, and it becomes a tool window of the main window, so that a window manager keeps it
 // above the main window when that is activated. GUI thread only.
-// The picture's size is passed in: the window may not have taken it yet.
+// Later it keeps the place the user left it in, unless a larger picture would reach past the
+// screen; then it moves in just far enough. The picture's size is passed in: the window may
+// not have taken it yet.
 void PlaceImageWindow(const std::string& title, QWidget* mainWindow, const QSize& picture);
 
 // The image window of that title, or null when it is not open.

@@ -15,6 +15,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -33,6 +34,7 @@
 #include "Version.h"
 #include "classifier/LearnerName.h"
 #include "outputlog/OutputLog.h"
+#include "platform/ImageLoader.h"
 #include "sampleset/ZorvDoc.h"
 
 // The icons live in the library's resources, which a static library has to register itself.
@@ -97,6 +99,13 @@ CMainFrame::CMainFrame(CZorvDoc& doc, COutputLog& log, const CUserPrompts& promp
         QueueLogLine(QString::fromStdString(text), bNewLine);
     });
     m_workbench.SetProgress([this](int done, int total) { ReportProgress(done, total); });
+    connect(this, &CMainFrame::phaseChanged, this, &CMainFrame::OnPhase);
+    m_workbench.SetPhaseListener([this](const CWorkbench::ProgressPhase& phase) {
+        // The new phase's first count is passed on, whatever the last one was.
+        m_nProgressTotal = m_nProgressStep = -1;
+        emit phaseChanged(QString::fromStdString(phase.strName),
+                          QString::fromStdString(phase.strUnit), phase.bStoppable);
+    });
     connect(m_pRunner, &CCommandRunner::started, this, &CMainFrame::OnCommandStarted);
     connect(m_pRunner, &CCommandRunner::finished, this, &CMainFrame::OnCommandFinished);
 
@@ -153,6 +162,7 @@ void CMainFrame::CreatePanes() {
         view->m_setLabel = [this](int sample, int label) {
             m_workbench.SetSampleLabel(sample, label);
         };
+        view->m_showSample = [this](int sample) { ShowSample(sample); };
         connect(view, &CSampleView::labelEdited, this, [this, other](int sample) {
             other->RefreshLabel(sample);
             UpdateTitle();
@@ -258,11 +268,6 @@ void CMainFrame::ListSamples(const std::vector<int>& samples, const QString& cap
     m_pUpperCaption->setText(QStringLiteral("%1 \u2013 %2").arg(caption).arg(samples.size()));
 }
 
-void CMainFrame::ShowSample(int sample) {
-    if (IsCommandRunning()) return;
-    ShowSampleImage(m_doc.m_sampleSet, sample, this);
-}
-
 void CMainFrame::InitialUpdatePanes() {
     m_pLeftView->OnInitialUpdate();
     m_pUpperView->OnInitialUpdate();
@@ -307,6 +312,8 @@ void CMainFrame::UpdateCommandStates() {
     for (QAction* action : m_alwaysDisabled) action->setEnabled(false);
     // The running command reads the setting.
     m_pMaxFalseBlock->setEnabled(idle);
+    // Turning it on may read the shown image's text, which is a command of its own.
+    m_pShowText->setEnabled(idle && m_textKindAvailable.value_or(true));
 }
 
 void CMainFrame::QueueLogLine(const QString& text, bool bNewLine) {
@@ -353,6 +360,10 @@ void CMainFrame::RunCommand(const QString& prompt, std::function<void()> job,
 }
 
 void CMainFrame::OnCommandStarted() {
+    m_bStopAsked = false;
+    m_strPhaseName.clear();
+    m_strPhaseUnit.clear();
+    m_bPhaseStoppable = false;
     m_pProgress->setRange(0, 0);
     m_pProgress->show();
     statusBar()->clearMessage();
@@ -364,7 +375,10 @@ void CMainFrame::OnCommandFinished() {
     if (m_bShowResultsWhenDone) ShowResults();
     m_bShowResultsWhenDone = false;
     m_pProgress->hide();
-    m_strIdlePrompt = QStringLiteral("Ready");
+    m_pCount->hide();
+    m_pCancelButton->hide();
+    m_pCancelCommand->setEnabled(false);
+    m_strIdlePrompt = m_bStopAsked ? tr("Stopped; the log says where.") : QStringLiteral("Ready");
     statusBar()->clearMessage();
     UpdateCommandStates();
     auto afterwards = std::exchange(m_afterCommand, nullptr);
@@ -379,6 +393,44 @@ void CMainFrame::OnProgress(int done, int total) {
     if (!IsCommandRunning()) return;
     if (m_pProgress->maximum() != total) m_pProgress->setRange(0, total);
     m_pProgress->setValue(done);
+    ShowCount(done, total);
+}
+
+// Each phase starts without a count: the bar is busy until the phase's first count arrives.
+// Cancel shows while the phase honours a stop request, and the workbench says which do.
+void CMainFrame::OnPhase(const QString& name, const QString& unit, bool bStoppable) {
+    if (!IsCommandRunning()) return;
+    m_strPhaseName = name;
+    m_strPhaseUnit = unit;
+    m_bPhaseStoppable = bStoppable;
+    m_pProgress->setRange(0, 0);
+    m_pCount->hide();
+    m_pCancelButton->setVisible(bStoppable);
+    m_pCancelCommand->setEnabled(bStoppable && !m_bStopAsked);
+}
+
+void CMainFrame::ShowCount(int done, int total) {
+    // The bar carries the count itself only where no text names it.
+    const bool bNamed = !m_strPhaseName.isEmpty() && total > 0;
+    m_pProgress->setTextVisible(!bNamed);
+    if (!bNamed) {
+        m_pCount->hide();
+        return;
+    }
+    const QString count = tr("%1 of %2").arg(done).arg(total);
+    m_pCount->setText(m_strPhaseUnit.isEmpty()
+                          ? tr("%1: %2").arg(m_strPhaseName, count)
+                          : tr("%1: %2 %3").arg(m_strPhaseName, count, m_strPhaseUnit));
+    m_pCount->show();
+}
+
+void CMainFrame::OnCancelCommand() {
+    if (!IsCommandRunning() || !m_bPhaseStoppable || m_bStopAsked) return;
+    m_bStopAsked = true;
+    m_workbench.RequestStop();
+    m_pCancelCommand->setEnabled(false);
+    m_strIdlePrompt = tr("Stopping at the next image or fold...");
+    statusBar()->clearMessage();
 }
 
 void CMainFrame::FillPane(CSampleView* view, CSampleSet& set, void (CSampleView::*fill)(),
@@ -480,7 +532,15 @@ void CMainFrame::OnTestSample() {
         tr("Test A Sample"),
         [this, path, tested, reason] { *tested = m_workbench.TestSample(path, reason.get()); },
         [this, absolute, tested, reason] {
-            if (*tested) return;
+            if (*tested) {
+                // With the words asked for, the tested image shows with them.
+                if (IsShowingText()) {
+                    const zv::LoadResult loaded =
+                        zv::LoadImageFile(absolute.toStdString(), m_workbench.GetLoaderOptions());
+                    if (loaded.HasImage()) ShowImage(loaded.image, absolute.toStdString());
+                }
+                return;
+            }
             const QString why = reason->empty() ? tr("it cannot be decoded as an image")
                                                 : QString::fromStdString(*reason);
             m_prompts.critical(this, AppTitle(),

@@ -2,8 +2,11 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
+#include <opencv2/core.hpp>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -17,6 +20,7 @@ struct CommandEntry;
 class CGuiHistogramWindow;
 class CKeyStateIndicators;
 class COutputLog;
+struct COcrResult;
 class COutputView;
 class CResultsPanel;
 class CSampleView;
@@ -30,6 +34,7 @@ class QSplitter;
 class QTabWidget;
 class QTimer;
 class QToolBar;
+class QToolButton;
 
 // The workbench's one top-level window: the three panes, the menus, toolbar and status bar, and
 // the pipeline commands, each a call into CWorkbench run on a worker thread.
@@ -87,11 +92,14 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     // Log lines as the log pane receives them, and progress, on the GUI thread.
     void logLineAdded(const QString& text, bool bNewLine);
     void progressReported(int done, int total);
+    // What the progress counts from now on, and whether the command can be stopped meanwhile.
+    void phaseChanged(const QString& name, const QString& unit, bool bStoppable);
 
   protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -118,6 +126,18 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     void SetCaptions(const QString& left = QString(), const QString& upper = QString());
     QString LoadSummary() const;
     void ShowSample(int sample);
+    // Shows an image in the Sample Image window, with the words read in it when Show
+    // Recognised Text is on (read on the command thread when the cache lacks them).
+    void ShowImage(const cv::Mat& image, const std::string& path);
+    void ReadShownText();
+    void RedrawShownImage();
+    void OnShowRecognisedText(bool bOn);
+    // Whether the text kind can read images here; when not, Show Recognised Text is disabled
+    // and says what to install. Found out once, when it is first needed.
+    bool CheckTextKind();
+    void StartTextKindCheck();
+    bool IsShowingText() const;
+    bool IsImageWindowOpen() const;
     QAction* NewAction(const char* name, const QString& text, const QString& prompt,
                        const char* icon = nullptr);
     QAction* NewPipelineAction(const char* name, const QString& text, const QString& prompt,
@@ -138,6 +158,10 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     void OnCommandStarted();
     void OnCommandFinished();
     void OnProgress(int done, int total);
+    void OnPhase(const QString& name, const QString& unit, bool bStoppable);
+    void OnCancelCommand();
+    // The count's text ("Cross Validation: 2 of 5 folds") beside the progress bar.
+    void ShowCount(int done, int total);
     void FillPane(CSampleView* view, CSampleSet& set, void (CSampleView::*fill)(),
                   const std::function<QString(int rows)>& caption);
     void QueueLogLine(const QString& text, bool bNewLine);
@@ -163,6 +187,8 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     QTabWidget* m_pResultsTabs = nullptr;
     QComboBox* m_pMaxFalseBlock = nullptr;
     QProgressBar* m_pProgress = nullptr;
+    QLabel* m_pCount = nullptr;
+    QToolButton* m_pCancelButton = nullptr;
     CKeyStateIndicators* m_pIndicators = nullptr;
 
     QAction* m_pFileNew = nullptr;
@@ -177,6 +203,8 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     QAction* m_pToggleStatusBar = nullptr;
     QAction* m_pSplit = nullptr;
     QAction* m_pToggleResults = nullptr;
+    QAction* m_pShowText = nullptr;
+    QAction* m_pCancelCommand = nullptr;
     QAction* m_pNextPane = nullptr;
     QAction* m_pPrevPane = nullptr;
     QAction* m_pAbout = nullptr;
@@ -192,6 +220,17 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     // Progress is passed on once per percent (worker thread only while a command runs).
     int m_nProgressTotal = -1;
     int m_nProgressStep = -1;
+    // The running command's phase as last announced (GUI thread).
+    QString m_strPhaseName, m_strPhaseUnit;
+    bool m_bPhaseStoppable = false;
+    bool m_bStopAsked = false;  // Cancel was pressed during this command
+
+    // What the Sample Image window shows: the image, its file and, once read, its words.
+    cv::Mat m_shownImage;
+    std::string m_strShownPath;
+    std::shared_ptr<const COcrResult> m_pShownWords;
+    std::optional<bool> m_textKindAvailable;
+    std::shared_future<std::string> m_textKindCheck;  // the reason it is not; empty when it is
 
     std::function<bool()> m_closeGuard;
     std::function<void()> m_afterCommand;

@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
 
 #include "KeyStateIndicators.h"
 #include "MainFrame.h"
@@ -199,6 +201,18 @@ void CMainFrame::CreateActions() {
     m_pPrevPane->setShortcut(QKeySequence(QStringLiteral("Shift+F6")));
     connect(m_pPrevPane, &QAction::triggered, this, [this] { FocusNextPane(-1); });
 
+    m_pShowText = NewAction("actionViewRecognisedText", tr("Show Recognised &Text"),
+                            tr("Draw the boxes of the words read in the Sample Image over it\n"
+                               "Show Recognised Text"));
+    m_pShowText->setCheckable(true);
+    connect(m_pShowText, &QAction::toggled, this, &CMainFrame::OnShowRecognisedText);
+    // Esc as well as the button beside the progress; enabled only while the phase allows it.
+    m_pCancelCommand = NewAction("actionCancelCommand", tr("Cancel"),
+                                 tr("Stop the running command at its next image or fold\nCancel"));
+    m_pCancelCommand->setShortcut(QKeySequence(Qt::Key_Escape));
+    m_pCancelCommand->setEnabled(false);
+    connect(m_pCancelCommand, &QAction::triggered, this, &CMainFrame::OnCancelCommand);
+
     for (const CommandEntry& entry : PipelineCommands()) CreatePipelineAction(entry);
 
     m_pAbout = NewAction("actionAbout", tr("&About Zorvane..."),
@@ -229,7 +243,11 @@ void CMainFrame::CreateMenus() {
     edit->insertSeparator(m_alwaysDisabled[1]);
 
     QMenu* view = menuBar()->addMenu(tr("&View"));
-    view->addActions({m_pToggleToolBar, m_pToggleStatusBar, m_pToggleResults, m_pSplit});
+    view->addActions(
+        {m_pToggleToolBar, m_pToggleStatusBar, m_pToggleResults, m_pShowText, m_pSplit});
+    // A disabled Recognised Text says in its tooltip what to install.
+    view->setToolTipsVisible(true);
+    connect(view, &QMenu::aboutToShow, this, &CMainFrame::StartTextKindCheck);
 
     QMenu* train = menuBar()->addMenu(tr("&Train"));
     for (int k = 0; k < 6; ++k) train->addAction(m_pipeline[k].action);
@@ -271,12 +289,22 @@ void CMainFrame::CreateToolBar() {
 void CMainFrame::CreateStatusBar() {
     QStatusBar* bar = statusBar();
     bar->setObjectName("statusBar");
+    m_pCount = new QLabel(bar);
+    m_pCount->setObjectName("commandCount");
+    m_pCount->hide();
+    bar->addPermanentWidget(m_pCount);
     m_pProgress = new QProgressBar(bar);
     m_pProgress->setObjectName("commandProgress");
     m_pProgress->setFormat(QStringLiteral("%v / %m"));
     m_pProgress->setMaximumWidth(220);
     m_pProgress->hide();
     bar->addPermanentWidget(m_pProgress);
+    m_pCancelButton = new QToolButton(bar);
+    m_pCancelButton->setObjectName("cancelCommand");
+    m_pCancelButton->setDefaultAction(m_pCancelCommand);
+    m_pCancelButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_pCancelButton->hide();
+    bar->addPermanentWidget(m_pCancelButton);
     m_pIndicators = new CKeyStateIndicators(bar);
     bar->addPermanentWidget(m_pIndicators);
     // The prompt pane: the highlighted item's prompt, else the idle text.
@@ -320,6 +348,16 @@ void CMainFrame::OnSplit() {
     statusBar()->clearMessage();
     setFocus(Qt::ShortcutFocusReason);
     grabKeyboard();
+}
+
+bool CMainFrame::event(QEvent* event) {
+    // While the split bars move, the keys are theirs: Esc undoes the move rather than
+    // cancelling a running command.
+    if (event->type() == QEvent::ShortcutOverride && m_bTrackingSplit) {
+        event->accept();
+        return true;
+    }
+    return QMainWindow::event(event);
 }
 
 void CMainFrame::keyPressEvent(QKeyEvent* event) {

@@ -110,7 +110,10 @@ void CSampleView::OnRowDoubleClick(const QModelIndex& index) {
     if (!index.isValid() || m_pSampleSet == nullptr) return;
     const int s = m_model->RowAt(index.row()).sample;
     // The image shows first and stays while the dialog is open.
-    ShowSampleImage(*m_pSampleSet, s, window());
+    if (m_showSample)
+        m_showSample(s);
+    else
+        ShowSampleImage(*m_pSampleSet, s, window());
     // A row whose sample has gone from the set has no label to edit.
     if (index.column() == CSampleTableModel::kLabel && m_pSampleSet->InRange(s))
         EditLabel(s, index.row());

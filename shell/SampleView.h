@@ -35,6 +35,8 @@ class CSampleView : public QTableView {
     std::function<int(CDialogLabel&)> m_runLabelDialog;
     // Carries out a label edit (sample, label); without one the view sets the label itself.
     std::function<void(int sample, int label)> m_setLabel;
+    // Shows a sample's image; without one the view shows it in the Sample Image window itself.
+    std::function<void(int sample)> m_showSample;
 
   public slots:
     void OnColumnClick(int column);
