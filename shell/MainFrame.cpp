@@ -300,6 +300,19 @@ void CMainFrame::UpdateTitle() {
     setWindowModified(m_doc.IsModified());
 }
 
+// A window without samples says what to do first.
+void CMainFrame::UpdateEmptyHint() {
+    QString hint;
+    if (m_workbench.IsEnabled(Command::kLoadSampleSet) &&
+        !m_workbench.GetFlags().m_bSamplesLoaded) {
+        hint = tr("Train \u2192 Load Sample Set reads the images.");
+    } else if (!m_workbench.GetFlags().m_bSamplesLoaded) {
+        hint = tr("Train \u2192 Open Sample Set: pick one image of a folder of labelled "
+                  "samples.\nFile \u2192 Open: read a saved .zvn document.");
+    }
+    m_pLeftView->SetEmptyHint(hint);
+}
+
 void CMainFrame::UpdateCommandStates() {
     const bool idle = !IsCommandRunning();
     const bool canOpen = idle && m_workbench.IsEnabled(Command::kFileOpen);
@@ -310,6 +323,7 @@ void CMainFrame::UpdateCommandStates() {
     for (const PipelineAction& entry : m_pipeline)
         entry.action->setEnabled(idle && m_workbench.IsEnabled(entry.command));
     for (QAction* action : m_alwaysDisabled) action->setEnabled(false);
+    UpdateEmptyHint();
     // The running command reads the setting.
     m_pMaxFalseBlock->setEnabled(idle);
     // Turning it on may read the shown image's text, which is a command of its own.

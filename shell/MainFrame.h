@@ -61,6 +61,7 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
 
     // Enables each command by its stage rule; nothing but Exit and the bars while one runs.
     void UpdateCommandStates();
+    void UpdateEmptyHint();
     // Start-up, File New and File Open: empty lists, log capacity from the pane's height.
     void InitialUpdatePanes();
     // Title from the document's name and modified flag.

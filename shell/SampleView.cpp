@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
 #include <numeric>
@@ -139,4 +140,19 @@ void CSampleView::EditLabel(int sample, int row) {
         m_pSampleSet->SetLabel(sample, label);
     m_model->SetRowLabel(row, m_pSampleSet->GetLabel(sample));
     if (changed) emit labelEdited(sample);
+}
+
+void CSampleView::SetEmptyHint(const QString& hint) {
+    if (hint == m_strEmptyHint) return;
+    m_strEmptyHint = hint;
+    viewport()->update();
+}
+
+void CSampleView::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    if (m_strEmptyHint.isEmpty() || model() == nullptr || model()->rowCount() > 0) return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.drawText(viewport()->rect().adjusted(24, 24, -24, -24),
+                     Qt::AlignCenter | Qt::TextWordWrap, m_strEmptyHint);
 }

@@ -29,6 +29,9 @@ class CSampleView : public QTableView {
     void RefreshLabel(int sample);
     // Enter does on the current cell what a double-click does; F2 edits the current row's label.
     static bool IsActivationKey(int key);
+    // Text shown in the middle of the pane while it has no rows: what to do first.
+    void SetEmptyHint(const QString& hint);
+    const QString& EmptyHint() const { return m_strEmptyHint; }
 
     // Runs the label dialog and returns the button's result; tests answer it without a modal
     // loop.
@@ -49,6 +52,7 @@ class CSampleView : public QTableView {
   protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     void SizeColumns();
@@ -56,4 +60,5 @@ class CSampleView : public QTableView {
 
     CSampleTableModel* m_model = nullptr;
     bool m_bSizeColumnsOnShow = true;
+    QString m_strEmptyHint;
 };

@@ -10,6 +10,8 @@ TEST(MainFrame, EnablesEachCommandStageByStage) {
     const fs::path image = MakeFolder(f.dir.path / "samples");
     LogLines log(f.frame);
     EXPECT_EQ(Text(Enabled(f.frame)), "actionFileOpen actionOpenSampleSet");
+    // The empty list says what to do first.
+    EXPECT_TRUE(f.frame->SampleListPane()->EmptyHint().contains("Open Sample Set"));
 
     f.script.openFiles = QStringList{QString()};  // cancelled: nothing changes
     Act(f.frame, "actionOpenSampleSet")->trigger();
@@ -19,6 +21,8 @@ TEST(MainFrame, EnablesEachCommandStageByStage) {
     Act(f.frame, "actionOpenSampleSet")->trigger();
     EXPECT_EQ(Text(Enabled(f.frame)), "actionOpenSampleSet actionLoadSampleSet");
     EXPECT_EQ(fs::current_path(), f.dir.path / "samples") << "output files land in the folder";
+    EXPECT_EQ(f.frame->SampleListPane()->EmptyHint(),
+              QStringLiteral("Train \u2192 Load Sample Set reads the images."));
 
     Act(f.frame, "actionLoadSampleSet")->trigger();
     EXPECT_TRUE(f.frame->IsCommandRunning());
