@@ -227,8 +227,8 @@ class CWorkbench {
     // chooses its threshold and logs the line that names both; `modelFile` non-empty saves
     // the model there.
     void TrainLearner(const std::string& modelFile);
-    // The share may change after training (the window's setting): the threshold follows it
-    // before the trained classifier decides again.
+    // The share or the learner may change after training (the window's settings): the
+    // threshold and the learner follow them before the trained classifier decides again.
     void FollowMaxFalseBlock();
     // The chosen learner's decision (+1 spam, -1 normal) on a sample with the trees' answers.
     float Decide(const SampleFeatures& features, const float positive[2],
@@ -280,6 +280,8 @@ class CWorkbench {
     std::optional<double> m_threshold;
     // The share m_threshold was chosen for.
     std::optional<double> m_thresholdFor;
+    // A learner chosen after training, not trained yet: the next test trains it first.
+    bool m_bLearnerUntrained = false;
     CComparison m_lastComparison;
     FolderSummary m_lastFolder;
     std::unique_ptr<CTextFeatures> m_pText;

@@ -72,6 +72,8 @@ bool CWorkbench::SetLearner(const std::string& name, std::string& error) {
     m_pLearner.reset();
     m_pWordScorer.reset();
     m_threshold.reset();
+    // Chosen after training (the window): the trained classifier has no such learner yet.
+    m_bLearnerUntrained = !m_doc.m_sampleSet.m_featureSamples.empty();
     return true;
 }
 
@@ -80,10 +82,11 @@ bool CWorkbench::IsDefaultDecision() const {
 }
 
 void CWorkbench::FollowMaxFalseBlock() {
-    if (m_maxFalseBlock == m_thresholdFor) return;
+    if (m_maxFalseBlock == m_thresholdFor && !m_bLearnerUntrained) return;
     if (IsDefaultDecision()) {
         m_threshold.reset();
         m_thresholdFor.reset();
+        m_bLearnerUntrained = false;
     } else if (!m_doc.m_sampleSet.m_featureSamples.empty()) {
         TrainLearner(std::string());
     }
@@ -93,6 +96,7 @@ void CWorkbench::TrainLearner(const std::string& modelFile) {
     CSampleSet& set = m_doc.m_sampleSet;
     m_threshold.reset();
     m_thresholdFor = m_maxFalseBlock;
+    m_bLearnerUntrained = false;
     // The testing images' text is read now too, so that deciding on them needs no engine.
     std::vector<int> textSamples = set.m_featureSamples;
     textSamples.insert(textSamples.end(), set.m_testIndices.begin(), set.m_testIndices.end());

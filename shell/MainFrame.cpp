@@ -328,6 +328,7 @@ void CMainFrame::UpdateCommandStates() {
     m_pMaxFalseBlock->setEnabled(idle);
     // Turning it on may read the shown image's text, which is a command of its own.
     m_pShowText->setEnabled(idle && m_textKindAvailable.value_or(true));
+    UpdateLearnerStates(idle);
 }
 
 void CMainFrame::QueueLogLine(const QString& text, bool bNewLine) {
@@ -563,13 +564,7 @@ void CMainFrame::OnTestSample() {
 }
 
 void CMainFrame::OnCompareClassifiers(const QString& busyText) {
-    std::vector<std::string> names;
-    const std::string list = kDefaultCompareLearners;
-    for (std::size_t start = 0; start <= list.size();) {
-        const std::size_t comma = std::min(list.find(',', start), list.size());
-        names.push_back(list.substr(start, comma - start));
-        start = comma + 1;
-    }
+    const std::vector<std::string> names = CompareLearnerNames();
     auto compared = std::make_shared<bool>(false);
     auto error = std::make_shared<std::string>();
     RunCommand(

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <opencv2/core.hpp>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,7 @@ class QAction;
 class QComboBox;
 class QDockWidget;
 class QLabel;
+class QMenu;
 class QProgressBar;
 class QSplitter;
 class QTabWidget;
@@ -149,6 +151,13 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     void OnOpenSampleSet();
     void OnTestSample();
     void OnCompareClassifiers(const QString& busyText);
+    // Test > Classifier: one checkable item a learner, the workbench's learner checked.
+    QMenu* CreateLearnerMenu(QMenu* parent);
+    void UpdateLearnerStates(bool bIdle);
+    void DisableTextLearners(const QString& why);
+    void OnChooseLearner(QAction* action);
+    void CheckChosenLearner();
+    std::vector<std::string> CompareLearnerNames() const;
     void OnClassifyFolder(const QString& busyText);
     void OnSplit();
     void FocusNextPane(int step);
@@ -210,6 +219,7 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     QAction* m_pPrevPane = nullptr;
     QAction* m_pAbout = nullptr;
     std::vector<PipelineAction> m_pipeline;
+    std::vector<QAction*> m_learnerActions;
     QToolBar* m_pToolBar = nullptr;
 
     // Log lines wait here for the GUI thread, which takes them a few times a second: a pane

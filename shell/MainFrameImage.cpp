@@ -121,6 +121,7 @@ bool CMainFrame::CheckTextKind() {
         m_pShowText->setEnabled(false);
         m_pShowText->setStatusTip(why);
         m_pShowText->setToolTip(why);
+        DisableTextLearners(why);
     }
     return *m_textKindAvailable;
 }

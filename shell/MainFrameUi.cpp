@@ -257,6 +257,7 @@ void CMainFrame::CreateMenus() {
         if (m_pipeline[k].command == Command::kCompareClassifiers) test->addSeparator();
         test->addAction(m_pipeline[k].action);
     }
+    CreateLearnerMenu(test);
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->addAction(m_pAbout);
     // States are refreshed whenever a menu opens, as well as after every change.

@@ -1,5 +1,5 @@
-// The learners' commands in the window: Compare Classifiers, Classify Folder and the operating
-// point of the Results dock.
+// The learners' commands in the window: Compare Classifiers, Classify Folder, the operating
+// point of the Results dock and the Classifier menu.
 #include <QComboBox>
 #include <QMenu>
 #include <QTabWidget>
@@ -135,4 +135,124 @@ TEST(MainFrame, ClassifiesAChosenFolderAndSaysWhatItFound) {
     ASSERT_EQ(f.script.errors.size(), 1);
     EXPECT_TRUE(f.script.errors[0].startsWith(QStringLiteral("Cannot classify the folder ")))
         << Text(f.script.errors);
+}
+
+namespace {
+
+const QStringList kMenuLearners = {"trees",        "trees-sum",  "boost",           "svm",
+                                   "boost+layout", "svm+layout", "svm+layout+text",
+                                   "boost+layout+text"};
+
+QMenu* LearnerMenu(CMainFrame* frame) {
+    return frame->findChild<QMenu*>(QStringLiteral("learnerMenu"));
+}
+
+QAction* LearnerItem(CMainFrame* frame, const QString& name) {
+    return Act(frame, qPrintable(QStringLiteral("actionLearner_") + name));
+}
+
+// Picks a learner as the menu does and waits for the choice to be made.
+void ChooseLearner(CMainFrame* frame, const QString& name) {
+    QAction* item = LearnerItem(frame, name);
+    ASSERT_TRUE(item->isEnabled()) << name.toStdString();
+    item->trigger();
+    ASSERT_TRUE(WaitUntilIdle(frame));
+}
+
+}  // namespace
+
+TEST(MainFrame, TheClassifierMenuChoosesTheLearnerOfTheNextTraining) {
+    AppFixture f;
+    ASSERT_TRUE(f.Start());
+    LogLines log(f.frame);
+    QMenu* menu = LearnerMenu(f.frame);
+    ASSERT_NE(menu, nullptr);
+    QStringList items;
+    for (QAction* action : menu->actions()) items.append(action->text());
+    EXPECT_EQ(items, kMenuLearners);
+    EXPECT_TRUE(LearnerItem(f.frame, "trees")->isChecked());
+    EXPECT_TRUE(LearnerItem(f.frame, "svm")->statusTip().contains("support vector machine"));
+
+    f.OpenSampleFolder();
+    RunAction(f.frame, "actionLoadSampleSet");
+    RunAction(f.frame, "actionCreateTrainingSet");
+    RunAction(f.frame, "actionExtractTrainFeature");
+    ChooseLearner(f.frame, "boost");
+    EXPECT_EQ(f.frame->Workbench().GetLearner().strName, "boost");
+    EXPECT_TRUE(LearnerItem(f.frame, "boost")->isChecked());
+    EXPECT_FALSE(LearnerItem(f.frame, "trees")->isChecked());
+    EXPECT_TRUE(f.frame->statusBar()->currentMessage().startsWith("Classifier boost: "))
+        << f.frame->statusBar()->currentMessage().toStdString();
+
+    Act(f.frame, "actionTrainClassifier")->trigger();
+    EXPECT_FALSE(LearnerItem(f.frame, "svm")->isEnabled()) << "the command reads the choice";
+    ASSERT_TRUE(WaitUntilIdle(f.frame));
+    EXPECT_TRUE(LearnerItem(f.frame, "svm")->isEnabled());
+    EXPECT_TRUE(log.Has("Learner boost, threshold default, model Learner_boost.xml"));
+
+    // Chosen after training, the learner is trained before the next test decides with it;
+    // otherwise it would call every image normal.
+    ChooseLearner(f.frame, "svm");
+    log.lines.clear();
+    RunAction(f.frame, "actionTestAllSamples");
+    EXPECT_TRUE(log.Has("Learner svm, threshold default")) << Text(log.lines);
+    ChooseLearner(f.frame, "trees");
+    log.lines.clear();
+    RunAction(f.frame, "actionTestAllSamples");
+    EXPECT_FALSE(log.Has("Learner ")) << "the trees decide as always";
+    EXPECT_TRUE(f.script.errors.isEmpty()) << Text(f.script.errors);
+}
+
+// The chosen learner joins the six of the comparison; this one reads the images' text first.
+TEST(MainFrame, CompareClassifiersAddsTheChosenLearner) {
+    AppFixture f;
+    ASSERT_TRUE(f.Start());
+    emit LearnerMenu(f.frame)->aboutToShow();
+    f.OpenSampleFolder();
+    RunAction(f.frame, "actionLoadSampleSet");
+    ChooseLearner(f.frame, "svm+layout+text");
+    ASSERT_EQ(f.frame->Workbench().GetLearner().strName, "svm+layout+text")
+        << Text(f.script.errors);
+    RunAction(f.frame, "actionCompareClassifiers");
+    EXPECT_TRUE(f.script.errors.isEmpty()) << Text(f.script.errors);
+    const CComparison& comparison = f.frame->Workbench().GetLastComparison();
+    ASSERT_EQ(comparison.rows.size(), 7u);
+    QTableWidget* table = f.frame->ComparisonPanel()->Table();
+    ASSERT_EQ(table->rowCount(), 7);
+    for (int r = 0; r < 6; ++r) EXPECT_EQ(table->item(r, 0)->text(), kDefaultLearners[r]);
+    EXPECT_EQ(table->item(6, 0)->text(), QStringLiteral("svm+layout+text"));
+    EXPECT_EQ(f.frame->ComparisonPanel()->Chart()->series().size(), 7);
+    EXPECT_TRUE(fs::is_directory(f.dir.path / "samples" / "OcrCache"));
+
+    // One of the six is not added twice.
+    ChooseLearner(f.frame, "svm");
+    RunAction(f.frame, "actionCompareClassifiers");
+    EXPECT_EQ(f.frame->Workbench().GetLastComparison().rows.size(), 6u);
+}
+
+TEST(MainFrame, WithoutLanguageDataTheTextLearnersNameThePackage) {
+    const char* before = std::getenv("TESSDATA_PREFIX");
+    const std::string saved = before ? before : "";
+    TempDir empty;
+    setenv("TESSDATA_PREFIX", empty.path.c_str(), 1);
+    {
+        AppFixture f;
+        ASSERT_TRUE(f.Start());
+        emit LearnerMenu(f.frame)->aboutToShow();  // opens at once; the answer comes later
+        for (const char* name : {"svm+layout+text", "boost+layout+text"}) {
+            QAction* item = LearnerItem(f.frame, name);
+            EXPECT_TRUE(WaitFor([&] { return !item->isEnabled(); })) << name;
+            EXPECT_TRUE(item->toolTip().contains("tesseract-ocr-eng")) << item->toolTip().toStdString();
+            EXPECT_TRUE(item->statusTip().contains("tesseract-ocr-eng"));
+        }
+        f.OpenSampleFolder();
+        RunAction(f.frame, "actionLoadSampleSet");
+        EXPECT_FALSE(LearnerItem(f.frame, "svm+layout+text")->isEnabled()) << "after a command";
+        EXPECT_TRUE(LearnerItem(f.frame, "svm+layout")->isEnabled());
+        EXPECT_TRUE(LearnerItem(f.frame, "trees")->isChecked());
+    }
+    if (before)
+        setenv("TESSDATA_PREFIX", saved.c_str(), 1);
+    else
+        unsetenv("TESSDATA_PREFIX");
 }

@@ -1,0 +1,128 @@
+// The frame's Test > Classifier menu: the learner that decides after the next training.
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "MainFrame.h"
+#include "Version.h"
+#include "classifier/LearnerName.h"
+
+namespace {
+
+struct LearnerItem {
+    const char* name;
+    const char* prompt;
+};
+
+// In the order of the comparison table; the ones that read text last.
+const LearnerItem kLearnerItems[] = {
+    {"trees", "The two boosting trees and their rule (the default)"},
+    {"trees-sum", "The same two trees: spam when colour score + gradient score > 0"},
+    {"boost", "One Gentle AdaBoost on the joint colour and gradient values"},
+    {"svm", "An RBF support vector machine on the joint colour and gradient values"},
+    {"boost+layout", "Gentle AdaBoost on the joint values and the layout feature"},
+    {"svm+layout", "The support vector machine on the joint values and the layout feature"},
+    {"svm+layout+text", "The support vector machine on the joint values, layout and image text"},
+    {"boost+layout+text", "Gentle AdaBoost on the joint values, layout and image text"},
+};
+
+bool ReadsText(const QAction* action) {
+    return action->data().toString().endsWith(QStringLiteral("+text"));
+}
+
+}  // namespace
+
+QMenu* CMainFrame::CreateLearnerMenu(QMenu* parent) {
+    QMenu* menu = parent->addMenu(tr("C&lassifier"));
+    menu->setObjectName("learnerMenu");
+    // A disabled text learner says in its tooltip what to install.
+    menu->setToolTipsVisible(true);
+    auto* group = new QActionGroup(this);
+    group->setExclusive(true);
+    for (const LearnerItem& item : kLearnerItems) {
+        const QString name = QString::fromLatin1(item.name);
+        QAction* action = NewAction(qPrintable(QStringLiteral("actionLearner_") + name), name,
+                                    tr("%1; decides from the next Train Classifier")
+                                        .arg(tr(item.prompt)));
+        action->setData(name);
+        action->setCheckable(true);
+        action->setChecked(name == QLatin1String(kDefaultLearner));
+        group->addAction(action);
+        menu->addAction(action);
+        m_learnerActions.push_back(action);
+    }
+    connect(group, &QActionGroup::triggered, this, &CMainFrame::OnChooseLearner);
+    // Whether text can be read is found out on a thread of its own when the menu first opens.
+    connect(menu, &QMenu::aboutToShow, this, &CMainFrame::StartTextKindCheck);
+    return menu;
+}
+
+void CMainFrame::UpdateLearnerStates(bool bIdle) {
+    const bool textReadable = m_textKindAvailable.value_or(true);
+    for (QAction* action : m_learnerActions)
+        action->setEnabled(bIdle && (textReadable || !ReadsText(action)));
+}
+
+// Without the language data the text learners say why they cannot be chosen.
+void CMainFrame::DisableTextLearners(const QString& why) {
+    for (QAction* action : m_learnerActions) {
+        if (!ReadsText(action)) continue;
+        action->setEnabled(false);
+        action->setStatusTip(why);
+        action->setToolTip(why);
+    }
+}
+
+// The workbench checks a text learner by loading the OCR engine, so the choice is made on the
+// command thread; the check stays on the learner the workbench holds until it is made.
+void CMainFrame::OnChooseLearner(QAction* action) {
+    const std::string name = action->data().toString().toStdString();
+    if (IsCommandRunning() || (ReadsText(action) && !CheckTextKind())) {
+        CheckChosenLearner();
+        return;
+    }
+    CheckChosenLearner();
+    auto chosen = std::make_shared<bool>(false);
+    auto error = std::make_shared<std::string>();
+    RunCommand(
+        tr("Choosing the classifier %1...").arg(action->data().toString()),
+        [this, name, chosen, error] { *chosen = m_workbench.SetLearner(name, *error); },
+        [this, name, chosen, error] {
+            CheckChosenLearner();
+            const QString learner = QString::fromStdString(name);
+            if (!*chosen) {
+                m_prompts.critical(this, AppTitle(),
+                                   tr("Cannot choose the classifier %1: %2")
+                                       .arg(learner, QString::fromStdString(*error)));
+                return;
+            }
+            SetIdleMessage(tr("Classifier %1: Train Classifier trains it beside the trees; the "
+                              "tests, Cross Validation, Classify Folder and the report then "
+                              "decide with it.")
+                               .arg(learner));
+        });
+}
+
+void CMainFrame::CheckChosenLearner() {
+    const QString current = QString::fromStdString(m_workbench.GetLearner().strName);
+    for (QAction* action : m_learnerActions)
+        action->setChecked(action->data().toString() == current);
+}
+
+// The six learners of the comparison, and the chosen one beside them.
+std::vector<std::string> CMainFrame::CompareLearnerNames() const {
+    std::vector<std::string> names;
+    const std::string list = kDefaultCompareLearners;
+    for (std::size_t start = 0; start <= list.size();) {
+        const std::size_t comma = std::min(list.find(',', start), list.size());
+        names.push_back(list.substr(start, comma - start));
+        start = comma + 1;
+    }
+    const std::string& chosen = m_workbench.GetLearner().strName;
+    if (!chosen.empty() && std::find(names.begin(), names.end(), chosen) == names.end())
+        names.push_back(chosen);
+    return names;
+}
