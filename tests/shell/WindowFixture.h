@@ -23,6 +23,7 @@
 #include <opencv2/highgui.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <optional>
 #include <random>
 
 #include "outputlog/OutputLog.h"
@@ -39,6 +40,28 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kPerClass = 8;
+
+// While it lives, the OCR engine finds no language data: TESSDATA_PREFIX names an empty folder.
+// The variable is restored however the test ends.
+class NoLanguageData {
+  public:
+    NoLanguageData() {
+        if (const char* before = std::getenv("TESSDATA_PREFIX")) m_saved = before;
+        setenv("TESSDATA_PREFIX", m_empty.path.c_str(), 1);
+    }
+    ~NoLanguageData() {
+        if (m_saved)
+            setenv("TESSDATA_PREFIX", m_saved->c_str(), 1);
+        else
+            unsetenv("TESSDATA_PREFIX");
+    }
+    NoLanguageData(const NoLanguageData&) = delete;
+    NoLanguageData& operator=(const NoLanguageData&) = delete;
+
+  private:
+    TempDir m_empty;
+    std::optional<std::string> m_saved;
+};
 
 // What the scripted user answers, consumed in order, and what the program asked.
 struct Script {

@@ -231,10 +231,7 @@ TEST(MainFrame, CompareClassifiersAddsTheChosenLearner) {
 }
 
 TEST(MainFrame, WithoutLanguageDataTheTextLearnersNameThePackage) {
-    const char* before = std::getenv("TESSDATA_PREFIX");
-    const std::string saved = before ? before : "";
-    TempDir empty;
-    setenv("TESSDATA_PREFIX", empty.path.c_str(), 1);
+    const NoLanguageData noData;
     {
         AppFixture f;
         ASSERT_TRUE(f.Start());
@@ -251,8 +248,4 @@ TEST(MainFrame, WithoutLanguageDataTheTextLearnersNameThePackage) {
         EXPECT_TRUE(LearnerItem(f.frame, "svm+layout")->isEnabled());
         EXPECT_TRUE(LearnerItem(f.frame, "trees")->isChecked());
     }
-    if (before)
-        setenv("TESSDATA_PREFIX", saved.c_str(), 1);
-    else
-        unsetenv("TESSDATA_PREFIX");
 }

@@ -166,10 +166,7 @@ TEST(WindowText, ShowRecognisedTextDrawsTheWordsOverTheSampleImage) {
 
 // Without the language data the action is disabled and says what to install; the rest works.
 TEST(WindowText, WithoutLanguageDataTheActionNamesThePackage) {
-    const char* before = std::getenv("TESSDATA_PREFIX");
-    const std::string saved = before ? before : "";
-    TempDir empty;
-    setenv("TESSDATA_PREFIX", empty.path.c_str(), 1);
+    const NoLanguageData noData;
     AppFixture f;
     ASSERT_TRUE(f.Start());
     QMenu* view = nullptr;
@@ -186,8 +183,4 @@ TEST(WindowText, WithoutLanguageDataTheActionNamesThePackage) {
     RunAction(f.frame, "actionLoadSampleSet");
     EXPECT_EQ(Rows(f.frame->SampleListPane()), 2 * kPerClass);
     EXPECT_FALSE(showText->isEnabled()) << "stays disabled after a command";
-    if (before)
-        setenv("TESSDATA_PREFIX", saved.c_str(), 1);
-    else
-        unsetenv("TESSDATA_PREFIX");
 }
