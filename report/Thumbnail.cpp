@@ -1,23 +1,16 @@
 #include "Thumbnail.h"
 
-#include <algorithm>
 #include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
 
 #include "Base64.h"
+#include "platform/ImageFit.h"
 
 namespace zv {
 
 cv::Mat MakeThumbnail(const cv::Mat& image, int maxSide) {
-    if (image.empty()) return {};
-    const int longest = std::max(image.cols, image.rows);
-    if (longest <= maxSide) return image.clone();
-    const double scale = static_cast<double>(maxSide) / longest;
-    const cv::Size size(std::max(1, cvRound(image.cols * scale)),
-                        std::max(1, cvRound(image.rows * scale)));
-    cv::Mat small;
-    cv::resize(image, small, size, 0, 0, cv::INTER_AREA);
-    return small;
+    // A copy also when it fits: the thumbnail is kept apart from the decoded image.
+    const cv::Mat fitted = ShrinkToFit(image, maxSide);
+    return fitted.data == image.data ? image.clone() : fitted;
 }
 
 std::string JpegDataUri(const cv::Mat& image, int quality) {

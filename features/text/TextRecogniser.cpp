@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "features/text/ContentHash.h"
+#include "platform/ImageFit.h"
 #include "platform/ImageLoader.h"
 #include "platform/ParallelJobs.h"
 
@@ -35,16 +36,7 @@ cv::Mat PrepareForReading(const cv::Mat& bgr, int maxSide) {
         cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
     else
         grey = bgr;
-    const int longer = std::max(grey.cols, grey.rows);
-    if (maxSide > 0 && longer > maxSide) {
-        const double scale = static_cast<double>(maxSide) / longer;
-        const cv::Size size(std::max(1, cvRound(grey.cols * scale)),
-                            std::max(1, cvRound(grey.rows * scale)));
-        cv::Mat scaled;
-        cv::resize(grey, scaled, size, 0, 0, cv::INTER_AREA);
-        return scaled;
-    }
-    return grey;
+    return zv::ShrinkToFit(grey, maxSide);
 }
 
 std::unique_ptr<CTextRecogniser> CTextRecogniser::Create(const COcrSettings& settings,
