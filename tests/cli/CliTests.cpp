@@ -20,6 +20,7 @@
 #include <sstream>
 #include <vector>
 
+#include "tests/SampleImages.h"
 #include "tests/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -442,37 +443,15 @@ TEST(CommandLine, ReportIntoABadFolderFailsWithStatusOne) {
 
 namespace {
 
-// Spam-like: a flat saturated background with sharp dark bars; normal-like: smooth colour
-// gradients with noise. Small and quick, for the cases that need exact names and sizes.
-cv::Mat MakeImage(bool spam, std::mt19937& random) {
-    std::uniform_int_distribution<int> any(0, 255);
-    cv::Mat image(48, 64, CV_8UC3);
-    if (spam) {
-        image.setTo(cv::Scalar(any(random) / 4, 200 + any(random) / 5, any(random)));
-        for (int k = 0; k < 6; ++k) {
-            const int x = any(random) % 56, y = any(random) % 40;
-            cv::rectangle(image, cv::Rect(x, y, 2 + any(random) % 6, 3 + any(random) % 8),
-                          cv::Scalar(0, 0, 0), cv::FILLED);
-        }
-    } else {
-        for (int y = 0; y < image.rows; ++y)
-            for (int x = 0; x < image.cols; ++x)
-                image.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<uchar>(x * 3 + any(random) % 9),
-                                                      static_cast<uchar>(y * 4 + any(random) % 9),
-                                                      static_cast<uchar>(120 + any(random) % 9));
-    }
-    return image;
-}
-
 // 1spam100.jpg, zzz_photo100.jpg, ... : `perClass` images of 64 x 48 pixels per class.
 void MakeSmallFolder(const fs::path& folder, int perClass) {
     fs::create_directories(folder);
     std::mt19937 random(11);
     for (int i = 0; i < perClass; ++i) {
         cv::imwrite((folder / ("1spam" + std::to_string(100 + i) + ".jpg")).string(),
-                    MakeImage(true, random));
+                    MakeSampleImage(true, random));
         cv::imwrite((folder / ("zzz_photo" + std::to_string(100 + i) + ".jpg")).string(),
-                    MakeImage(false, random));
+                    MakeSampleImage(false, random));
     }
 }
 
@@ -505,7 +484,7 @@ TEST(CommandLine, NamesEverySkippedOrDamagedFileWithItsReason) {
     MakeSmallFolder(samples, 3);
     std::vector<unsigned char> jpeg;
     std::mt19937 random(5);
-    ASSERT_TRUE(cv::imencode(".jpg", MakeImage(true, random), jpeg));
+    ASSERT_TRUE(cv::imencode(".jpg", MakeSampleImage(true, random), jpeg));
     WriteFile(samples / "1cut.jpg", std::string(jpeg.begin(), jpeg.begin() + jpeg.size() / 2));
     WriteFile(samples / "1junk.jpg", "not an image");
     WriteFile(samples / "1line\nbreak.jpg", std::string(jpeg.begin(), jpeg.end()));

@@ -20,6 +20,7 @@
 #include "report/RocCurve.h"
 #include "sampleset/ZorvDoc.h"
 #include "shell/ResultsPanel.h"
+#include "tests/SampleImages.h"
 #include "tests/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -140,31 +141,6 @@ TEST(ResultsPanel, ClicksAskForExactlyTheSamplesOfTheCellOrCategory) {
     EXPECT_EQ(p.activated.takeFirst().at(0).toInt(), 12);
 }
 
-namespace {
-
-// Spam-like (flat colour, dark bars) or normal-like (smooth gradient with noise) images.
-cv::Mat MakeImage(bool spam, std::mt19937& random) {
-    std::uniform_int_distribution<int> any(0, 255);
-    cv::Mat image(48, 64, CV_8UC3);
-    if (spam) {
-        image.setTo(cv::Scalar(any(random) / 4, 200 + any(random) / 5, any(random)));
-        for (int k = 0; k < 6; ++k)
-            cv::rectangle(image,
-                          cv::Rect(any(random) % 56, any(random) % 40, 2 + any(random) % 6,
-                                   3 + any(random) % 8),
-                          cv::Scalar(0, 0, 0), cv::FILLED);
-        return image;
-    }
-    for (int y = 0; y < image.rows; ++y)
-        for (int x = 0; x < image.cols; ++x)
-            image.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<uchar>(x * 3 + any(random) % 9),
-                                                  static_cast<uchar>(y * 4 + any(random) % 9),
-                                                  static_cast<uchar>(120 + any(random) % 9));
-    return image;
-}
-
-}  // namespace
-
 TEST(ResultsPanel, MissedSpamOfACrossValidationIsTheSpamOfItsErrorSetBlocks) {
     TempDir dir;
     ScopedCurrentDir here(dir.path);
@@ -172,9 +148,9 @@ TEST(ResultsPanel, MissedSpamOfACrossValidationIsTheSpamOfItsErrorSetBlocks) {
     // Some images look like the other class, so that the folds miss spam.
     for (int i = 0; i < 14; ++i) {
         cv::imwrite((dir.path / ("1s" + std::to_string(i) + ".jpg")).string(),
-                    MakeImage(i >= 11, random));
+                    MakeSampleImage(i >= 11, random));
         cv::imwrite((dir.path / ("zzz_n" + std::to_string(i) + ".jpg")).string(),
-                    MakeImage(i >= 12, random));
+                    MakeSampleImage(i >= 12, random));
     }
     CZorvDoc doc;
     COutputLog log;

@@ -33,6 +33,7 @@
 #include "shell/ResultsPanel.h"
 #include "shell/SampleView.h"
 #include "shell/ZorvaneApp.h"
+#include "tests/SampleImages.h"
 #include "tests/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -102,35 +103,15 @@ inline CUserPrompts Scripted(Script& s) {
     return prompts;
 }
 
-inline cv::Mat MakeImage(bool spam, std::mt19937& random) {
-    std::uniform_int_distribution<int> any(0, 255);
-    cv::Mat image(48, 64, CV_8UC3);
-    if (spam) {
-        image.setTo(cv::Scalar(any(random) / 4, 200 + any(random) / 5, any(random)));
-        for (int k = 0; k < 6; ++k)
-            cv::rectangle(image,
-                          cv::Rect(any(random) % 56, any(random) % 40, 2 + any(random) % 6,
-                                   3 + any(random) % 8),
-                          cv::Scalar(0, 0, 0), cv::FILLED);
-    } else {
-        for (int y = 0; y < image.rows; ++y)
-            for (int x = 0; x < image.cols; ++x)
-                image.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<uchar>(x * 3 + any(random) % 9),
-                                                      static_cast<uchar>(y * 4 + any(random) % 9),
-                                                      static_cast<uchar>(120 + any(random) % 9));
-    }
-    return image;
-}
-
 inline fs::path MakeFolder(const fs::path& folder, int perClass = kPerClass,
                            const std::string& tag = "") {
     fs::create_directories(folder);
     std::mt19937 random(7);
     for (int i = 0; i < perClass; ++i) {
         cv::imwrite((folder / ("1spam" + tag + std::to_string(100 + i) + ".jpg")).string(),
-                    MakeImage(true, random));
+                    MakeSampleImage(true, random));
         cv::imwrite((folder / ("zzz_photo" + tag + std::to_string(100 + i) + ".jpg")).string(),
-                    MakeImage(false, random));
+                    MakeSampleImage(false, random));
     }
     return folder / ("1spam" + tag + "100.jpg");
 }
