@@ -59,3 +59,13 @@ std::unique_ptr<CLearner> MakeLearner(const LearnerSpec& spec, const std::string
     if (spec.strBase == "svm") return std::make_unique<CSvmLearner>();
     return nullptr;
 }
+
+std::vector<std::string> SplitLearnerNames(const std::string& list) {
+    std::vector<std::string> names;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = list.find(',', start);
+        names.push_back(list.substr(start, comma - start));
+        if (comma == std::string::npos) return names;
+        start = comma + 1;
+    }
+}

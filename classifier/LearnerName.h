@@ -27,6 +27,10 @@ constexpr const char* kDefaultLearner = "trees";
 constexpr const char* kDefaultCompareLearners =
     "trees,trees-sum,boost,svm,boost+layout,svm+layout";
 
+// The names of a comma-separated list ("trees,svm+layout"), in order; empty names kept, for
+// the parser to refuse.
+std::vector<std::string> SplitLearnerNames(const std::string& list);
+
 // The base learners, in the order the compare table lists them.
 const std::vector<std::string>& BaseLearnerNames();
 

@@ -7,6 +7,7 @@
 
 #include "CommandLine.h"
 #include "ConsoleLog.h"
+#include "classifier/LearnerName.h"
 #include "commands/CommandTable.h"
 #include "commands/LearnerInputs.h"
 #include "commands/Workbench.h"
@@ -49,7 +50,7 @@ class CliSession {
         for (const CliStep& step : m_options.steps) {
             std::vector<std::string> names;
             if (step.name == "train" && !step.argument.empty()) names = {step.argument};
-            if (step.name == "compare") names = SplitNames(step.argument);
+            if (step.name == "compare") names = SplitLearnerNames(step.argument);
             for (const std::string& name : names) {
                 std::string error;
                 const auto spec = ParseLearner(name, error);
@@ -69,16 +70,6 @@ class CliSession {
     }
 
   private:
-    static std::vector<std::string> SplitNames(const std::string& list) {
-        std::vector<std::string> names;
-        for (std::size_t start = 0;;) {
-            const std::size_t comma = list.find(',', start);
-            names.push_back(list.substr(start, comma - start));
-            if (comma == std::string::npos) return names;
-            start = comma + 1;
-        }
-    }
-
     int ChooseLearner(const std::string& name) {
         if (name.empty()) return 0;
         std::string error;
@@ -190,7 +181,7 @@ class CliSession {
                 break;
             case Command::kCompareClassifiers: {
                 std::string error;
-                m_workbench.CompareClassifiers(SplitNames(step.argument), error);
+                m_workbench.CompareClassifiers(SplitLearnerNames(step.argument), error);
                 m_bComparedLast = true;
                 break;
             }

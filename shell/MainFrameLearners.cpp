@@ -114,13 +114,7 @@ void CMainFrame::CheckChosenLearner() {
 
 // The six learners of the comparison, and the chosen one beside them.
 std::vector<std::string> CMainFrame::CompareLearnerNames() const {
-    std::vector<std::string> names;
-    const std::string list = kDefaultCompareLearners;
-    for (std::size_t start = 0; start <= list.size();) {
-        const std::size_t comma = std::min(list.find(',', start), list.size());
-        names.push_back(list.substr(start, comma - start));
-        start = comma + 1;
-    }
+    std::vector<std::string> names = SplitLearnerNames(kDefaultCompareLearners);
     const std::string& chosen = m_workbench.GetLearner().strName;
     if (!chosen.empty() && std::find(names.begin(), names.end(), chosen) == names.end())
         names.push_back(chosen);
