@@ -12,8 +12,6 @@
 #include "commands/LearnerInputs.h"
 #include "commands/Workbench.h"
 #include "outputlog/OutputLog.h"
-#include "platform/ImageLoader.h"
-#include "report/ReportWriter.h"
 #include "sampleset/ZorvDoc.h"
 
 namespace fs = std::filesystem;
@@ -48,10 +46,7 @@ class CliSession {
         m_workbench.SetMaxFalseBlock(m_options.maxFalseBlock);
         // Learner names are checked before anything runs.
         for (const CliStep& step : m_options.steps) {
-            std::vector<std::string> names;
-            if (step.name == "train" && !step.argument.empty()) names = {step.argument};
-            if (step.name == "compare") names = SplitLearnerNames(step.argument);
-            for (const std::string& name : names) {
+            for (const std::string& name : Argument(step).learners) {
                 std::string error;
                 const auto spec = ParseLearner(name, error);
                 if (!spec) return Fail(2, error);
@@ -140,86 +135,37 @@ class CliSession {
         return ReportLoad();
     }
 
+    // A step that its stage does not enable is a usage error. A step that fails says why,
+    // unless the workbench failed the run itself: then its reason follows.
     int RunStep(const CliStep& step) {
-        if (step.name == "save") {
-            std::string error;
-            if (!m_workbench.SaveDocument(m_paths.Resolve(step.argument), error))
-                return Fail(1, "failed to save document " + step.argument + ": " + error);
-            return 0;
-        }
-        if (step.name == "report") return WriteReport(step.argument);
-        const CommandEntry* entry = FindCommandByStep(step.name.c_str());
-        if (entry == nullptr) return Fail(2, "unknown step " + step.name);
-        if (!m_workbench.IsEnabled(entry->command))
-            return Fail(2, "step '" + step.name + "' needs " + entry->needs);
-        return Execute(entry->command, step);
-    }
-
-    // Writes nothing to the log, so that the evaluation's own output stays as it was.
-    int WriteReport(const std::string& dir) {
-        const CEvaluationRecord& record = m_workbench.GetLastEvaluation();
-        const CComparison& comparison = m_workbench.GetLastComparison();
-        if (!record.HasRun() && !comparison.HasRun())
-            return Fail(2,
-                        "step 'report' needs an evaluation: run 'test' or "
-                        "'crossval' first (or 'compare')");
+        const CommandEntry& entry = *step.command;
+        if (!m_workbench.IsEnabled(entry.command))
+            return Fail(2, "step '" + step.name + "' needs " + StageNeeds(entry.stage));
         std::string error;
-        if (!WriteEvaluationReport(m_paths.Resolve(dir), record, error,
-                                   SampleImageLoader(m_workbench.GetLoaderOptions()),
-                                   m_bComparedLast ? &comparison : nullptr))
-            return Fail(1, "failed to write the report: " + error);
-        return 0;
+        if (entry.run(m_workbench, Argument(step), error) || entry.cli.failure == nullptr ||
+            m_workbench.HasFailed())
+            return 0;
+        m_console.Finish();
+        return Fail(1, FillFailureText(entry.cli.failure, step.argument, error));
     }
 
-    int Execute(Command command, const CliStep& step) {
-        switch (command) {
-            case Command::kCreateTrainingSet:
-                m_workbench.CreateTrainingSet();
-                break;
-            case Command::kExtractFeature:
-                m_workbench.ExtractFeature();
-                break;
-            case Command::kCompareClassifiers: {
-                std::string error;
-                m_workbench.CompareClassifiers(SplitLearnerNames(step.argument), error);
-                m_bComparedLast = true;
-                break;
-            }
-            case Command::kCrossValidation:
-                m_workbench.CrossValidation();
-                m_bComparedLast = false;
-                break;
-            case Command::kExtractTrainFeature:
-                m_workbench.ExtractTrainFeature();
-                break;
-            case Command::kTrainClassifier:
-                if (!step.argument.empty()) ChooseLearner(step.argument);
-                m_workbench.TrainClassifier();
-                break;
-            case Command::kTestAllSamples:
-                m_workbench.TestAllSamples();
-                m_bComparedLast = false;
-                break;
-            case Command::kClassifyFolder:
-                if (std::string error;
-                    !m_workbench.ClassifyFolder(m_paths.Resolve(step.argument), error) &&
-                    !m_workbench.HasFailed()) {
-                    m_console.Finish();
-                    return Fail(1, error);
-                }
-                break;
-            case Command::kTestSample:
-                if (std::string reason;
-                    !m_workbench.TestSample(m_paths.Resolve(step.argument), &reason) &&
-                    !m_workbench.HasFailed()) {
-                    m_console.Finish();
-                    return Fail(1, "cannot load image " + step.argument + ": " + reason);
-                }
-                break;
-            default:
+    // The step's argument as its command takes it; the learners of a learner list, and the
+    // one learner of a step that names one, are also checked before the run.
+    CommandArgument Argument(const CliStep& step) const {
+        switch (step.command->argument) {
+            case ArgumentKind::kImageFile:
+            case ArgumentKind::kFolder:
+            case ArgumentKind::kDocumentFile:
+                return {m_paths.Resolve(step.argument), {}};
+            case ArgumentKind::kLearnerList:
+                return {{}, SplitLearnerNames(step.argument)};
+            case ArgumentKind::kOptionalLearner:
+                if (step.argument.empty()) return {};
+                return {step.argument, {step.argument}};
+            case ArgumentKind::kNone:
                 break;
         }
-        return 0;
+        return {};
     }
 
     // Paths on the command line are relative to where the user started the program, not to
@@ -239,8 +185,6 @@ class CliSession {
     CZorvDoc m_doc;
     COutputLog m_log;
     CWorkbench m_workbench;
-    // Whether the last evaluating step was compare, whose table the report then carries.
-    bool m_bComparedLast = false;
 };
 
 }  // namespace

@@ -1,26 +1,40 @@
 #include "CommandLine.h"
 
-#include <array>
 #include <stdexcept>
 #include <string>
 
-#include "classifier/LearnerName.h"
+#include "commands/CommandTable.h"
 #include "platform/LoaderOptions.h"
 
 namespace {
 
-constexpr std::array<const char*, 7> kPlainSteps = {"split", "extract",  "histograms", "train",
-                                                    "test",  "crossval", "compare"};
+// A step whose kind takes a value is written STEP=VALUE.
+const char* ValueName(ArgumentKind kind) {
+    switch (kind) {
+        case ArgumentKind::kImageFile:
+            return "IMAGE";
+        case ArgumentKind::kFolder:
+            return "DIR";
+        case ArgumentKind::kDocumentFile:
+            return "FILE.zvn";
+        default:
+            return nullptr;
+    }
+}
 
-constexpr const char* kDefaultCompare = kDefaultCompareLearners;
+// A learner given to a step is the next word, "learner=NAME" or "learners=A,B".
+const char* AttachedPrefix(ArgumentKind kind) {
+    if (kind == ArgumentKind::kOptionalLearner) return "learner=";
+    if (kind == ArgumentKind::kLearnerList) return "learners=";
+    return nullptr;
+}
 
-// "learner=NAME" after train and "learners=A,B" after compare belong to that step.
 bool AttachToStep(const std::string& word, std::vector<CliStep>& steps) {
     if (steps.empty() || !steps.back().argument.empty()) return false;
-    const std::string& step = steps.back().name;
-    const std::string prefix = step == "train" ? "learner=" : step == "compare" ? "learners=" : "";
-    if (prefix.empty() || word.rfind(prefix, 0) != 0 || word.size() == prefix.size())
-        return false;
+    const char* attached = AttachedPrefix(steps.back().command->argument);
+    if (attached == nullptr) return false;
+    const std::string prefix = attached;
+    if (word.rfind(prefix, 0) != 0 || word.size() == prefix.size()) return false;
     steps.back().argument = word.substr(prefix.size());
     return true;
 }
@@ -39,20 +53,71 @@ double ParseRate(const std::string& value) {
 }
 
 bool ParseStep(const std::string& word, CliStep& step) {
-    for (const char* name : kPlainSteps) {
-        if (word == name) {
-            step = {word, {}};
+    for (const CommandEntry& entry : Commands()) {
+        if (entry.cli.step == nullptr) continue;
+        const std::string name = entry.cli.step;
+        if (ValueName(entry.argument) == nullptr) {
+            if (word != name) continue;
+            step = {name, {}, &entry};
             return true;
         }
-    }
-    for (const char* name : {"save", "classify", "report", "classify-folder"}) {
-        const std::string prefix = std::string(name) + "=";
+        const std::string prefix = name + "=";
         if (word.rfind(prefix, 0) == 0 && word.size() > prefix.size()) {
-            step = {name, word.substr(prefix.size())};
+            step = {name, word.substr(prefix.size()), &entry};
             return true;
         }
     }
     return false;
+}
+
+// "classify=IMAGE", "train [learner=NAME]".
+std::string StepForm(const CommandEntry& entry) {
+    std::string form = entry.cli.step;
+    if (const char* value = ValueName(entry.argument)) return form + "=" + value;
+    if (const char* prefix = AttachedPrefix(entry.argument))
+        form += std::string(" [") + prefix +
+                (entry.argument == ArgumentKind::kLearnerList ? "NAME,...]" : "NAME]");
+    return form;
+}
+
+// A usage line of its own: the step, then its help from the 19th column on.
+std::string StepHelp(const CommandEntry& entry) {
+    std::string name = entry.cli.step;
+    if (const char* value = ValueName(entry.argument)) name += std::string("=") + value;
+    const std::string indent(18, ' ');
+    std::string text = "  " + name + std::string(name.size() < 16 ? 16 - name.size() : 1, ' ');
+    for (const char* c = entry.cli.help; *c != '\0'; ++c)
+        text += *c == '\n' ? "\n" + indent : std::string(1, *c);
+    if (*entry.defaultArgument != '\0')
+        text += std::string(" (default: ") + entry.defaultArgument + ")";
+    return text + "\n";
+}
+
+std::string BuildUsage() {
+    std::string steps, help;
+    for (const CommandEntry& entry : Commands()) {
+        if (entry.cli.step == nullptr) continue;
+        steps += (steps.empty() ? "" : " | ") + StepForm(entry);
+        if (entry.cli.help != nullptr) help += StepHelp(entry);
+    }
+    return "usage: zorvane-cli [--pattern GLOB] [--workdir DIR] [--max-pixels N] [--jobs N] "
+           "[--learner NAME] [--max-fp RATE] "
+           "SOURCE [STEP ...]\n"
+           "  SOURCE  a folder of sample images, or a .zvn sample-set document\n"
+           "  STEP    " +
+           steps +
+           "\n"
+           "  --pattern GLOB  images of the folder to load (default *.jpg, case ignored)\n"
+           "  --workdir DIR   where the log, feature, model and error-set files go\n"
+           "                  (default: the sample folder or the document's folder)\n"
+           "  --max-pixels N  refuse images of more than N pixels (default 100000000,\n"
+           "                  at most 1000000000000)\n"
+           "  --jobs N        threads to use (default: one per core; 1 runs serially)\n"
+           "  --learner NAME  the learner that decides: trees (default), trees-sum, boost, svm,\n"
+           "                  the last two optionally with +layout and/or +text (OCR)\n"
+           "  --max-fp RATE   threshold for at most RATE of normal training images blocked\n"
+           "  --version       print the version\n" +
+           help;
 }
 
 // Reads the value of an option given as "--opt VALUE" or "--opt=VALUE".
@@ -99,27 +164,8 @@ int ParseJobs(const std::string& text) {
 }  // namespace
 
 const char* UsageText() {
-    return "usage: zorvane-cli [--pattern GLOB] [--workdir DIR] [--max-pixels N] [--jobs N] "
-           "[--learner NAME] [--max-fp RATE] "
-           "SOURCE [STEP ...]\n"
-           "  SOURCE  a folder of sample images, or a .zvn sample-set document\n"
-           "  STEP    split | save=FILE.zvn | extract | histograms | train [learner=NAME] | test | "
-           "crossval | compare [learners=NAME,...] | classify=IMAGE | classify-folder=DIR | "
-           "report=DIR\n"
-           "  --pattern GLOB  images of the folder to load (default *.jpg, case ignored)\n"
-           "  --workdir DIR   where the log, feature, model and error-set files go\n"
-           "                  (default: the sample folder or the document's folder)\n"
-           "  --max-pixels N  refuse images of more than N pixels (default 100000000,\n"
-           "                  at most 1000000000000)\n"
-           "  --jobs N        threads to use (default: one per core; 1 runs serially)\n"
-           "  --learner NAME  the learner that decides: trees (default), trees-sum, boost, svm,\n"
-           "                  the last two optionally with +layout and/or +text (OCR)\n"
-           "  --max-fp RATE   threshold for at most RATE of normal training images blocked\n"
-           "  --version       print the version\n"
-           "  report=DIR      after test or crossval: DIR/report.html and DIR/scores.csv;\n"
-           "                  after compare: DIR/compare.csv and the comparison in report.html\n"
-           "  compare         the learners on the folds of crossval (default: "
-           "trees,trees-sum,boost,svm,boost+layout,svm+layout)\n";
+    static const std::string text = BuildUsage();
+    return text.c_str();
 }
 
 std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args,
@@ -163,7 +209,7 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args,
         return std::nullopt;
     }
     for (CliStep& step : options.steps)
-        if (step.name == "compare" && step.argument.empty()) step.argument = kDefaultCompare;
+        if (step.argument.empty()) step.argument = step.command->defaultArgument;
     if (options.pattern.empty()) {
         error = "--pattern needs a non-empty value";
         return std::nullopt;

@@ -3,11 +3,14 @@
 #include <string>
 #include <vector>
 
+struct CommandEntry;
+
 // One pipeline step of the command line.
 struct CliStep {
     std::string name;      // "split", "save", "extract", ...
     std::string argument;  // FILE of save=FILE, IMAGE of classify=IMAGE, DIR of report=DIR,
                            // NAME of train learner=NAME, the list of compare learners=...
+    const CommandEntry* command = nullptr;  // the row of the command table it runs
 };
 
 struct CliOptions {

@@ -1,64 +1,253 @@
 #include "CommandTable.h"
 
-#include <cstring>
+#include "Workbench.h"
+#include "report/ReportWriter.h"
 
 namespace {
 
-constexpr const char* kLoaded = "a loaded sample set";
-constexpr const char* kTrained = "a trained classifier: run 'train' (successfully) first";
+// Adapters from the workbench's calls to one shape of run function.
+template <bool (CWorkbench::*kRun)()>
+bool Plain(CWorkbench& workbench, const CommandArgument&, std::string&) {
+    return (workbench.*kRun)();
+}
+
+template <bool (CWorkbench::*kRun)(const std::string&, std::string&)>
+bool OnValue(CWorkbench& workbench, const CommandArgument& argument, std::string& error) {
+    return (workbench.*kRun)(argument.value, error);
+}
+
+template <bool (CWorkbench::*kRun)(const std::string&, std::string*)>
+bool OnValueWithReason(CWorkbench& workbench, const CommandArgument& argument,
+                       std::string& error) {
+    return (workbench.*kRun)(argument.value, &error);
+}
+
+// A learner named with the command is chosen before the training.
+bool TrainLearner(CWorkbench& workbench, const CommandArgument& argument, std::string& error) {
+    if (!argument.value.empty() && !workbench.SetLearner(argument.value, error)) return false;
+    return workbench.TrainClassifier();
+}
+
+bool CompareLearners(CWorkbench& workbench, const CommandArgument& argument,
+                     std::string& error) {
+    return workbench.CompareClassifiers(argument.learners, error);
+}
+
+// Logs nothing, so that the evaluation's own output stays as it was. The comparison joins the
+// report when it was the last evaluation.
+bool WriteReport(CWorkbench& workbench, const CommandArgument& argument, std::string& error) {
+    if (!workbench.IsEnabled(Command::kWriteReport)) return false;
+    return WriteEvaluationReport(argument.value, workbench.GetLastEvaluation(), error,
+                                 SampleImageLoader(workbench.GetLoaderOptions()),
+                                 workbench.WasComparedLast() ? &workbench.GetLastComparison()
+                                                             : nullptr);
+}
+
+constexpr const char* kImageDialog = "Open";
 
 }  // namespace
 
-const std::vector<CommandEntry>& PipelineCommands() {
+const std::vector<CommandEntry>& Commands() {
     static const std::vector<CommandEntry> kCommands = {
-        {Command::kOpenSampleSet, "actionOpenSampleSet", nullptr, "Open Sample Set",
-         "Open the spam images in sample set", "", "", false,
-         "", "", false},
-        {Command::kLoadSampleSet, "actionLoadSampleSet", nullptr, "Load Sample Set",
-         "Load all sample images", "Loading sample images...", "", false,
-         "Loading images", "", true},
-        {Command::kCreateTrainingSet, "actionCreateTrainingSet", "split", "Create Training Set",
-         "Create the training set", "Creating the training set...", kLoaded, false,
-         "", "", false},
-        {Command::kExtractFeature, "actionExtractFeature", "histograms", "Extract Feature",
-         "Extract the feature of current image",
-         "Extracting the features of the current image...", kLoaded, false,
-         "", "", false},
-        {Command::kExtractTrainFeature, "actionExtractTrainFeature", "extract",
-         "Extract Train Feature", "Extract features of all training images",
-         "Extracting training features...", "a training set: run 'split' first", false,
-         "Extracting features", "", false},
-        {Command::kTrainClassifier, "actionTrainClassifier", "train", "Train Classifier", "",
-         "Training the classifier...", "training features: run 'extract' first", false,
-         "Training", "", false},
-        {Command::kTestSample, "actionTestSample", "classify", "Test A Sample", "", "", kTrained,
-         false, "", "", false},
-        {Command::kTestAllSamples, "actionTestAllSamples", "test", "Test All Samples", "",
-         "Testing the testing set...", kTrained, true,
-         "Testing images", "", false},
-        {Command::kCrossValidation, "actionCrossValidation", "crossval", "Cross Validation", "",
-         "Cross-validating...", kLoaded, true,
-         "Cross Validation", "folds", true},
-        {Command::kCompareClassifiers, "actionCompareClassifiers", "compare",
-         "Compare Classifiers", "Compare the learners on the folds of cross-validation",
-         "Comparing classifiers...", kLoaded, true,
-         "Comparing", "trainings", true},
-        {Command::kClassifyFolder, "actionClassifyFolder", "classify-folder", "Classify Folder...",
-         "Classify every image of a folder with the trained classifier",
-         "Classifying a folder...", kTrained, false,
-         "Classifying images", "", false},
+        {.command = Command::kFileOpen,
+         .run = OnValue<&CWorkbench::OpenDocument>,
+         .argument = ArgumentKind::kDocumentFile,
+         .stage = Stage::kNoSampleFolder},
+        {.command = Command::kOpenSampleSet,
+         .run = OnValueWithReason<&CWorkbench::OpenSampleSet>,
+         .argument = ArgumentKind::kImageFile,
+         .window = {.actionName = "actionOpenSampleSet",
+                    .menu = CommandMenu::kTrain,
+                    .bToolbar = true,
+                    .menuText = "Open Sample Set",
+                    .prompt = "Open the spam images in sample set",
+                    .bAtOnce = true,
+                    .askTitle = kImageDialog,
+                    .failure = "%2"}},
+        {.command = Command::kLoadSampleSet,
+         .run = Plain<&CWorkbench::LoadSampleSet>,
+         .stage = Stage::kSampleSource,
+         .result = CommandResult::kLoadedSet,
+         .window = {.actionName = "actionLoadSampleSet",
+                    .menu = CommandMenu::kTrain,
+                    .bToolbar = true,
+                    .menuText = "Load Sample Set",
+                    .prompt = "Load all sample images",
+                    .busyText = "Loading sample images..."},
+         .progressName = "Loading images",
+         .bStoppable = true},
+        {.command = Command::kCreateTrainingSet,
+         .run = Plain<&CWorkbench::CreateTrainingSet>,
+         .stage = Stage::kSamplesLoaded,
+         .window = {.actionName = "actionCreateTrainingSet",
+                    .menu = CommandMenu::kTrain,
+                    .bToolbar = true,
+                    .menuText = "Create Training Set",
+                    .prompt = "Create the training set",
+                    .busyText = "Creating the training set..."},
+         .cli = {.step = "split"}},
+        {.command = Command::kExtractFeature,
+         .run = Plain<&CWorkbench::ExtractFeature>,
+         .stage = Stage::kSamplesLoaded,
+         .window = {.actionName = "actionExtractFeature",
+                    .menu = CommandMenu::kTrain,
+                    .bToolbar = true,
+                    .menuText = "Extract Feature",
+                    .prompt = "Extract the feature of current image",
+                    .busyText = "Extracting the features of the current image..."},
+         .cli = {.step = "histograms"}},
+        {.command = Command::kExtractTrainFeature,
+         .run = Plain<&CWorkbench::ExtractTrainFeature>,
+         .stage = Stage::kTrainingSet,
+         .window = {.actionName = "actionExtractTrainFeature",
+                    .menu = CommandMenu::kTrain,
+                    .bToolbar = true,
+                    .menuText = "Extract Train Feature",
+                    .prompt = "Extract features of all training images",
+                    .busyText = "Extracting training features..."},
+         .cli = {.step = "extract"},
+         .progressName = "Extracting features"},
+        {.command = Command::kTrainClassifier,
+         .run = TrainLearner,
+         .argument = ArgumentKind::kOptionalLearner,
+         .stage = Stage::kTrainFeatures,
+         .window = {.actionName = "actionTrainClassifier",
+                    .menu = CommandMenu::kTrain,
+                    .bToolbar = true,
+                    .menuText = "Train Classifier",
+                    .busyText = "Training the classifier..."},
+         .cli = {.step = "train"},
+         .progressName = "Training"},
+        {.command = Command::kTestSample,
+         .run = OnValueWithReason<&CWorkbench::TestSample>,
+         .argument = ArgumentKind::kImageFile,
+         .stage = Stage::kClassifier,
+         .result = CommandResult::kImageDecision,
+         .window = {.actionName = "actionTestSample",
+                    .menu = CommandMenu::kTest,
+                    .bToolbar = true,
+                    .menuText = "Test A Sample",
+                    .busyText = "Test A Sample",
+                    .askTitle = kImageDialog,
+                    .failure = "Cannot test the image %1.\nReason: %2",
+                    .defaultReason = "it cannot be decoded as an image"},
+         .cli = {.step = "classify", .failure = "cannot load image %1: %2"}},
+        {.command = Command::kTestAllSamples,
+         .run = Plain<&CWorkbench::TestAllSamples>,
+         .stage = Stage::kClassifier,
+         .result = CommandResult::kEvaluation,
+         .window = {.actionName = "actionTestAllSamples",
+                    .menu = CommandMenu::kTest,
+                    .bToolbar = true,
+                    .menuText = "Test All Samples",
+                    .busyText = "Testing the testing set..."},
+         .cli = {.step = "test"},
+         .progressName = "Testing images"},
+        {.command = Command::kCrossValidation,
+         .run = Plain<&CWorkbench::CrossValidation>,
+         .stage = Stage::kSamplesLoaded,
+         .result = CommandResult::kEvaluation,
+         .window = {.actionName = "actionCrossValidation",
+                    .menu = CommandMenu::kTest,
+                    .bToolbar = true,
+                    .menuText = "Cross Validation",
+                    .busyText = "Cross-validating..."},
+         .cli = {.step = "crossval"},
+         .progressName = "Cross Validation",
+         .progressUnit = "folds",
+         .bStoppable = true},
+        {.command = Command::kCompareClassifiers,
+         .run = CompareLearners,
+         .argument = ArgumentKind::kLearnerList,
+         .stage = Stage::kSamplesLoaded,
+         .result = CommandResult::kComparison,
+         .defaultArgument = kDefaultCompareLearners,
+         .window = {.actionName = "actionCompareClassifiers",
+                    .menu = CommandMenu::kTest,
+                    .bSeparatorBefore = true,  // the learners' commands under a line of their own
+                    .menuText = "Compare Classifiers",
+                    .prompt = "Compare the learners on the folds of cross-validation",
+                    .busyText = "Comparing classifiers...",
+                    .failure = "Cannot compare the classifiers: %2."},
+         .cli = {.step = "compare", .help = "the learners on the folds of crossval"},
+         .progressName = "Comparing",
+         .progressUnit = "trainings",
+         .bStoppable = true},
+        {.command = Command::kClassifyFolder,
+         .run = OnValue<&CWorkbench::ClassifyFolder>,
+         .argument = ArgumentKind::kFolder,
+         .stage = Stage::kClassifier,
+         .result = CommandResult::kFolderScores,
+         .window = {.actionName = "actionClassifyFolder",
+                    .menu = CommandMenu::kTest,
+                    .menuText = "Classify Folder...",
+                    .prompt = "Classify every image of a folder with the trained classifier",
+                    .busyText = "Classifying a folder...",
+                    .askTitle = "Classify Folder",
+                    .failure = "Cannot classify the folder %1.\nReason: %2"},
+         .cli = {.step = "classify-folder", .failure = "%2"},
+         .progressName = "Classifying images"},
+        {.command = Command::kSaveDocument,
+         .run = OnValue<&CWorkbench::SaveDocument>,
+         .argument = ArgumentKind::kDocumentFile,
+         .cli = {.step = "save", .failure = "failed to save document %1: %2"}},
+        {.command = Command::kWriteReport,
+         .run = WriteReport,
+         .argument = ArgumentKind::kFolder,
+         .stage = Stage::kEvaluation,
+         .cli = {.step = "report",
+                 .failure = "failed to write the report: %2",
+                 .help = "after test or crossval: DIR/report.html and DIR/scores.csv;\n"
+                         "after compare: DIR/compare.csv and the comparison in report.html"}},
     };
     return kCommands;
 }
 
 const CommandEntry* FindCommand(Command command) {
-    for (const CommandEntry& entry : PipelineCommands())
+    for (const CommandEntry& entry : Commands())
         if (entry.command == command) return &entry;
     return nullptr;
 }
 
-const CommandEntry* FindCommandByStep(const char* step) {
-    for (const CommandEntry& entry : PipelineCommands())
-        if (entry.cliStep != nullptr && std::strcmp(entry.cliStep, step) == 0) return &entry;
+const CommandEntry* FindCommandByStep(const std::string& step) {
+    for (const CommandEntry& entry : Commands())
+        if (entry.cli.step != nullptr && step == entry.cli.step) return &entry;
     return nullptr;
+}
+
+const char* StageNeeds(Stage stage) {
+    switch (stage) {
+        case Stage::kAny:
+            return "nothing";
+        case Stage::kNoSampleFolder:
+            return "no sample folder chosen";
+        case Stage::kSampleSource:
+            return "a sample folder or document";
+        case Stage::kSamplesLoaded:
+            return "a loaded sample set";
+        case Stage::kTrainingSet:
+            return "a training set: run 'split' first";
+        case Stage::kTrainFeatures:
+            return "training features: run 'extract' first";
+        case Stage::kClassifier:
+            return "a trained classifier: run 'train' (successfully) first";
+        case Stage::kEvaluation:
+            return "an evaluation: run 'test' or 'crossval' first (or 'compare')";
+    }
+    return "";
+}
+
+std::string FillFailureText(const std::string& pattern, const std::string& argument,
+                            const std::string& reason) {
+    std::string text;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const bool placeholder =
+            pattern[i] == '%' && i + 1 < pattern.size() && (pattern[i + 1] == '1' || pattern[i + 1] == '2');
+        if (!placeholder) {
+            text += pattern[i];
+            continue;
+        }
+        text += pattern[++i] == '1' ? argument : reason;
+    }
+    return text;
 }

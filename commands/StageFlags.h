@@ -1,6 +1,6 @@
 #pragma once
 
-// The workbench commands whose availability follows the pipeline's stage flags.
+// The workbench's commands; the command table holds one row for each.
 enum class Command {
     kFileOpen,
     kOpenSampleSet,
@@ -14,6 +14,21 @@ enum class Command {
     kCrossValidation,
     kCompareClassifiers,
     kClassifyFolder,
+    kSaveDocument,
+    kWriteReport,
+};
+
+// How far the pipeline must have come before a command may run; each row of the command table
+// names the stage its command needs.
+enum class Stage {
+    kAny,
+    kNoSampleFolder,  // File Open: until a sample folder is chosen
+    kSampleSource,    // a folder chosen or a document opened
+    kSamplesLoaded,
+    kTrainingSet,
+    kTrainFeatures,
+    kClassifier,
+    kEvaluation,  // a test-set evaluation or a comparison has run
 };
 
 // Stage flags: each rises when its step has run and never falls during a run.
@@ -24,29 +39,9 @@ struct CStageFlags {
     bool m_bTrainingSetReady = false;
     bool m_bTrainFeaturesReady = false;
     bool m_bClassifierReady = false;
+    bool m_bEvaluated = false;
 
-    bool IsEnabled(Command command) const {
-        switch (command) {
-            case Command::kFileOpen:
-                return !m_bSampleFolderChosen;
-            case Command::kOpenSampleSet:
-                return true;
-            case Command::kLoadSampleSet:
-                return m_bSampleFolderChosen || m_bDocumentOpened;
-            case Command::kCreateTrainingSet:
-            case Command::kExtractFeature:
-            case Command::kCrossValidation:
-            case Command::kCompareClassifiers:
-                return m_bSamplesLoaded;
-            case Command::kExtractTrainFeature:
-                return m_bTrainingSetReady;
-            case Command::kTrainClassifier:
-                return m_bTrainFeaturesReady;
-            case Command::kTestSample:
-            case Command::kTestAllSamples:
-            case Command::kClassifyFolder:
-                return m_bClassifierReady;
-        }
-        return false;
-    }
+    bool IsReached(Stage stage) const;
+    // Whether the stage that the command table gives the command has been reached.
+    bool IsEnabled(Command command) const;
 };

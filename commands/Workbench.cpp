@@ -97,6 +97,7 @@ void CWorkbench::SetLoaderOptions(const zv::LoaderOptions& options) {
 }
 
 bool CWorkbench::IsEnabled(Command command) {
+    m_flags.m_bEvaluated = m_lastEvaluation.HasRun() || m_lastComparison.HasRun();
     return m_flags.IsEnabled(command);
 }
 
@@ -108,6 +109,9 @@ bool CWorkbench::BeginCommand(Command command) {
         phase.strName = entry->progressName;
         phase.strUnit = entry->progressUnit;
         phase.bStoppable = entry->bStoppable;
+        if (entry->result == CommandResult::kEvaluation ||
+            entry->result == CommandResult::kComparison)
+            m_bComparedLast = entry->result == CommandResult::kComparison;
     }
     SetProgressPhase(std::move(phase));
     return true;

@@ -78,7 +78,7 @@ class CWorkbench {
     void RequestStop() { m_bStopRequested = true; }
     bool IsStopRequested() const { return m_bStopRequested; }
 
-    // Refreshes the document-opened flag, then applies the stage rules.
+    // Refreshes the flag of an evaluation having run, then applies the stage rules.
     bool IsEnabled(Command command);
     const CStageFlags& GetFlags() const { return m_flags; }
 
@@ -135,6 +135,8 @@ class CWorkbench {
     // Needs a loaded set; false with the reason in `error` for an unknown learner name.
     bool CompareClassifiers(const std::vector<std::string>& learners, std::string& error);
     const CComparison& GetLastComparison() const { return m_lastComparison; }
+    // Whether Compare Classifiers came after the last Test All Samples or Cross Validation.
+    bool WasComparedLast() const { return m_bComparedLast; }
 
     // Classify Folder: every image of `folder` that matches the sample pattern, scored by the
     // trained classifier (the chosen learner at its threshold) on every core; the scores go to
@@ -283,6 +285,7 @@ class CWorkbench {
     // A learner chosen after training, not trained yet: the next test trains it first.
     bool m_bLearnerUntrained = false;
     CComparison m_lastComparison;
+    bool m_bComparedLast = false;
     FolderSummary m_lastFolder;
     std::unique_ptr<CTextFeatures> m_pText;
     std::string m_strTextWorkDir;  // the work folder m_pText caches in

@@ -34,7 +34,6 @@
 #include "Version.h"
 #include "classifier/LearnerName.h"
 #include "outputlog/OutputLog.h"
-#include "platform/ImageLoader.h"
 #include "sampleset/ZorvDoc.h"
 
 // The icons live in the library's resources, which a static library has to register itself.
@@ -521,101 +520,20 @@ QString CMainFrame::LoadSummary() const {
     return text;
 }
 
-void CMainFrame::OnOpenSampleSet() {
-    const QString file = m_prompts.getOpenFileName(
-        this, tr("Open"),
-        QStringLiteral("JPEG File (*.jpg);;JPEG File (*.jpeg);;BMP File (*.bmp);;All Files (*)"));
-    if (file.isEmpty()) return;
-    // Refused when another run works in that folder: nothing is chosen, nothing runs.
-    std::string error;
-    if (!m_workbench.OpenSampleSet(QFileInfo(file).absoluteFilePath().toStdString(), &error) &&
-        !error.empty())
-        m_prompts.critical(this, QStringLiteral("Zorvane 0.8"), QString::fromStdString(error));
-    UpdateCommandStates();
-}
-
-void CMainFrame::OnTestSample() {
-    const QString file = m_prompts.getOpenFileName(
-        this, tr("Open"),
-        QStringLiteral("JPEG File (*.jpg);;JPEG File (*.jpeg);;BMP File (*.bmp);;All Files (*)"));
-    if (file.isEmpty()) return;
-    const QString absolute = QFileInfo(file).absoluteFilePath();
-    const std::string path = absolute.toStdString();
-    auto tested = std::make_shared<bool>(true);
-    auto reason = std::make_shared<std::string>();
-    RunCommand(
-        tr("Test A Sample"),
-        [this, path, tested, reason] { *tested = m_workbench.TestSample(path, reason.get()); },
-        [this, absolute, tested, reason] {
-            if (*tested) {
-                // With the words asked for, the tested image shows with them.
-                if (IsShowingText()) {
-                    const zv::LoadResult loaded =
-                        zv::LoadImageFile(absolute.toStdString(), m_workbench.GetLoaderOptions());
-                    if (loaded.HasImage()) ShowImage(loaded.image, absolute.toStdString());
-                }
-                return;
-            }
-            const QString why = reason->empty() ? tr("it cannot be decoded as an image")
-                                                : QString::fromStdString(*reason);
-            m_prompts.critical(this, AppTitle(),
-                               tr("Cannot test the image %1.\nReason: %2").arg(absolute, why));
-        });
-}
-
-void CMainFrame::OnCompareClassifiers(const QString& busyText) {
-    const std::vector<std::string> names = CompareLearnerNames();
-    auto compared = std::make_shared<bool>(false);
-    auto error = std::make_shared<std::string>();
-    RunCommand(
-        busyText,
-        [this, names, compared, error] {
-            *compared = m_workbench.CompareClassifiers(names, *error);
-        },
-        [this, compared, error] {
-            if (*compared) {
-                ShowComparison();
-            } else if (!error->empty()) {
-                m_prompts.critical(this, AppTitle(),
-                                   tr("Cannot compare the classifiers: %1.")
-                                       .arg(QString::fromStdString(*error)));
-            }
-        });
-}
-
-void CMainFrame::OnClassifyFolder(const QString& busyText) {
-    if (IsCommandRunning()) return;
-    const QString folder = m_prompts.getExistingDirectory(this, tr("Classify Folder"));
-    if (folder.isEmpty()) return;
-    const std::string path = QFileInfo(folder).absoluteFilePath().toStdString();
-    auto classified = std::make_shared<bool>(false);
-    auto error = std::make_shared<std::string>();
-    RunCommand(
-        busyText,
-        [this, path, classified, error] {
-            *classified = m_workbench.ClassifyFolder(path, *error);
-        },
-        [this, folder, classified, error] {
-            if (!*classified) {
-                if (!error->empty())
-                    m_prompts.critical(this, AppTitle(),
-                                       tr("Cannot classify the folder %1.\nReason: %2")
-                                           .arg(folder, QString::fromStdString(*error)));
-                return;
-            }
-            const CWorkbench::FolderSummary& s = m_workbench.GetLastFolderSummary();
-            QString text = tr("%1: %2 spam, %3 normal, %4 not readable; ")
-                               .arg(Plural(s.images, "image", "images"))
-                               .arg(s.spam)
-                               .arg(s.normal)
-                               .arg(s.unreadable);
-            text += s.writeError.empty()
-                        ? tr("scores in %1").arg(QString::fromStdString(s.scoresFile))
-                        : tr("cannot write %1: %2")
-                              .arg(QString::fromStdString(s.scoresFile),
-                                   QString::fromStdString(s.writeError));
-            SetIdleMessage(text);
-        });
+// What the last Classify Folder found, and where its scores went.
+QString CMainFrame::FolderSummary() const {
+    const CWorkbench::FolderSummary& s = m_workbench.GetLastFolderSummary();
+    QString text = tr("%1: %2 spam, %3 normal, %4 not readable; ")
+                       .arg(Plural(s.images, "image", "images"))
+                       .arg(s.spam)
+                       .arg(s.normal)
+                       .arg(s.unreadable);
+    text += s.writeError.empty()
+                ? tr("scores in %1").arg(QString::fromStdString(s.scoresFile))
+                : tr("cannot write %1: %2")
+                      .arg(QString::fromStdString(s.scoresFile),
+                           QString::fromStdString(s.writeError));
+    return text;
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

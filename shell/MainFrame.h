@@ -17,6 +17,7 @@
 
 class CCommandRunner;
 class CComparisonPanel;
+struct CommandArgument;
 struct CommandEntry;
 class CGuiHistogramWindow;
 class CKeyStateIndicators;
@@ -128,6 +129,7 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     // Empty texts: the captions of panes that list nothing yet.
     void SetCaptions(const QString& left = QString(), const QString& upper = QString());
     QString LoadSummary() const;
+    QString FolderSummary() const;
     void ShowSample(int sample);
     // Shows an image in the Sample Image window, with the words read in it when Show
     // Recognised Text is on (read on the command thread when the cache lacks them).
@@ -143,14 +145,14 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     bool IsImageWindowOpen() const;
     QAction* NewAction(const char* name, const QString& text, const QString& prompt,
                        const char* icon = nullptr);
-    QAction* NewPipelineAction(const char* name, const QString& text, const QString& prompt,
-                               const char* icon, Command command);
     // The action of a command table entry, wired to what it runs.
     void CreatePipelineAction(const CommandEntry& entry);
 
-    void OnOpenSampleSet();
-    void OnTestSample();
-    void OnCompareClassifiers(const QString& busyText);
+    // Runs a command of the table: its argument asked for, its failure and result shown.
+    void OnTableCommand(const CommandEntry& entry);
+    bool AskArgument(const CommandEntry& entry, CommandArgument& argument, QString& shown);
+    void ReportFailure(const CommandEntry& entry, const QString& shown, const std::string& error);
+    void ShowCommandResult(const CommandEntry& entry, bool bDone, const CommandArgument& argument);
     // Test > Classifier: one checkable item a learner, the workbench's learner checked.
     QMenu* CreateLearnerMenu(QMenu* parent);
     void UpdateLearnerStates(bool bIdle);
@@ -158,7 +160,6 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     void OnChooseLearner(QAction* action);
     void CheckChosenLearner();
     std::vector<std::string> CompareLearnerNames() const;
-    void OnClassifyFolder(const QString& busyText);
     void OnSplit();
     void FocusNextPane(int step);
     // Runs the job on the command thread; afterwards, if given, runs on the GUI thread once it

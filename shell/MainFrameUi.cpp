@@ -39,28 +39,6 @@ QByteArray IconName(const char* actionName) {
     return icon;
 }
 
-// The workbench call of a command that takes no argument; null for the others.
-bool (CWorkbench::*WorkbenchJob(Command command))() {
-    switch (command) {
-        case Command::kLoadSampleSet:
-            return &CWorkbench::LoadSampleSet;
-        case Command::kCreateTrainingSet:
-            return &CWorkbench::CreateTrainingSet;
-        case Command::kExtractFeature:
-            return &CWorkbench::ExtractFeature;
-        case Command::kExtractTrainFeature:
-            return &CWorkbench::ExtractTrainFeature;
-        case Command::kTrainClassifier:
-            return &CWorkbench::TrainClassifier;
-        case Command::kTestAllSamples:
-            return &CWorkbench::TestAllSamples;
-        case Command::kCrossValidation:
-            return &CWorkbench::CrossValidation;
-        default:
-            return nullptr;
-    }
-}
-
 }  // namespace
 
 QAction* CMainFrame::NewAction(const char* name, const QString& text, const QString& prompt,
@@ -73,48 +51,13 @@ QAction* CMainFrame::NewAction(const char* name, const QString& text, const QStr
     return action;
 }
 
-QAction* CMainFrame::NewPipelineAction(const char* name, const QString& text, const QString& prompt,
-                                       const char* icon, Command command) {
-    QAction* action = NewAction(name, text, prompt, icon);
-    m_pipeline.push_back({action, command});
-    return action;
-}
-
 void CMainFrame::CreatePipelineAction(const CommandEntry& entry) {
-    const QByteArray icon = IconName(entry.actionName);
+    const QByteArray icon = IconName(entry.window.actionName);
     const bool hasIcon = QFile::exists(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(icon)));
-    QAction* action =
-        NewPipelineAction(entry.actionName, tr(entry.menuText), tr(entry.prompt),
-                          hasIcon ? icon.constData() : nullptr, entry.command);
-    const QString busy = tr(entry.busyText);
-    switch (entry.command) {
-        case Command::kOpenSampleSet:
-            connect(action, &QAction::triggered, this, &CMainFrame::OnOpenSampleSet);
-            return;
-        case Command::kTestSample:
-            connect(action, &QAction::triggered, this, &CMainFrame::OnTestSample);
-            return;
-        case Command::kCompareClassifiers:
-            connect(action, &QAction::triggered, this, [this, busy] { OnCompareClassifiers(busy); });
-            return;
-        case Command::kClassifyFolder:
-            connect(action, &QAction::triggered, this, [this, busy] { OnClassifyFolder(busy); });
-            return;
-        default:
-            break;
-    }
-    const auto job = WorkbenchJob(entry.command);
-    if (!job) return;
-    std::function<void()> afterwards;
-    if (entry.command == Command::kLoadSampleSet)
-        afterwards = [this] { SetIdleMessage(LoadSummary()); };
-    const bool evaluates = entry.bEvaluates;
-    connect(action, &QAction::triggered, this, [this, busy, job, evaluates, afterwards] {
-        if (IsCommandRunning()) return;
-        m_bShowResultsWhenDone = evaluates;
-        RunCommand(
-            busy, [this, job] { (m_workbench.*job)(); }, afterwards);
-    });
+    QAction* action = NewAction(entry.window.actionName, tr(entry.window.menuText),
+                                tr(entry.window.prompt), hasIcon ? icon.constData() : nullptr);
+    m_pipeline.push_back({action, entry.command});
+    connect(action, &QAction::triggered, this, [this, &entry] { OnTableCommand(entry); });
 }
 
 void CMainFrame::CreateActions() {
@@ -213,7 +156,8 @@ void CMainFrame::CreateActions() {
     m_pCancelCommand->setEnabled(false);
     connect(m_pCancelCommand, &QAction::triggered, this, &CMainFrame::OnCancelCommand);
 
-    for (const CommandEntry& entry : PipelineCommands()) CreatePipelineAction(entry);
+    for (const CommandEntry& entry : Commands())
+        if (entry.window.actionName != nullptr) CreatePipelineAction(entry);
 
     m_pAbout = NewAction("actionAbout", tr("&About Zorvane..."),
                          tr("Display program information, version number and copyright\nAbout"));
@@ -250,12 +194,15 @@ void CMainFrame::CreateMenus() {
     connect(view, &QMenu::aboutToShow, this, &CMainFrame::StartTextKindCheck);
 
     QMenu* train = menuBar()->addMenu(tr("&Train"));
-    for (int k = 0; k < 6; ++k) train->addAction(m_pipeline[k].action);
     QMenu* test = menuBar()->addMenu(tr("Te&st"));
-    for (std::size_t k = 6; k < m_pipeline.size(); ++k) {
-        // The learners' commands under a line of their own.
-        if (m_pipeline[k].command == Command::kCompareClassifiers) test->addSeparator();
-        test->addAction(m_pipeline[k].action);
+    for (const PipelineAction& entry : m_pipeline) {
+        const CommandWindow& window = FindCommand(entry.command)->window;
+        QMenu* menu = window.menu == CommandMenu::kTrain  ? train
+                      : window.menu == CommandMenu::kTest ? test
+                                                          : nullptr;
+        if (menu == nullptr) continue;
+        if (window.bSeparatorBefore) menu->addSeparator();
+        menu->addAction(entry.action);
     }
     CreateLearnerMenu(test);
     QMenu* help = menuBar()->addMenu(tr("&Help"));
@@ -270,15 +217,21 @@ void CMainFrame::CreateToolBar() {
     m_pToolBar->setObjectName("toolBar");
     m_pToolBar->setIconSize(QSize(24, 24));
     m_pToolBar->setMovable(false);
-    auto add = [this](std::initializer_list<QAction*> actions) {
+    auto add = [this](const std::vector<QAction*>& actions) {
         if (!m_pToolBar->actions().isEmpty()) m_pToolBar->addSeparator();
         for (QAction* action : actions) m_pToolBar->addAction(action);
     };
     add({m_pFileOpen, m_pFileSave});
     add({m_alwaysDisabled[1], m_alwaysDisabled[2], m_alwaysDisabled[4]});
-    add({m_pipeline[0].action, m_pipeline[1].action, m_pipeline[2].action, m_pipeline[3].action,
-         m_pipeline[4].action, m_pipeline[5].action});
-    add({m_pipeline[6].action, m_pipeline[7].action, m_pipeline[8].action});
+    // A group of buttons for each menu's commands.
+    for (const CommandMenu menu : {CommandMenu::kTrain, CommandMenu::kTest}) {
+        std::vector<QAction*> buttons;
+        for (const PipelineAction& entry : m_pipeline) {
+            const CommandWindow& window = FindCommand(entry.command)->window;
+            if (window.bToolbar && window.menu == menu) buttons.push_back(entry.action);
+        }
+        add(buttons);
+    }
     add({m_alwaysDisabled[5], m_alwaysDisabled[6], m_alwaysDisabled[7]});
 
     m_pToggleToolBar->setCheckable(true);

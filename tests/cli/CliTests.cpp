@@ -126,6 +126,11 @@ TEST(CommandLine, RejectsBadUsageWithStatusTwo) {
         {"--max-pixels 1152921504606846976 .", "--max-pixels needs a number from 1 to "},
         {"--max-pixels 1000000000001 .", "--max-pixels needs a number from 1 to "},
         {"--max-pixels 0 .", "--max-pixels needs a number from 1 to "},
+        {". classify", "unknown step classify"},
+        {". split learner=svm", "unknown step learner=svm"},
+        {". train learners=svm", "unknown step learners=svm"},
+        {". compare learners=", "unknown step learners="},
+        {". train learner=svm learner=boost", "unknown step learner=boost"},
     };
     for (const auto& [args, message] : cases) {
         const Result r = RunCli(dir.path, args);
@@ -137,6 +142,17 @@ TEST(CommandLine, RejectsBadUsageWithStatusTwo) {
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(Has(help.out, "usage: zorvane-cli"));
     EXPECT_TRUE(Has(help.out, "at most 1000000000000")) << help.out;
+    EXPECT_TRUE(Has(help.out, "\n  STEP    split | histograms | extract | train [learner=NAME] | "
+                              "classify=IMAGE | test | crossval | compare [learners=NAME,...] | "
+                              "classify-folder=DIR | save=FILE.zvn | report=DIR\n"))
+        << help.out;
+    EXPECT_TRUE(Has(help.out,
+                    "\n  compare         the learners on the folds of crossval (default: "
+                    "trees,trees-sum,boost,svm,boost+layout,svm+layout)\n"
+                    "  report=DIR      after test or crossval: DIR/report.html and DIR/scores.csv;\n"
+                    "                  after compare: DIR/compare.csv and the comparison in "
+                    "report.html\n"))
+        << help.out;
     const Result version = RunCli(dir.path, "--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "zorvane-cli 0.8.0\n");
@@ -950,6 +966,19 @@ TEST(CommandLine, ComparesLearnersOnTheFoldsOneRowEach) {
     EXPECT_EQ(unknown.status, 2);
     EXPECT_TRUE(Has(unknown.err, "unknown learner 'forest'")) << unknown.err;
     EXPECT_EQ(RunCli(dir.path, "--max-fp 2 samples").status, 2);
+}
+
+TEST(CommandLine, AReportCarriesTheComparisonOnlyWhenItCameLast) {
+    TempDir dir;
+    MakeFolder(dir.path / "samples", 20);
+    const Result r = RunCli(dir.path,
+                            "--workdir work samples compare learners=trees report=compared "
+                            "crossval report=validated");
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    EXPECT_TRUE(fs::exists(dir.path / "compared/compare.csv"));
+    EXPECT_FALSE(fs::exists(dir.path / "compared/scores.csv")) << "nothing else was evaluated";
+    EXPECT_TRUE(fs::exists(dir.path / "validated/scores.csv"));
+    EXPECT_FALSE(fs::exists(dir.path / "validated/compare.csv"));
 }
 
 TEST(CommandLine, AChosenLearnerAndThresholdAreNamedInOneLine) {

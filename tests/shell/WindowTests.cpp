@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <QMenuBar>
+#include <QToolBar>
+
 #include "commands/Workbench.h"
 
 TEST(MainFrame, EnablesEachCommandStageByStage) {
@@ -79,6 +82,53 @@ TEST(MainFrame, EnablesEachCommandStageByStage) {
     EXPECT_EQ(Text(Enabled(f.frame)), trained);
     EXPECT_EQ(Rows(f.frame->SampleListPane()), 2 * kPerClass + 4);
     EXPECT_TRUE(f.script.errors.isEmpty()) << Text(f.script.errors);
+}
+
+namespace {
+
+// Names of actions in order: a separator is "|", a submenu its title.
+std::string Items(const QList<QAction*>& actions, bool bTexts = false) {
+    QStringList items;
+    for (QAction* action : actions)
+        items.append(action->isSeparator()          ? QStringLiteral("|")
+                     : action->menu() || bTexts ? action->text()
+                                                : action->objectName());
+    return Text(items);
+}
+
+}  // namespace
+
+TEST(MainFrame, MenusAndToolbarKeepTheirCommandsInPlace) {
+    AppFixture f;
+    ASSERT_TRUE(f.Start());
+    QMap<QString, QMenu*> menus;
+    for (QAction* menu : f.frame->menuBar()->actions()) menus[menu->text()] = menu->menu();
+    EXPECT_EQ(Items(f.frame->menuBar()->actions(), true), "&File &Edit &View &Train Te&st &Help");
+    ASSERT_TRUE(menus["&Train"] && menus["Te&st"]);
+    EXPECT_EQ(Items(menus["&Train"]->actions()),
+              "actionOpenSampleSet actionLoadSampleSet actionCreateTrainingSet "
+              "actionExtractFeature actionExtractTrainFeature actionTrainClassifier");
+    EXPECT_EQ(Items(menus["&Train"]->actions(), true),
+              "Open Sample Set Load Sample Set Create Training Set Extract Feature Extract Train "
+              "Feature Train Classifier");
+    EXPECT_EQ(Items(menus["Te&st"]->actions()),
+              "actionTestSample actionTestAllSamples actionCrossValidation | "
+              "actionCompareClassifiers actionClassifyFolder C&lassifier");
+    EXPECT_EQ(Items(menus["Te&st"]->actions(), true),
+              "Test A Sample Test All Samples Cross Validation | Compare Classifiers Classify "
+              "Folder... C&lassifier");
+    EXPECT_EQ(Act(f.frame, "actionExtractFeature")->statusTip(),
+              QStringLiteral("Extract the feature of current image"));
+    EXPECT_EQ(Act(f.frame, "actionTrainClassifier")->statusTip(), QString());
+
+    auto* bar = f.frame->findChild<QToolBar*>("toolBar");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(Items(bar->actions()),
+              "actionFileOpen actionFileSave | actionEditCut actionEditCopy actionToolbarCommand | "
+              "actionOpenSampleSet actionLoadSampleSet actionCreateTrainingSet "
+              "actionExtractFeature actionExtractTrainFeature actionTrainClassifier | "
+              "actionTestSample actionTestAllSamples actionCrossValidation | "
+              "actionViewSmallIcons actionViewList actionViewDetails");
 }
 
 TEST(MainFrame, CrossValidationShowsTheFoldsInTheStatusBar) {

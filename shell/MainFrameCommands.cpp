@@ -1,0 +1,113 @@
+// The frame's commands of the command table: each asks for its argument, runs on the command
+// thread (or at once, when it only chooses) and then shows what it left.
+#include <QFileInfo>
+#include <memory>
+#include <string>
+
+#include "MainFrame.h"
+#include "Version.h"
+#include "commands/CommandTable.h"
+#include "platform/ImageLoader.h"
+
+namespace {
+
+const char* const kImageFilter =
+    "JPEG File (*.jpg);;JPEG File (*.jpeg);;BMP File (*.bmp);;All Files (*)";
+
+struct Outcome {
+    bool bDone = false;
+    std::string error;
+};
+
+}  // namespace
+
+void CMainFrame::OnTableCommand(const CommandEntry& entry) {
+    if (IsCommandRunning()) return;
+    CommandArgument argument;
+    QString shown;
+    if (!AskArgument(entry, argument, shown)) return;
+    if (entry.window.bAtOnce) {
+        std::string error;
+        if (!entry.run(m_workbench, argument, error)) ReportFailure(entry, shown, error);
+        UpdateCommandStates();
+        return;
+    }
+    m_bShowResultsWhenDone = entry.result == CommandResult::kEvaluation;
+    auto outcome = std::make_shared<Outcome>();
+    const CommandEntry* row = &entry;
+    RunCommand(
+        tr(entry.window.busyText),
+        [this, row, argument, outcome] {
+            outcome->bDone = row->run(m_workbench, argument, outcome->error);
+        },
+        [this, row, argument, shown, outcome] {
+            if (!outcome->bDone) ReportFailure(*row, shown, outcome->error);
+            ShowCommandResult(*row, outcome->bDone, argument);
+        });
+}
+
+// False when the user cancelled. `shown` names the argument in messages: an image by its full
+// path, a folder as it was chosen.
+bool CMainFrame::AskArgument(const CommandEntry& entry, CommandArgument& argument,
+                             QString& shown) {
+    QString chosen;
+    switch (entry.argument) {
+        case ArgumentKind::kImageFile:
+            chosen = m_prompts.getOpenFileName(this, tr(entry.window.askTitle),
+                                               QString::fromLatin1(kImageFilter));
+            break;
+        case ArgumentKind::kFolder:
+            chosen = m_prompts.getExistingDirectory(this, tr(entry.window.askTitle));
+            break;
+        case ArgumentKind::kLearnerList:
+            argument.learners = CompareLearnerNames();
+            return true;
+        default:
+            // Train Classifier trains the learner chosen in the Classifier menu.
+            return true;
+    }
+    if (chosen.isEmpty()) return false;
+    const QString absolute = QFileInfo(chosen).absoluteFilePath();
+    argument.value = absolute.toStdString();
+    shown = entry.argument == ArgumentKind::kFolder ? chosen : absolute;
+    return true;
+}
+
+void CMainFrame::ReportFailure(const CommandEntry& entry, const QString& shown,
+                               const std::string& error) {
+    if (entry.window.failure == nullptr) return;
+    QString reason = QString::fromStdString(error);
+    if (reason.isEmpty() && entry.window.defaultReason != nullptr)
+        reason = tr(entry.window.defaultReason);
+    if (reason.isEmpty()) return;
+    const std::string text = FillFailureText(tr(entry.window.failure).toStdString(),
+                                             shown.toStdString(), reason.toStdString());
+    m_prompts.critical(this, AppTitle(), QString::fromStdString(text));
+}
+
+// The evaluations' results open as their command ends (see OnCommandFinished).
+void CMainFrame::ShowCommandResult(const CommandEntry& entry, bool bDone,
+                                   const CommandArgument& argument) {
+    switch (entry.result) {
+        case CommandResult::kLoadedSet:
+            SetIdleMessage(LoadSummary());
+            break;
+        case CommandResult::kImageDecision:
+            // With the words asked for, the tested image shows with them.
+            if (bDone && IsShowingText()) {
+                const zv::LoadResult loaded =
+                    zv::LoadImageFile(argument.value, m_workbench.GetLoaderOptions());
+                if (loaded.HasImage()) ShowImage(loaded.image, argument.value);
+            }
+            break;
+        case CommandResult::kComparison:
+            if (bDone) ShowComparison();
+            break;
+        case CommandResult::kFolderScores:
+            if (bDone) SetIdleMessage(FolderSummary());
+            break;
+        case CommandResult::kNone:
+        case CommandResult::kEvaluation:
+            break;
+    }
+}
