@@ -1,5 +1,6 @@
 #include "CliRunner.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -51,12 +52,11 @@ class CliSession {
             std::vector<std::string> names;
             if (step.name == "train" && !step.argument.empty()) names = {step.argument};
             if (step.name == "compare") names = SplitLearnerNames(step.argument);
-            for (const std::string& name : names) {
+            for (std::size_t n = 0; n < names.size(); ++n) {
                 std::string error;
-                const auto spec = ParseLearner(name, error);
+                const auto spec = ParseLearner(names[n], error);
                 if (!spec) return Fail(2, error);
-                if (spec->HasKind("text") && !m_workbench.CheckTextKind(error))
-                    return Fail(1, error);
+                if (spec->ReadsText() && !m_workbench.CheckTextKind(error)) return Fail(1, error);
             }
         }
         if (int status = OpenSource(); status != 0) return status;

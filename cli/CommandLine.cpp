@@ -12,8 +12,6 @@ namespace {
 constexpr std::array<const char*, 7> kPlainSteps = {"split", "extract",  "histograms", "train",
                                                     "test",  "crossval", "compare"};
 
-constexpr const char* kDefaultCompare = kDefaultCompareLearners;
-
 // "learner=NAME" after train and "learners=A,B" after compare belong to that step.
 bool AttachToStep(const std::string& word, std::vector<CliStep>& steps) {
     if (steps.empty() || !steps.back().argument.empty()) return false;
@@ -96,30 +94,43 @@ int ParseJobs(const std::string& text) {
     return value;
 }
 
+// "trees (default), trees-sum, boost, svm": the base learners, the default marked.
+std::string LearnerChoices() {
+    std::string list;
+    for (const BaseLearner& base : BaseLearners())
+        list += (list.empty() ? "" : ", ") + std::string(base.name) +
+                (base.name == DefaultLearnerName() ? " (default)" : "");
+    return list;
+}
+
 }  // namespace
 
 const char* UsageText() {
-    return "usage: zorvane-cli [--pattern GLOB] [--workdir DIR] [--max-pixels N] [--jobs N] "
-           "[--learner NAME] [--max-fp RATE] "
-           "SOURCE [STEP ...]\n"
-           "  SOURCE  a folder of sample images, or a .zvn sample-set document\n"
-           "  STEP    split | save=FILE.zvn | extract | histograms | train [learner=NAME] | test | "
-           "crossval | compare [learners=NAME,...] | classify=IMAGE | classify-folder=DIR | "
-           "report=DIR\n"
-           "  --pattern GLOB  images of the folder to load (default *.jpg, case ignored)\n"
-           "  --workdir DIR   where the log, feature, model and error-set files go\n"
-           "                  (default: the sample folder or the document's folder)\n"
-           "  --max-pixels N  refuse images of more than N pixels (default 100000000,\n"
-           "                  at most 1000000000000)\n"
-           "  --jobs N        threads to use (default: one per core; 1 runs serially)\n"
-           "  --learner NAME  the learner that decides: trees (default), trees-sum, boost, svm,\n"
-           "                  the last two optionally with +layout and/or +text (OCR)\n"
-           "  --max-fp RATE   threshold for at most RATE of normal training images blocked\n"
-           "  --version       print the version\n"
-           "  report=DIR      after test or crossval: DIR/report.html and DIR/scores.csv;\n"
-           "                  after compare: DIR/compare.csv and the comparison in report.html\n"
-           "  compare         the learners on the folds of crossval (default: "
-           "trees,trees-sum,boost,svm,boost+layout,svm+layout)\n";
+    static const std::string kText =
+        "usage: zorvane-cli [--pattern GLOB] [--workdir DIR] [--max-pixels N] [--jobs N] "
+        "[--learner NAME] [--max-fp RATE] "
+        "SOURCE [STEP ...]\n"
+        "  SOURCE  a folder of sample images, or a .zvn sample-set document\n"
+        "  STEP    split | save=FILE.zvn | extract | histograms | train [learner=NAME] | test | "
+        "crossval | compare [learners=NAME,...] | classify=IMAGE | classify-folder=DIR | "
+        "report=DIR\n"
+        "  --pattern GLOB  images of the folder to load (default *.jpg, case ignored)\n"
+        "  --workdir DIR   where the log, feature, model and error-set files go\n"
+        "                  (default: the sample folder or the document's folder)\n"
+        "  --max-pixels N  refuse images of more than N pixels (default 100000000,\n"
+        "                  at most 1000000000000)\n"
+        "  --jobs N        threads to use (default: one per core; 1 runs serially)\n"
+        "  --learner NAME  the learner that decides: " +
+        LearnerChoices() +
+        ",\n"
+        "                  the last two optionally with +layout and/or +text (OCR)\n"
+        "  --max-fp RATE   threshold for at most RATE of normal training images blocked\n"
+        "  --version       print the version\n"
+        "  report=DIR      after test or crossval: DIR/report.html and DIR/scores.csv;\n"
+        "                  after compare: DIR/compare.csv and the comparison in report.html\n"
+        "  compare         the learners on the folds of crossval (default: " +
+        DefaultCompareLearners() + ")\n";
+    return kText.c_str();
 }
 
 std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args,
@@ -163,7 +174,8 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args,
         return std::nullopt;
     }
     for (CliStep& step : options.steps)
-        if (step.name == "compare" && step.argument.empty()) step.argument = kDefaultCompare;
+        if (step.name == "compare" && step.argument.empty())
+            step.argument = DefaultCompareLearners();
     if (options.pattern.empty()) {
         error = "--pattern needs a non-empty value";
         return std::nullopt;
