@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 
 // What a learner says about one feature row.
@@ -8,6 +9,12 @@ struct LearnerVerdict {
     float probability = 0.5f;  // probability of spam
     bool bSpam = false;        // the learner's own decision, at its default threshold
 };
+
+// The one rule by which every learner decides: spam when its score is above the threshold
+// chosen for it, or by its own decision while none is.
+inline bool IsSpamVerdict(const LearnerVerdict& verdict, const std::optional<double>& threshold) {
+    return threshold ? verdict.score > *threshold : verdict.bSpam;
+}
 
 // One way of telling spam from normal images from feature rows. A row holds the colour
 // vector (FEATURE_DIM values), the gradient vector (FEATURE_DIM values), then the values of

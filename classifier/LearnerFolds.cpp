@@ -11,11 +11,6 @@
 
 namespace {
 
-// Learners trained alike share one training.
-std::string TrainingKey(const LearnerSpec& spec) {
-    return spec.IsTrees() ? std::string("trees") : spec.strName;
-}
-
 // One training and the scoring of its target rows.
 struct Job {
     int family = 0;
@@ -40,6 +35,8 @@ Job MakeJob(int family, int fold, int inner, std::vector<int> train, std::vector
     return job;
 }
 
+// Learners of one training: the first is trained, the others decide from its model (the two
+// trees' rules from the same trees, or a learner named twice).
 struct Family {
     LearnerSpec spec;              // the one that is trained
     std::vector<int> members;      // indices into the learner list
@@ -90,23 +87,28 @@ void RunJob(Job& job, const Family& family, const std::vector<LearnerSpec>& lear
         rows.push_back(jobRows.Row(p));
         labels.push_back(data.labels[p]);
     }
-    std::unique_ptr<CLearner> learner = MakeLearner(family.spec, prefix, 1);
+    // Scratch trees for the learners that work on trees; the others ignore them.
+    CTreesLearner::Trees trees;
+    CTreesLearner::NameTrees(trees, prefix);
+    const LearnerContext context{&trees, 1};
+    std::unique_ptr<CLearner> learner = MakeLearner(family.spec, context);
     job.bTrained = learner->Train(static_cast<int>(rows.size()), data.dim, rows.data(),
                                   labels.data());
-    job.verdicts.assign(family.members.size(), {});
-    auto* trees = dynamic_cast<CTreesLearner*>(learner.get());
-    for (const int p : job.target) {
-        if (trees != nullptr) {
-            const auto answers = trees->Answer(jobRows.Row(p));
-            for (std::size_t m = 0; m < family.members.size(); ++m) {
-                const bool sum = learners[family.members[m]].strBase == "trees-sum";
-                job.verdicts[m].push_back(
-                    CTreesLearner::Verdict(answers, sum ? TreesRule::kSum : TreesRule::kBoth));
-            }
-        } else {
-            job.verdicts[0].push_back(learner->Score(data.dim, jobRows.Row(p)));
+    // Each member decides through its own learner on the model just trained.
+    std::vector<std::unique_ptr<CLearner>> others;
+    std::vector<const CLearner*> scorers;
+    for (const int m : family.members) {
+        if (learners[m].strName == family.spec.strName) {
+            scorers.push_back(learner.get());
+            continue;
         }
+        others.push_back(MakeLearner(learners[m], context));
+        scorers.push_back(others.back().get());
     }
+    job.verdicts.assign(family.members.size(), {});
+    for (const int p : job.target)
+        for (std::size_t m = 0; m < scorers.size(); ++m)
+            job.verdicts[m].push_back(scorers[m]->Score(data.dim, jobRows.Row(p)));
     job.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -175,8 +177,8 @@ FoldOutcome EvaluateOnFolds(const std::vector<LearnerSpec>& learners,
     std::vector<int> order(work.size());
     for (std::size_t j = 0; j < order.size(); ++j) order[j] = static_cast<int>(j);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return work[a].train.size() * (families[work[a].family].spec.IsTrees() ? 2 : 1) >
-               work[b].train.size() * (families[work[b].family].spec.IsTrees() ? 2 : 1);
+        return work[a].train.size() * families[work[a].family].spec.pBase->cost >
+               work[b].train.size() * families[work[b].family].spec.pBase->cost;
     });
     std::mutex progressMutex;
     int done = 0;

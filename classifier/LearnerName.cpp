@@ -2,15 +2,6 @@
 
 #include <algorithm>
 
-#include "classifier/BoostLearner.h"
-#include "classifier/SvmLearner.h"
-#include "classifier/TreesLearner.h"
-
-const std::vector<std::string>& BaseLearnerNames() {
-    static const std::vector<std::string> kNames = {"trees", "trees-sum", "boost", "svm"};
-    return kNames;
-}
-
 std::optional<LearnerSpec> ParseLearnerName(const std::string& text,
                                             const std::vector<std::string>& knownKinds,
                                             std::string& error) {
@@ -24,9 +15,9 @@ std::optional<LearnerSpec> ParseLearnerName(const std::string& text,
         start = plus + 1;
     }
     spec.strBase = parts.front();
-    const auto& bases = BaseLearnerNames();
-    if (std::find(bases.begin(), bases.end(), spec.strBase) == bases.end()) {
-        error = "unknown learner '" + spec.strBase + "' (trees, trees-sum, boost, svm)";
+    spec.pBase = FindBaseLearner(spec.strBase);
+    if (spec.pBase == nullptr) {
+        error = "unknown learner '" + spec.strBase + "' (" + BaseLearnerList() + ")";
         return std::nullopt;
     }
     for (std::size_t i = 1; i < parts.size(); ++i) {
@@ -42,22 +33,31 @@ std::optional<LearnerSpec> ParseLearnerName(const std::string& text,
         }
         spec.extraKinds.push_back(kind);
     }
-    if (spec.IsTrees() && !spec.extraKinds.empty()) {
+    if (!spec.pBase->bTakesKinds && !spec.extraKinds.empty()) {
         error = "the trees see only the colour and gradient features: " + text;
         return std::nullopt;
     }
     return spec;
 }
 
-std::unique_ptr<CLearner> MakeLearner(const LearnerSpec& spec, const std::string& treePrefix,
-                                      int jobs) {
-    if (spec.strBase == "trees")
-        return std::make_unique<CTreesLearner>(treePrefix, TreesRule::kBoth, jobs);
-    if (spec.strBase == "trees-sum")
-        return std::make_unique<CTreesLearner>(treePrefix, TreesRule::kSum, jobs);
-    if (spec.strBase == "boost") return std::make_unique<CBoostLearner>();
-    if (spec.strBase == "svm") return std::make_unique<CSvmLearner>();
-    return nullptr;
+LearnerSpec DefaultLearnerSpec() {
+    std::string error;
+    return ParseLearnerName(DefaultLearnerName(), {}, error).value();
+}
+
+std::string TrainingKey(const LearnerSpec& spec) {
+    std::string key = spec.pBase != nullptr ? spec.pBase->training : spec.strBase;
+    for (const std::string& kind : spec.extraKinds) key += "+" + kind;
+    return key;
+}
+
+std::unique_ptr<CLearner> MakeLearner(const LearnerSpec& spec, const LearnerContext& context) {
+    return spec.pBase != nullptr ? spec.pBase->make(context) : nullptr;
+}
+
+std::string LearnerModelFileName(const LearnerSpec& spec) {
+    if (spec.pBase == nullptr || *spec.pBase->modelExtension == '\0') return {};
+    return "Learner_" + spec.strName + spec.pBase->modelExtension;
 }
 
 std::vector<std::string> SplitLearnerNames(const std::string& list) {

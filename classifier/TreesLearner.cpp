@@ -12,24 +12,18 @@ const char* CTreesLearner::TreeName(int kind) {
     return kind == kColorFeature ? "Color" : "Gradient";
 }
 
+void CTreesLearner::NameTrees(Trees& trees, const std::string& prefix) {
+    for (int k = 0; k < kFeatureKinds; ++k) trees[k].m_szName = prefix + TreeName(k);
+}
+
 CTreesLearner::CTreesLearner(Trees& trees, TreesRule rule, int jobs)
     : m_pTrees(&trees), m_rule(rule), m_nJobs(jobs) {}
-
-CTreesLearner::CTreesLearner(const std::string& filePrefix, TreesRule rule, int jobs)
-    : m_ownTrees(std::make_unique<Trees>()),
-      m_pTrees(m_ownTrees.get()),
-      m_rule(rule),
-      m_nJobs(jobs),
-      m_strPrefix(filePrefix) {
-    for (int k = 0; k < kFeatureKinds; ++k) (*m_pTrees)[k].m_szName = m_strPrefix + TreeName(k);
-}
 
 bool CTreesLearner::Train(int count, int dim, const float* const* rows, const int* labels) {
     if (dim < kFeatureKinds * FEATURE_DIM || count < 0) return false;
     Trees& trees = *m_pTrees;
-    // A tree keeps the name it was trained under.
     for (int k = 0; k < kFeatureKinds; ++k)
-        if (!trees[k].m_bTrained) trees[k].m_szName = m_strPrefix + TreeName(k);
+        if (trees[k].m_szName.empty()) trees[k].m_szName = TreeName(k);
 
     // Each tree reads its own part of the rows, in place.
     std::array<std::vector<const float*>, kFeatureKinds> parts;
@@ -65,9 +59,9 @@ CTreesLearner::TreeAnswers CTreesLearner::Answer(const float* row) const {
     return answers;
 }
 
-LearnerVerdict CTreesLearner::Verdict(const TreeAnswers& a, TreesRule rule) {
+LearnerVerdict CTreesLearner::Verdict(const TreeAnswers& a) const {
     LearnerVerdict verdict;
-    if (rule == TreesRule::kSum) {
+    if (m_rule == TreesRule::kSum) {
         verdict.score = a.score[kColorFeature] + a.score[kGradientFeature];
         float negative = 0.0f;
         ScoreToProbabilities(static_cast<float>(verdict.score), verdict.probability, negative);
@@ -75,14 +69,15 @@ LearnerVerdict CTreesLearner::Verdict(const TreeAnswers& a, TreesRule rule) {
     } else {
         verdict.score = std::min(a.score[kColorFeature], a.score[kGradientFeature]);
         verdict.probability = std::min(a.positive[kColorFeature], a.positive[kGradientFeature]);
-        verdict.bSpam = a.positive[kColorFeature] > 0.5f && a.positive[kGradientFeature] > 0.5f;
+        verdict.bSpam =
+            TreeSaysSpam(a.positive[kColorFeature]) && TreeSaysSpam(a.positive[kGradientFeature]);
     }
     return verdict;
 }
 
 LearnerVerdict CTreesLearner::Score(int dim, const float* row) const {
     if (dim < kFeatureKinds * FEATURE_DIM) return {};
-    return Verdict(Answer(row), m_rule);
+    return Verdict(Answer(row));
 }
 
 bool CTreesLearner::Save(const std::string& path, std::string& error) const {

@@ -15,19 +15,20 @@ enum class TreesRule {
 
 // The colour and the gradient boosting tree as one learner: the colour tree sees the first
 // FEATURE_DIM values of a row, the gradient tree the next FEATURE_DIM, and neither sees any
-// further kind. The trees either live elsewhere (the sample set's, with their names and node
-// files) or belong to the learner, their node files named from a prefix of its own.
+// further kind. The trees live elsewhere, with their names and node files: the sample set's,
+// or scratch trees of a fold. Learners of both rules may share the same trees.
 class CTreesLearner : public CLearner {
   public:
     using Trees = std::array<CBoostingTree, kFeatureKinds>;
 
     // The trees' own names: "Color" and "Gradient".
     static const char* TreeName(int kind);
+    // Names scratch trees so that their node files are "<prefix>Color_BoostNode<n>.xml" and so on.
+    static void NameTrees(Trees& trees, const std::string& prefix);
 
-    // Works on `trees`, which must outlive the learner. `jobs` as CSampleSet::m_nJobs.
+    // Works on `trees`, which must outlive the learner; a tree without a name takes its own
+    // (TreeName). `jobs` as CSampleSet::m_nJobs.
     CTreesLearner(Trees& trees, TreesRule rule, int jobs = 0);
-    // Trees of its own whose node files are "<prefix>Color_BoostNode<n>.xml" and so on.
-    CTreesLearner(const std::string& filePrefix, TreesRule rule, int jobs = 1);
 
     bool Train(int count, int dim, const float* const* rows, const int* labels) override;
     LearnerVerdict Score(int dim, const float* row) const override;
@@ -42,17 +43,17 @@ class CTreesLearner : public CLearner {
         std::array<double, kFeatureKinds> score{};
     };
     TreeAnswers Answer(const float* row) const;
-    // The verdict of a rule from the trees' answers. kBoth ranks by the smaller score.
-    static LearnerVerdict Verdict(const TreeAnswers& answers, TreesRule rule);
+    // The verdict of this learner's rule from the trees' answers. kBoth ranks by the smaller
+    // score.
+    LearnerVerdict Verdict(const TreeAnswers& answers) const;
+    // One tree's own decision: spam when its positive probability exceeds 0.5.
+    static bool TreeSaysSpam(float positive) { return positive > 0.5f; }
 
     // Whether both roots trained in the last training.
     bool BothTrained() const;
-    Trees& GetTrees() const { return *m_pTrees; }
 
   private:
-    std::unique_ptr<Trees> m_ownTrees;
     Trees* m_pTrees = nullptr;
     TreesRule m_rule;
     int m_nJobs;
-    std::string m_strPrefix;
 };

@@ -1,5 +1,6 @@
 #include "CliRunner.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -50,8 +51,7 @@ class CliSession {
                 std::string error;
                 const auto spec = ParseLearner(name, error);
                 if (!spec) return Fail(2, error);
-                if (spec->HasKind("text") && !m_workbench.CheckTextKind(error))
-                    return Fail(1, error);
+                if (spec->ReadsText() && !m_workbench.CheckTextKind(error)) return Fail(1, error);
             }
         }
         if (int status = OpenSource(); status != 0) return status;

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "classifier/LearnerTable.h"
 #include "commands/CommandTable.h"
 #include "platform/LoaderOptions.h"
 
@@ -93,6 +94,15 @@ std::string StepHelp(const CommandEntry& entry) {
     return text + "\n";
 }
 
+// "trees (default), trees-sum, boost, svm": the base learners, the default marked.
+std::string LearnerChoices() {
+    std::string list;
+    for (const BaseLearner& base : BaseLearners())
+        list += (list.empty() ? "" : ", ") + std::string(base.name) +
+                (base.name == DefaultLearnerName() ? " (default)" : "");
+    return list;
+}
+
 std::string BuildUsage() {
     std::string steps, help;
     for (const CommandEntry& entry : Commands()) {
@@ -113,7 +123,9 @@ std::string BuildUsage() {
            "  --max-pixels N  refuse images of more than N pixels (default 100000000,\n"
            "                  at most 1000000000000)\n"
            "  --jobs N        threads to use (default: one per core; 1 runs serially)\n"
-           "  --learner NAME  the learner that decides: trees (default), trees-sum, boost, svm,\n"
+           "  --learner NAME  the learner that decides: " +
+           LearnerChoices() +
+           ",\n"
            "                  the last two optionally with +layout and/or +text (OCR)\n"
            "  --max-fp RATE   threshold for at most RATE of normal training images blocked\n"
            "  --version       print the version\n" +

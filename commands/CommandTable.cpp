@@ -1,6 +1,7 @@
 #include "CommandTable.h"
 
 #include "Workbench.h"
+#include "classifier/LearnerTable.h"
 #include "report/ReportWriter.h"
 
 namespace {
@@ -161,7 +162,7 @@ const std::vector<CommandEntry>& Commands() {
          .argument = ArgumentKind::kLearnerList,
          .stage = Stage::kSamplesLoaded,
          .result = CommandResult::kComparison,
-         .defaultArgument = kDefaultCompareLearners,
+         .defaultArgument = DefaultCompareLearners().c_str(),
          .window = {.actionName = "actionCompareClassifiers",
                     .menu = CommandMenu::kTest,
                     .bSeparatorBefore = true,  // the learners' commands under a line of their own

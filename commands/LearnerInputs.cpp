@@ -21,7 +21,7 @@ const std::vector<ExtraFeatureKind>& ExtraKinds() {
         {"layout", kLayoutDim,
          [](const SampleFeatures& f) -> const std::vector<double>& { return f.layout; }},
         // Read by OCR on first use; the workbench fills it before it builds rows.
-        {"text", kTextFeatureDim + 1,
+        {kTextKind, kTextFeatureDim + 1,
          [](const SampleFeatures& f) -> const std::vector<double>& { return f.text; }, true},
     };
     return kKinds;
@@ -54,11 +54,6 @@ std::vector<std::string> ExtraFeatureKindNames() {
 
 std::optional<LearnerSpec> ParseLearner(const std::string& name, std::string& error) {
     return ParseLearnerName(name, ExtraFeatureKindNames(), error);
-}
-
-std::string LearnerModelFileName(const LearnerSpec& spec) {
-    // A boosted model is saved as the node models are, in XML.
-    return "Learner_" + spec.strName + (spec.strBase == "boost" ? ".xml" : ".yml");
 }
 
 int LearnerRowDim(const LearnerSpec& spec) {

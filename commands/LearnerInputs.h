@@ -33,9 +33,6 @@ int WordScoreColumn(const LearnerSpec& spec);
 void AppendLearnerRow(const SampleFeatures& features, const LearnerSpec& spec,
                       std::vector<float>& out, const CWordScorer* words = nullptr);
 
-// The file a trained learner's model is saved to, in the work folder beside the node files.
-std::string LearnerModelFileName(const LearnerSpec& spec);
-
 // The fitted column of the word score at `column`: each training fits a CWordScorer on the
 // words and labels of its own training positions only.
 FittedColumn WordScoreFit(int column, std::shared_ptr<const RowWords> words,

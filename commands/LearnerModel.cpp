@@ -77,7 +77,7 @@ std::string WordScorerFileName(const std::string& modelFile) {
 
 bool SaveLearnerModel(const LearnerSpec& spec, const CLearner& learner, const CWordScorer* words,
                       const std::string& path, std::string& error) {
-    if (spec.HasKind("text")) {
+    if (spec.ReadsText()) {
         if (words == nullptr) {
             error = "no word scores for learner " + spec.strName;
             return false;
@@ -90,13 +90,15 @@ bool SaveLearnerModel(const LearnerSpec& spec, const CLearner& learner, const CW
 std::optional<CTrainedLearner> LoadLearnerModel(const LearnerSpec& spec, const std::string& path,
                                                 std::string& error) {
     CTrainedLearner loaded;
-    loaded.learner = MakeLearner(spec, std::string());
-    if (!loaded.learner || spec.IsTrees()) {
+    loaded.spec = spec;
+    // A learner that works on trees has none to load into here.
+    loaded.learner = MakeLearner(spec);
+    if (!loaded.learner) {
         error = "the trees keep their models in their node files";
         return std::nullopt;
     }
     if (!loaded.learner->Load(path, error)) return std::nullopt;
-    if (spec.HasKind("text")) {
+    if (spec.ReadsText()) {
         loaded.words = LoadWords(spec, WordScorerFileName(path), error);
         if (!loaded.words) return std::nullopt;
     }

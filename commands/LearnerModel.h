@@ -6,14 +6,9 @@
 #include "classifier/Learner.h"
 #include "classifier/LearnerName.h"
 
-class CWordScorer;
+#include "commands/TrainedLearner.h"
 
-// A trained learner with what its rows need beyond an image's own values: for the text kind,
-// the word scorer fitted on the same training images.
-struct CTrainedLearner {
-    std::unique_ptr<CLearner> learner;
-    std::unique_ptr<CWordScorer> words;  // only for the text kind
-};
+class CWordScorer;
 
 // The file beside a model that holds the word scorer of a learner of the text kind:
 // "Learner_svm+text.yml" -> "Learner_svm+text.words.yml".
@@ -24,7 +19,8 @@ std::string WordScorerFileName(const std::string& modelFile);
 // was trained with. False with the reason in `error`.
 bool SaveLearnerModel(const LearnerSpec& spec, const CLearner& learner, const CWordScorer* words,
                       const std::string& path, std::string& error);
-// The one reader. A learner of the text kind whose word file is missing or damaged is refused:
-// its word score would otherwise be zero for every image.
+// The one reader; the learner, its words and its spec, no threshold. A learner of the text kind
+// whose word file is missing or damaged is refused: its word score would otherwise be zero for
+// every image.
 std::optional<CTrainedLearner> LoadLearnerModel(const LearnerSpec& spec, const std::string& path,
                                                 std::string& error);

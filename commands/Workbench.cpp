@@ -21,7 +21,7 @@
 CWorkbench::CWorkbench(CZorvDoc& doc, COutputLog& log) : m_doc(doc), m_log(log) {
     m_log.SetWriteFailures(&m_writeFailures);
     m_doc.m_sampleSet.m_pWriteFailures = &m_writeFailures;
-    m_learner.strName = m_learner.strBase = kDefaultLearner;
+    m_learner = DefaultLearnerSpec();
     SetJobCount(0);
 }
 

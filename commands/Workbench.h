@@ -14,10 +14,12 @@
 #include "platform/WorkFolderLock.h"
 #include "platform/WriteFailures.h"
 #include "classifier/Learner.h"
+#include "classifier/LearnerFolds.h"
 #include "classifier/LearnerName.h"
+#include "commands/TrainedLearner.h"
 #include "report/Comparison.h"
 #include "report/EvaluationRecord.h"
-#include "classifier/TestSetEvaluation.h"
+#include "evaluation/TestSetEvaluation.h"
 
 class CZorvDoc;
 class COutputLog;
@@ -129,7 +131,7 @@ class CWorkbench {
     // unavailable, the file cannot be read or the reading was stopped.
     bool ReadImageText(const std::string& path, COcrResult& words, std::string& error);
     // The threshold in use; none while the learner's default applies.
-    std::optional<double> GetThreshold() const { return m_threshold; }
+    std::optional<double> GetThreshold() const { return m_trained.threshold; }
 
     // Compare Classifiers: each learner on the five folds of Cross Validation, one table.
     // Needs a loaded set; false with the reason in `error` for an unknown learner name.
@@ -225,16 +227,18 @@ class CWorkbench {
     void SetProgressPhase(ProgressPhase phase);
     // Whether the trees decide by their rule at its own threshold, as always.
     bool IsDefaultDecision() const;
-    // Trains the chosen learner on the training features (the trees are trained already),
-    // chooses its threshold and logs the line that names both; `modelFile` non-empty saves
-    // the model there.
+    // Trains the chosen learner on the training features (a learner of the trees' training
+    // takes the trees as trained already), chooses its threshold and logs the line that names
+    // both; `modelFile` non-empty saves the model there.
     void TrainLearner(const std::string& modelFile);
+    // The threshold for the share of normal training images: from the scores that models
+    // trained on one part of the training rows give the other part.
+    std::optional<double> ChooseLearnerThreshold(const LearnerRows& rows, double share);
     // The share or the learner may change after training (the window's settings): the
     // threshold and the learner follow them before the trained classifier decides again.
     void FollowMaxFalseBlock();
-    // The chosen learner's decision (+1 spam, -1 normal) on a sample with the trees' answers.
-    float Decide(const SampleFeatures& features, const float positive[2],
-                 const double score[2]) const;
+    // The trained learner's decision on a sample: +1 spam, -1 normal.
+    float Decide(const SampleFeatures& features) const;
     TreeDecider MakeDecider();
     // The text features of `samples` that lack them, read through the cache in the work folder
     // on the run's threads with progress; only when `spec` asks for the kind. False with
@@ -276,14 +280,9 @@ class CWorkbench {
     zv::LoaderOptions m_loaderOptions;
     LearnerSpec m_learner;
     std::optional<double> m_maxFalseBlock;
-    std::unique_ptr<CLearner> m_pLearner;
-    // For a learner of the text kind: its word scorer, fitted on the same training images.
-    std::unique_ptr<CWordScorer> m_pWordScorer;
-    std::optional<double> m_threshold;
-    // The share m_threshold was chosen for.
-    std::optional<double> m_thresholdFor;
-    // A learner chosen after training, not trained yet: the next test trains it first.
-    bool m_bLearnerUntrained = false;
+    // The learner that decides, as last trained; one chosen after training is not trained
+    // yet, and the next test trains it first.
+    CTrainedLearner m_trained;
     CComparison m_lastComparison;
     bool m_bComparedLast = false;
     FolderSummary m_lastFolder;

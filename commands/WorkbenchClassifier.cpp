@@ -5,9 +5,9 @@
 #include "LearnerInputs.h"
 #include "RateLine.h"
 #include "Workbench.h"
-#include "classifier/ClassifyImage.h"
-#include "classifier/TestSetEvaluation.h"
-#include "classifier/TrainClassifiers.h"
+#include "evaluation/ClassifyImage.h"
+#include "evaluation/TestSetEvaluation.h"
+#include "evaluation/TrainClassifiers.h"
 #include "features/LayoutFeatures.h"
 #include "outputlog/OutputLog.h"
 #include "platform/ImageLoader.h"
@@ -56,10 +56,7 @@ bool CWorkbench::RunTrainClassifier() {
     m_flags.m_bClassifierReady = true;
     Log(zv::StrPrintf("Classifier trained in %7.3lf seconds seconds",
                       zv::TickSeconds(start, zv::GetTickMs())));
-    if (!IsDefaultDecision())
-        TrainLearner(m_learner.IsTrees() && m_learner.strBase == kDefaultLearner
-                         ? std::string()
-                         : LearnerModelFileName(m_learner));
+    if (!IsDefaultDecision()) TrainLearner(LearnerModelFileName(m_learner));
     return true;
 }
 
@@ -97,16 +94,15 @@ bool CWorkbench::RunTestSample(const std::string& path, std::string* reason) {
     const cv::Mat& image = loaded.image;
     const std::uint32_t start = zv::GetTickMs();
     float positive[2] = {0.0f, 0.0f};
-    double scores[2] = {0.0, 0.0};
     SampleFeatures features;
     CSampleSet& set = m_doc.m_sampleSet;
     features.values = ComputeImageFeatures(set.m_pColorHist.get(), set.m_pEdgeHist.get(), image);
-    float decision = ClassifyFeatures(set, features.values, false, positive, scores);
+    float decision = ClassifyFeatures(set, features.values, false, positive);
     if (!IsDefaultDecision()) {
         std::error_code ec;
         const auto size = std::filesystem::file_size(path, ec);
         features.layout = ComputeLayoutFeatures(image, ec ? 0 : static_cast<std::int64_t>(size));
-        if (m_learner.HasKind("text")) {
+        if (m_learner.ReadsText()) {
             std::vector<std::vector<double>> text;
             std::vector<std::vector<std::string>> words;
             if (std::string error; !ComputeFileText({path}, text, words, error)) {
@@ -116,7 +112,7 @@ bool CWorkbench::RunTestSample(const std::string& path, std::string* reason) {
             features.text = text.front();
             features.textWords = words.front();
         }
-        decision = Decide(features, positive, scores);
+        decision = Decide(features);
     }
     LogTreeReports();
     Log(zv::StrPrintf("Extract feature and classify in %5.3lf seconds seconds",

@@ -9,7 +9,6 @@
 #include "LearnerModel.h"
 #include "Workbench.h"
 #include "classifier/LearnerFolds.h"
-#include "classifier/TreesLearner.h"
 #include "features/ImageFeatures.h"
 #include "features/LayoutFeatures.h"
 #include "features/text/WordScorer.h"
@@ -17,12 +16,12 @@
 #include "platform/DirectorySearch.h"
 #include "platform/FileReplace.h"
 #include "platform/ImageLoader.h"
-#include "platform/TextCodec.h"
-#include "report/ScoresCsv.h"
 #include "platform/ParallelJobs.h"
 #include "platform/StringFormat.h"
+#include "platform/TextCodec.h"
 #include "platform/Tick.h"
 #include "report/RocCurve.h"
+#include "report/ScoresCsv.h"
 #include "sampleset/ZorvDoc.h"
 
 namespace fs = std::filesystem;
@@ -58,35 +57,29 @@ std::string KindsKey(const LearnerSpec& spec) {
     return key;
 }
 
-TreesRule RuleOf(const LearnerSpec& spec) {
-    return spec.strBase == "trees-sum" ? TreesRule::kSum : TreesRule::kBoth;
-}
-
 }  // namespace
 
 bool CWorkbench::SetLearner(const std::string& name, std::string& error) {
     const auto spec = ParseLearner(name, error);
     if (!spec) return false;
-    if (spec->HasKind("text") && !CheckTextKind(error)) return false;
+    if (spec->ReadsText() && !CheckTextKind(error)) return false;
     m_learner = *spec;
-    m_pLearner.reset();
-    m_pWordScorer.reset();
-    m_threshold.reset();
     // Chosen after training (the window): the trained classifier has no such learner yet.
-    m_bLearnerUntrained = !m_doc.m_sampleSet.m_featureSamples.empty();
+    m_trained = {};
     return true;
 }
 
 bool CWorkbench::IsDefaultDecision() const {
-    return m_learner.strName == kDefaultLearner && !m_maxFalseBlock;
+    return m_learner.strName == DefaultLearnerName() && !m_maxFalseBlock;
 }
 
 void CWorkbench::FollowMaxFalseBlock() {
-    if (m_maxFalseBlock == m_thresholdFor && !m_bLearnerUntrained) return;
+    if (m_trained.IsFor(m_learner, m_maxFalseBlock)) return;
     if (IsDefaultDecision()) {
-        m_threshold.reset();
-        m_thresholdFor.reset();
-        m_bLearnerUntrained = false;
+        // The trees as Train Classifier trained them, by their rule.
+        m_trained = {};
+        m_trained.spec = m_learner;
+        m_trained.learner = MakeLearner(m_learner, {&m_doc.m_sampleSet.m_trees, m_nJobs});
     } else if (!m_doc.m_sampleSet.m_featureSamples.empty()) {
         TrainLearner(std::string());
     }
@@ -94,15 +87,13 @@ void CWorkbench::FollowMaxFalseBlock() {
 
 void CWorkbench::TrainLearner(const std::string& modelFile) {
     CSampleSet& set = m_doc.m_sampleSet;
-    m_threshold.reset();
-    m_thresholdFor = m_maxFalseBlock;
-    m_bLearnerUntrained = false;
+    m_trained = {};
+    m_trained.spec = m_learner;
+    m_trained.thresholdFor = m_maxFalseBlock;
     // The testing images' text is read now too, so that deciding on them needs no engine.
     std::vector<int> textSamples = set.m_featureSamples;
     textSamples.insert(textSamples.end(), set.m_testIndices.begin(), set.m_testIndices.end());
-    m_pWordScorer.reset();
     if (std::string error; !EnsureTextFeatures(m_learner, textSamples, error)) {
-        m_pLearner.reset();
         Log("Learner " + m_learner.strName + " not trained: " + error);
         Fail(error);
         return;
@@ -114,72 +105,59 @@ void CWorkbench::TrainLearner(const std::string& modelFile) {
         // The word score of every image to come is learnt from all the training images.
         std::vector<int> all(static_cast<std::size_t>(n));
         for (int p = 0; p < n; ++p) all[static_cast<std::size_t>(p)] = p;
-        m_pWordScorer = std::make_unique<CWordScorer>(
+        m_trained.words = std::make_unique<CWordScorer>(
             CWordScorer::Fit(*store.words, rows.labels, all, kWordScoreVocabulary));
-        FillWordScores(store, *m_pWordScorer);
+        FillWordScores(store, *m_trained.words);
     }
-    bool trained = true;
-    if (m_learner.IsTrees()) {
-        // The trees are the ones just trained; only the rule may differ.
-        m_pLearner = std::make_unique<CTreesLearner>(set.m_trees, RuleOf(m_learner), m_nJobs);
-    } else {
-        m_pLearner = MakeLearner(m_learner, std::string(), m_nJobs);
-        trained = m_pLearner->Train(n, rows.dim, rows.rows.data(), rows.labels.data());
-    }
-    if (trained && m_maxFalseBlock) {
-        // Scores of the training images from models that did not see them: inner folds.
-        const std::vector<FoldSplit> inner = InnerFolds(rows.labels);
-        CScratchFolder scratch;
-        const FoldOutcome outcome = EvaluateOnFolds(
-            {m_learner}, [&](const LearnerSpec&) -> const LearnerRows& { return rows; }, inner,
-            {}, scratch.Path(), zv::ResolveJobCount(m_nJobs));
-        std::vector<double> scores;
-        std::vector<int> labels;
-        for (std::size_t f = 0; f < inner.size(); ++f)
-            for (std::size_t t = 0; t < inner[f].test.size(); ++t) {
-                scores.push_back(outcome.verdicts[0][f][t].score);
-                labels.push_back(rows.labels[inner[f].test[t]]);
-            }
-        m_threshold = ChooseThreshold(scores, labels, *m_maxFalseBlock);
-    }
+    m_trained.learner = MakeLearner(m_learner, {&set.m_trees, m_nJobs});
+    // Train Classifier and each fold have trained the trees already; only a rule may differ.
+    const bool trained =
+        TrainingKey(m_learner) == TrainingKey(DefaultLearnerSpec()) ||
+        m_trained.learner->Train(n, rows.dim, rows.rows.data(), rows.labels.data());
+    if (trained && m_maxFalseBlock)
+        m_trained.threshold = ChooseLearnerThreshold(rows, *m_maxFalseBlock);
+    const std::optional<double>& threshold = m_trained.threshold;
     std::string line = "Learner " + m_learner.strName + ", threshold " +
-                       (m_threshold ? zv::StrPrintf("%.6g", *m_threshold) : std::string("default"));
+                       (threshold ? zv::StrPrintf("%.6g", *threshold) : std::string("default"));
     if (m_maxFalseBlock)
         line += zv::StrPrintf(" (at most %.4g %% of normal training images blocked)",
                               *m_maxFalseBlock * 100.0);
     if (!trained) {
         line += ": the learner could not be trained and calls every image normal";
+        m_trained.learner.reset();
+        m_trained.words.reset();
     } else if (!modelFile.empty()) {
         std::string error;
-        if (SaveLearnerModel(m_learner, *m_pLearner, m_pWordScorer.get(), modelFile, error)) {
+        if (SaveLearnerModel(m_learner, *m_trained.learner, m_trained.words.get(), modelFile,
+                             error)) {
             line += ", model " + modelFile;
         } else {
             NoteWriteFailure();
             line += "; cannot write model file " + modelFile + ": " + error;
         }
     }
-    if (!trained) {
-        m_pLearner.reset();
-        m_pWordScorer.reset();
-    }
     Log(line);
 }
 
-float CWorkbench::Decide(const SampleFeatures& features, const float positive[2],
-                         const double score[2]) const {
-    LearnerVerdict verdict;
-    if (m_learner.IsTrees()) {
-        CTreesLearner::TreeAnswers answers;
-        answers.positive = {positive[0], positive[1]};
-        answers.score = {score[0], score[1]};
-        verdict = CTreesLearner::Verdict(answers, RuleOf(m_learner));
-    } else if (m_pLearner) {
-        std::vector<float> row;
-        AppendLearnerRow(features, m_learner, row, m_pWordScorer.get());
-        verdict = m_pLearner->Score(static_cast<int>(row.size()), row.data());
-    }
-    const bool spam = m_threshold ? verdict.score > *m_threshold : verdict.bSpam;
-    return spam ? 1.0f : -1.0f;
+std::optional<double> CWorkbench::ChooseLearnerThreshold(const LearnerRows& rows, double share) {
+    // Scores of the training images from models that did not see them: inner folds.
+    const std::vector<FoldSplit> inner = InnerFolds(rows.labels);
+    CScratchFolder scratch;
+    const FoldOutcome outcome = EvaluateOnFolds(
+        {m_learner}, [&](const LearnerSpec&) -> const LearnerRows& { return rows; }, inner, {},
+        scratch.Path(), zv::ResolveJobCount(m_nJobs));
+    std::vector<double> scores;
+    std::vector<int> labels;
+    for (std::size_t f = 0; f < inner.size(); ++f)
+        for (std::size_t t = 0; t < inner[f].test.size(); ++t) {
+            scores.push_back(outcome.verdicts[0][f][t].score);
+            labels.push_back(rows.labels[inner[f].test[t]]);
+        }
+    return ChooseThreshold(scores, labels, share);
+}
+
+float CWorkbench::Decide(const SampleFeatures& features) const {
+    return m_trained.IsSpam(features) ? 1.0f : -1.0f;
 }
 
 TreeDecider CWorkbench::MakeDecider() {
@@ -188,13 +166,11 @@ TreeDecider CWorkbench::MakeDecider() {
         !EnsureTextFeatures(m_learner, m_doc.m_sampleSet.m_testIndices, error)) {
         Log("Learner " + m_learner.strName + ": " + error);
         Fail(error);
-        m_pLearner.reset();
-        m_pWordScorer.reset();
+        m_trained.learner.reset();
+        m_trained.words.reset();
     }
     return [this](const SampleScore& s) {
-        const CSampleSet& set = m_doc.m_sampleSet;
-        return Decide(set.m_sampleFeatures[static_cast<std::size_t>(s.sample)], s.positive.data(),
-                      s.score.data());
+        return Decide(m_doc.m_sampleSet.m_sampleFeatures[static_cast<std::size_t>(s.sample)]);
     };
 }
 
@@ -209,7 +185,7 @@ bool CWorkbench::RunCompareClassifiers(const std::vector<std::string>& names,
     for (const std::string& name : names) {
         const auto spec = ParseLearner(name, error);
         if (!spec) return false;
-        if (spec->HasKind("text") && !CheckTextKind(error)) return false;
+        if (spec->ReadsText() && !CheckTextKind(error)) return false;
         specs.push_back(*spec);
     }
     if (specs.empty()) {
@@ -297,10 +273,8 @@ bool CWorkbench::RunCompareClassifiers(const std::vector<std::string>& names,
                 row.spam.push_back(label > 0);
                 if (label <= 0) continue;
                 ++spam;
-                for (int r = 0; r < 2; ++r) {
-                    const auto& threshold = outcome.thresholds[l][f][r];
-                    caught[r] += threshold ? v.score > *threshold : v.bSpam;
-                }
+                for (int r = 0; r < 2; ++r)
+                    caught[r] += IsSpamVerdict(v, outcome.thresholds[l][f][r]);
             }
         }
         row.auc = CompareRowCurve(row).auc;
@@ -347,10 +321,9 @@ bool CWorkbench::RunClassifyFolder(const std::string& folder, std::string& error
         bool bSpam = false;
     };
     std::vector<Answer> answers(names.size());
-    const bool bTrees = IsDefaultDecision() || m_learner.IsTrees();
     std::vector<std::vector<double>> texts(names.size());
     std::vector<std::vector<std::string>> words(names.size());
-    if (!bTrees && m_learner.HasKind("text")) {
+    if (m_trained.spec.ReadsText()) {
         std::vector<std::string> paths;
         for (const std::string& name : names) paths.push_back((fs::path(folder) / name).string());
         if (!ComputeFileText(paths, texts, words, error)) return false;
@@ -371,18 +344,8 @@ bool CWorkbench::RunClassifyFolder(const std::string& folder, std::string& error
             ComputeLayoutFeatures(loaded.image, sizeError ? 0 : static_cast<std::int64_t>(size));
         features.text = texts[static_cast<std::size_t>(i)];
         features.textWords = words[static_cast<std::size_t>(i)];
-        std::vector<float> row;
-        AppendLearnerRow(features, m_learner, row, m_pWordScorer.get());
-        LearnerVerdict verdict;
-        if (bTrees) {
-            // The work folder's trees, as Test A Sample walks them.
-            CTreesLearner trees(set.m_trees, RuleOf(m_learner));
-            verdict = trees.Score(static_cast<int>(row.size()), row.data());
-        } else if (m_pLearner) {
-            verdict = m_pLearner->Score(static_cast<int>(row.size()), row.data());
-        }
-        answers[i] = {true, verdict.score,
-                      m_threshold ? verdict.score > *m_threshold : verdict.bSpam};
+        const LearnerVerdict verdict = m_trained.Score(features);
+        answers[i] = {true, verdict.score, IsSpamVerdict(verdict, m_trained.threshold)};
     });
     LogTreeReports();
 

@@ -121,7 +121,7 @@ bool CWorkbench::ComputeFileText(const std::vector<std::string>& paths,
 
 bool CWorkbench::EnsureTextFeatures(const LearnerSpec& spec, const std::vector<int>& samples,
                                     std::string& error) {
-    if (!spec.HasKind("text")) return true;
+    if (!spec.ReadsText()) return true;
     CSampleSet& set = m_doc.m_sampleSet;
     // The text goes beside the other features of the same decode: a sample decoded again later
     // would drop it.

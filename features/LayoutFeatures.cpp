@@ -6,6 +6,8 @@
 #include <functional>
 #include <opencv2/imgproc.hpp>
 
+#include "platform/ImageFit.h"
+
 namespace {
 
 constexpr int kColourBins = 512;  // 3 bits of each channel
@@ -52,8 +54,8 @@ std::vector<double> ComputeLayoutFeatures(const cv::Mat& bgr, std::int64_t fileS
 
     cv::Mat grey;
     cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
-    const double scale = std::min(1.0, kEdgeSide / std::max(width, height));
-    if (scale < 1.0) cv::resize(grey, grey, cv::Size(), scale, scale, cv::INTER_AREA);
+    // A side of a very thin image would round to 0 pixels: the shrink keeps it at one.
+    grey = zv::ShrinkToFit(grey, kEdgeSide);
     cv::Mat dx, dy, magnitude;
     cv::Sobel(grey, dx, CV_32F, 1, 0);
     cv::Sobel(grey, dy, CV_32F, 0, 1);

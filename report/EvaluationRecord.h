@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "classifier/TestSetEvaluation.h"
+#include "evaluation/TestSetEvaluation.h"
 
 class CSampleSet;
 

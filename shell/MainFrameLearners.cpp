@@ -12,25 +12,11 @@
 
 namespace {
 
-struct LearnerItem {
-    const char* name;
-    const char* prompt;
-};
-
-// In the order of the comparison table; the ones that read text last.
-const LearnerItem kLearnerItems[] = {
-    {"trees", "The two boosting trees and their rule (the default)"},
-    {"trees-sum", "The same two trees: spam when colour score + gradient score > 0"},
-    {"boost", "One Gentle AdaBoost on the joint colour and gradient values"},
-    {"svm", "An RBF support vector machine on the joint colour and gradient values"},
-    {"boost+layout", "Gentle AdaBoost on the joint values and the layout feature"},
-    {"svm+layout", "The support vector machine on the joint values and the layout feature"},
-    {"svm+layout+text", "The support vector machine on the joint values, layout and image text"},
-    {"boost+layout+text", "Gentle AdaBoost on the joint values, layout and image text"},
-};
-
 bool ReadsText(const QAction* action) {
-    return action->data().toString().endsWith(QStringLiteral("+text"));
+    const std::string name = action->data().toString().toStdString();
+    for (const OfferedLearner& learner : OfferedLearners())
+        if (learner.name == name) return learner.bReadsText;
+    return false;
 }
 
 }  // namespace
@@ -42,14 +28,15 @@ QMenu* CMainFrame::CreateLearnerMenu(QMenu* parent) {
     menu->setToolTipsVisible(true);
     auto* group = new QActionGroup(this);
     group->setExclusive(true);
-    for (const LearnerItem& item : kLearnerItems) {
-        const QString name = QString::fromLatin1(item.name);
-        QAction* action = NewAction(qPrintable(QStringLiteral("actionLearner_") + name), name,
-                                    tr("%1; decides from the next Train Classifier")
-                                        .arg(tr(item.prompt)));
+    // In the order of the comparison table; the ones that read text last.
+    for (const OfferedLearner& item : OfferedLearners()) {
+        const QString name = QString::fromStdString(item.name);
+        QAction* action = NewAction(
+            qPrintable(QStringLiteral("actionLearner_") + name), name,
+            tr("%1; decides from the next Train Classifier").arg(tr(item.prompt.c_str())));
         action->setData(name);
         action->setCheckable(true);
-        action->setChecked(name == QLatin1String(kDefaultLearner));
+        action->setChecked(item.name == DefaultLearnerName());
         group->addAction(action);
         menu->addAction(action);
         m_learnerActions.push_back(action);
@@ -114,7 +101,7 @@ void CMainFrame::CheckChosenLearner() {
 
 // The six learners of the comparison, and the chosen one beside them.
 std::vector<std::string> CMainFrame::CompareLearnerNames() const {
-    std::vector<std::string> names = SplitLearnerNames(kDefaultCompareLearners);
+    std::vector<std::string> names = SplitLearnerNames(DefaultCompareLearners());
     const std::string& chosen = m_workbench.GetLearner().strName;
     if (!chosen.empty() && std::find(names.begin(), names.end(), chosen) == names.end())
         names.push_back(chosen);

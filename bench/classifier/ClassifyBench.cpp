@@ -7,9 +7,9 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "bench/BenchSupport.h"
-#include "classifier/TestSetEvaluation.h"
-#include "classifier/TrainClassifiers.h"
 #include "commands/Workbench.h"
+#include "evaluation/TestSetEvaluation.h"
+#include "evaluation/TrainClassifiers.h"
 #include "features/FeatureVector.h"
 #include "features/IntegralHist.h"
 #include "outputlog/OutputLog.h"

@@ -76,7 +76,10 @@ TEST(Learners, LearnASeparableSetAndRoundTripTheirModels) {
         const int dim = kJointDim + (spec.extraKinds.empty() ? 0 : 10);
         Rows train = MakeRows(40, dim, 1);
         Rows fresh = MakeRows(20, dim, 2);
-        auto learner = MakeLearner(spec, prefix);
+        CTreesLearner::Trees trees, otherTrees;
+        CTreesLearner::NameTrees(trees, prefix);
+        CTreesLearner::NameTrees(otherTrees, prefix + "other_");
+        auto learner = MakeLearner(spec, {&trees});
         ASSERT_TRUE(learner->Train(train.Count(), dim, train.Pointers(), train.labels.data()));
         for (Rows* rows : {&train, &fresh}) {
             const float* const* p = rows->Pointers();
@@ -89,7 +92,7 @@ TEST(Learners, LearnASeparableSetAndRoundTripTheirModels) {
         const std::string file = (dir.path / ("model_" + name)).string();
         std::string error;
         ASSERT_TRUE(learner->Save(file, error)) << error;
-        auto loaded = MakeLearner(spec, prefix + "other_");
+        auto loaded = MakeLearner(spec, {&otherTrees});
         ASSERT_TRUE(loaded->Load(file, error)) << error;
         const float* const* p = fresh.Pointers();
         for (int i = 0; i < fresh.Count(); ++i) {
@@ -108,7 +111,9 @@ TEST(Learners, OneClassOnlyTrainsNothing) {
     std::mt19937 rng(3);
     for (int i = 0; i < 30; ++i) rows.Add(-1, rng);
     for (const std::string name : {"trees", "boost", "svm"}) {
-        auto learner = MakeLearner(Spec(name), (dir.path / "x_").string());
+        CTreesLearner::Trees trees;
+        CTreesLearner::NameTrees(trees, (dir.path / "x_").string());
+        auto learner = MakeLearner(Spec(name), {&trees});
         EXPECT_FALSE(learner->Train(rows.Count(), kJointDim, rows.Pointers(), rows.labels.data()))
             << name;
     }
@@ -117,19 +122,21 @@ TEST(Learners, OneClassOnlyTrainsNothing) {
 // The trees' rule and their sum decide from the same answers; the sum ranks by the unclamped
 // scores, which go on where the probabilities have saturated.
 TEST(Learners, TreesRuleAndSumFromTheSameAnswers) {
+    CTreesLearner::Trees trees;
+    const CTreesLearner both(trees, TreesRule::kBoth), sum(trees, TreesRule::kSum);
     CTreesLearner::TreeAnswers a;
     a.positive = {1.0f, 1.0f};
     a.score = {20.0, -3.0};
     // Both probabilities saturated at 1 (spam by the rule), but the sum of scores is what
     // orders it, and the smaller score is the rule's rank.
-    EXPECT_TRUE(CTreesLearner::Verdict(a, TreesRule::kBoth).bSpam);
-    EXPECT_DOUBLE_EQ(CTreesLearner::Verdict(a, TreesRule::kBoth).score, -3.0);
-    EXPECT_TRUE(CTreesLearner::Verdict(a, TreesRule::kSum).bSpam);
-    EXPECT_DOUBLE_EQ(CTreesLearner::Verdict(a, TreesRule::kSum).score, 17.0);
+    EXPECT_TRUE(both.Verdict(a).bSpam);
+    EXPECT_DOUBLE_EQ(both.Verdict(a).score, -3.0);
+    EXPECT_TRUE(sum.Verdict(a).bSpam);
+    EXPECT_DOUBLE_EQ(sum.Verdict(a).score, 17.0);
     a.positive = {0.99f, 0.5f};
     a.score = {2.0, -2.5};
-    EXPECT_FALSE(CTreesLearner::Verdict(a, TreesRule::kBoth).bSpam);  // 0.5 is not spam
-    EXPECT_FALSE(CTreesLearner::Verdict(a, TreesRule::kSum).bSpam);
+    EXPECT_FALSE(both.Verdict(a).bSpam);  // 0.5 is not spam
+    EXPECT_FALSE(sum.Verdict(a).bSpam);
 }
 
 TEST(LearnerNames, ParseBaseAndKinds) {

@@ -78,7 +78,7 @@ Trained TrainOn(const TextSet& set, const CWordScorer* scorer) {
     std::vector<const float*> rows;
     for (std::size_t i = 0; i < set.samples.size(); ++i)
         rows.push_back(&trained.values[i * dim]);
-    trained.learner = MakeLearner(set.spec, std::string());
+    trained.learner = MakeLearner(set.spec);
     EXPECT_TRUE(trained.learner->Train(static_cast<int>(rows.size()), dim, rows.data(),
                                        set.labels.data()));
     return trained;
@@ -240,4 +240,35 @@ TEST(LearnerModel, ATextModelRoundTripsWithItsWords) {
         << error;
     EXPECT_FALSE(std::filesystem::exists(WordScorerFileName(plainPath)));
     EXPECT_TRUE(LoadLearnerModel(plain.spec, plainPath, error)) << error;
+}
+
+// Every learner the window offers parses with the kinds there are, reads text exactly when a
+// kind of its name does, and has a base that makes it; the default comes first.
+TEST(LearnerTable, EveryOfferedLearnerIsOneThatCanBeMade) {
+    ASSERT_FALSE(OfferedLearners().empty());
+    EXPECT_EQ(OfferedLearners().front().name, DefaultLearnerName());
+    EXPECT_EQ(DefaultCompareLearners(), "trees,trees-sum,boost,svm,boost+layout,svm+layout");
+    CTreesLearner::Trees trees;
+    for (const OfferedLearner& offered : OfferedLearners()) {
+        SCOPED_TRACE(offered.name);
+        std::string error;
+        const auto spec = ParseLearner(offered.name, error);
+        ASSERT_TRUE(spec) << error;
+        EXPECT_EQ(spec->ReadsText(), offered.bReadsText);
+        EXPECT_FALSE(offered.prompt.empty());
+        EXPECT_TRUE(MakeLearner(*spec, {&trees}));
+    }
+    struct Case {
+        const char* name;
+        const char* modelFile;
+        bool bNeedsTrees;
+    };
+    for (const Case& c : {Case{"trees", "", true}, Case{"trees-sum", "Learner_trees-sum.yml", true},
+                          Case{"boost+layout", "Learner_boost+layout.xml", false},
+                          Case{"svm+text", "Learner_svm+text.yml", false}}) {
+        std::string error;
+        const LearnerSpec spec = *ParseLearner(c.name, error);
+        EXPECT_EQ(LearnerModelFileName(spec), c.modelFile) << c.name;
+        EXPECT_EQ(MakeLearner(spec) == nullptr, c.bNeedsTrees) << c.name;
+    }
 }

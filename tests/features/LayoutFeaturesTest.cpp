@@ -33,3 +33,17 @@ TEST(LayoutFeatures, TellAFlatPictureFromANoisyOne) {
     // No image: zeros, nothing computed.
     EXPECT_EQ(ComputeLayoutFeatures(cv::Mat(), 10), std::vector<double>(kLayoutDim, 0.0));
 }
+
+// An image hundreds of times longer than wide still gives values: the copy on which edges are
+// counted keeps a side of at least one pixel.
+TEST(LayoutFeatures, AThinImageStillGivesValues) {
+    for (const cv::Size size : {cv::Size(640, 1), cv::Size(1, 640), cv::Size(10000, 10)}) {
+        cv::Mat image(size, CV_8UC3);
+        cv::randu(image, cv::Scalar::all(0), cv::Scalar::all(256));
+        std::vector<double> values;
+        ASSERT_NO_THROW(values = ComputeLayoutFeatures(image, 1000)) << size;
+        ASSERT_EQ(values.size(), static_cast<std::size_t>(kLayoutDim));
+        EXPECT_NEAR(values[3], static_cast<double>(size.width) / size.height, 1e-9) << size;
+        for (const double v : values) EXPECT_TRUE(std::isfinite(v)) << size;
+    }
+}

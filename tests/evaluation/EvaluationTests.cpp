@@ -3,8 +3,8 @@
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
 
-#include "classifier/ClassifyImage.h"
-#include "classifier/TestSetEvaluation.h"
+#include "evaluation/ClassifyImage.h"
+#include "evaluation/TestSetEvaluation.h"
 #include "sampleset/SampleSet.h"
 #include "tests/TempDir.h"
 

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "ClassifyImage.h"
+#include "classifier/TreesLearner.h"
 #include "platform/TextCodec.h"
 #include "platform/TimeStamp.h"
 #include "platform/WriteFailures.h"
@@ -13,7 +14,7 @@ namespace {
 
 void CountKinds(const float positive[2], int label, int nKinds, TestCounts& counts) {
     for (int k = 0; k < nKinds && k < kFeatureKinds; ++k) {
-        const float decision = positive[k] > 0.5f ? 1.0f : -1.0f;
+        const float decision = CTreesLearner::TreeSaysSpam(positive[k]) ? 1.0f : -1.0f;
         if (decision * static_cast<float>(label) >= 0) continue;
         if (label < 0) ++counts.wrongBlockByKind[k];
         if (label > 0) ++counts.missSpamByKind[k];
