@@ -56,6 +56,8 @@ class CliSession {
                 std::string error;
                 const auto spec = ParseLearner(names[n], error);
                 if (!spec) return Fail(2, error);
+                if (std::find(names.begin(), names.begin() + n, names[n]) != names.begin() + n)
+                    return Fail(2, "learner " + names[n] + " named twice in compare");
                 if (spec->ReadsText() && !m_workbench.CheckTextKind(error)) return Fail(1, error);
             }
         }
