@@ -47,10 +47,13 @@ class CliSession {
         m_workbench.SetMaxFalseBlock(m_options.maxFalseBlock);
         // Learner names are checked before anything runs.
         for (const CliStep& step : m_options.steps) {
-            for (const std::string& name : Argument(step).learners) {
+            const std::vector<std::string> names = Argument(step).learners;
+            for (auto name = names.begin(); name != names.end(); ++name) {
                 std::string error;
-                const auto spec = ParseLearner(name, error);
+                const auto spec = ParseLearner(*name, error);
                 if (!spec) return Fail(2, error);
+                if (std::find(names.begin(), name, *name) != name)
+                    return Fail(2, "learner " + *name + " named twice in compare");
                 if (spec->ReadsText() && !m_workbench.CheckTextKind(error)) return Fail(1, error);
             }
         }

@@ -201,7 +201,7 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args,
             } else if (std::string rate; TakeValue(args, i, "--max-fp", rate)) {
                 options.maxFalseBlock = ParseRate(rate);
             } else if (TakeValue(args, i, "--learner", options.learner)) {
-                continue;
+                if (options.learner.empty()) throw std::string("--learner needs a non-empty value");
             } else if (word.rfind("-", 0) == 0 && word.size() > 1) {
                 throw std::string("unknown option " + word);
             } else if (options.source.empty()) {

@@ -77,14 +77,21 @@ std::string WordScorerFileName(const std::string& modelFile) {
 
 bool SaveLearnerModel(const LearnerSpec& spec, const CLearner& learner, const CWordScorer* words,
                       const std::string& path, std::string& error) {
+    std::string reason;
     if (spec.ReadsText()) {
         if (words == nullptr) {
             error = "no word scores for learner " + spec.strName;
             return false;
         }
-        if (!SaveWords(spec, *words, WordScorerFileName(path), error)) return false;
+        const std::string wordsFile = WordScorerFileName(path);
+        if (!SaveWords(spec, *words, wordsFile, reason)) {
+            error = "cannot write model file " + wordsFile + ": " + reason;
+            return false;
+        }
     }
-    return learner.Save(path, error);
+    if (learner.Save(path, reason)) return true;
+    error = "cannot write model file " + path + ": " + reason;
+    return false;
 }
 
 std::optional<CTrainedLearner> LoadLearnerModel(const LearnerSpec& spec, const std::string& path,

@@ -16,7 +16,7 @@ std::string WordScorerFileName(const std::string& modelFile);
 
 // The one writer of a learner's model files: the model to `path` and, for the text kind, the
 // word scorer beside it. The words go first, so that no model is written without the words it
-// was trained with. False with the reason in `error`.
+// was trained with. False with the reason in `error`, which names the file not written.
 bool SaveLearnerModel(const LearnerSpec& spec, const CLearner& learner, const CWordScorer* words,
                       const std::string& path, std::string& error);
 // The one reader; the learner, its words and its spec, no threshold. A learner of the text kind

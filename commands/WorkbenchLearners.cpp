@@ -90,10 +90,7 @@ void CWorkbench::TrainLearner(const std::string& modelFile) {
     m_trained = {};
     m_trained.spec = m_learner;
     m_trained.thresholdFor = m_maxFalseBlock;
-    // The testing images' text is read now too, so that deciding on them needs no engine.
-    std::vector<int> textSamples = set.m_featureSamples;
-    textSamples.insert(textSamples.end(), set.m_testIndices.begin(), set.m_testIndices.end());
-    if (std::string error; !EnsureTextFeatures(m_learner, textSamples, error)) {
+    if (std::string error; !EnsureTextFeatures(m_learner, set.m_featureSamples, error)) {
         Log("Learner " + m_learner.strName + " not trained: " + error);
         Fail(error);
         return;
@@ -133,7 +130,7 @@ void CWorkbench::TrainLearner(const std::string& modelFile) {
             line += ", model " + modelFile;
         } else {
             NoteWriteFailure();
-            line += "; cannot write model file " + modelFile + ": " + error;
+            line += "; " + error;
         }
     }
     Log(line);
@@ -186,6 +183,12 @@ bool CWorkbench::RunCompareClassifiers(const std::vector<std::string>& names,
         const auto spec = ParseLearner(name, error);
         if (!spec) return false;
         if (spec->ReadsText() && !CheckTextKind(error)) return false;
+        // One row per learner: a name given twice would be a second row of the same figures.
+        for (const LearnerSpec& earlier : specs)
+            if (earlier.strName == spec->strName) {
+                error = "learner " + name + " named twice";
+                return false;
+            }
         specs.push_back(*spec);
     }
     if (specs.empty()) {

@@ -8,6 +8,7 @@
 #include "features/text/TextFeatures.h"
 #include "platform/StringFormat.h"
 #include "platform/TextCodec.h"
+#include "platform/Tick.h"
 #include "sampleset/ZorvDoc.h"
 
 namespace {
@@ -137,7 +138,12 @@ bool CWorkbench::EnsureTextFeatures(const LearnerSpec& spec, const std::vector<i
     }
     std::vector<std::vector<double>> values;
     std::vector<std::vector<std::string>> words;
+    const std::uint32_t start = zv::GetTickMs();
     if (!ComputeFileText(paths, values, words, error)) return false;
+    // The reading can take longer than the step it serves: it gets a line and time of its own.
+    if (!paths.empty())
+        Log(zv::StrPrintf("Read the text in %d images in %7.3f seconds",
+                          static_cast<int>(paths.size()), zv::TickSeconds(start, zv::GetTickMs())));
     for (std::size_t i = 0; i < missing.size(); ++i) {
         SampleFeatures& features = set.m_sampleFeatures[static_cast<std::size_t>(missing[i])];
         // A file the engine could not read counts as one without text, as its zeros say.

@@ -243,3 +243,39 @@ TEST(Thresholds, TheTestFoldNeverMovesTheThreshold) {
         EXPECT_GT(above, 10) << learners[l].strName;
     }
 }
+
+// A learner named twice, beside the two trees' rules that share one training, gets a verdict on
+// every test row of every fold, the same as its twin's.
+TEST(LearnerFolds, EveryLearnerNamedGetsItsVerdictsTwinsTheSame) {
+    TempDir dir;
+    Rows rows = MakeRows(30, kJointDim, 8);
+    LearnerRows data;
+    data.dim = kJointDim;
+    data.labels = rows.labels;
+    const float* const* p = rows.Pointers();
+    data.rows.assign(p, p + rows.Count());
+    FoldSplit fold;
+    for (int i = 0; i < rows.Count(); ++i) (i < 40 ? fold.train : fold.test).push_back(i);
+    const std::vector<LearnerSpec> learners = {Spec("svm"), Spec("trees"), Spec("svm"),
+                                               Spec("trees-sum"), Spec("trees")};
+    const FoldOutcome outcome = EvaluateOnFolds(
+        learners, [&](const LearnerSpec&) -> const LearnerRows& { return data; }, {fold}, {0.05},
+        dir.path.string(), 2);
+    ASSERT_EQ(outcome.verdicts.size(), learners.size());
+    for (std::size_t l = 0; l < learners.size(); ++l) {
+        SCOPED_TRACE(l);
+        ASSERT_EQ(outcome.verdicts[l][0].size(), fold.test.size());
+        EXPECT_TRUE(outcome.trained[l][0]);
+        EXPECT_TRUE(outcome.thresholds[l][0][0]);
+    }
+    for (const auto& [a, b] : {std::pair{0, 2}, std::pair{1, 4}})
+        for (std::size_t t = 0; t < fold.test.size(); ++t) {
+            EXPECT_EQ(outcome.verdicts[a][0][t].score, outcome.verdicts[b][0][t].score);
+            EXPECT_EQ(outcome.verdicts[a][0][t].bSpam, outcome.verdicts[b][0][t].bSpam);
+        }
+    // The sum of the same trees ranks by another score than their rule.
+    int differ = 0;
+    for (std::size_t t = 0; t < fold.test.size(); ++t)
+        differ += outcome.verdicts[1][0][t].score != outcome.verdicts[3][0][t].score;
+    EXPECT_GT(differ, 0);
+}

@@ -131,6 +131,8 @@ TEST(CommandLine, RejectsBadUsageWithStatusTwo) {
         {". train learners=svm", "unknown step learners=svm"},
         {". compare learners=", "unknown step learners="},
         {". train learner=svm learner=boost", "unknown step learner=boost"},
+        {"--learner '' .", "--learner needs a non-empty value"},
+        {"--learner= .", "--learner needs a non-empty value"},
     };
     for (const auto& [args, message] : cases) {
         const Result r = RunCli(dir.path, args);
@@ -981,6 +983,21 @@ TEST(CommandLine, AReportCarriesTheComparisonOnlyWhenItCameLast) {
     EXPECT_FALSE(fs::exists(dir.path / "validated/compare.csv"));
 }
 
+// A learner named twice in one comparison is refused before anything runs.
+TEST(CommandLine, ALearnerNamedTwiceInACompareIsRefused) {
+    TempDir dir;
+    MakeSmallFolder(dir.path / "samples", 4);
+    for (const char* list :
+         {"svm,svm", "boost,boost", "boost+layout,boost+layout", "svm,boost,svm", "trees,trees"}) {
+        const Result r =
+            RunCli(dir.path, std::string("--workdir work samples compare learners=") + list);
+        EXPECT_EQ(r.status, 2) << list << ": " << r.err;
+        const std::string twice = std::string(list).substr(0, std::string(list).find(','));
+        EXPECT_EQ(r.err, "zorvane-cli: learner " + twice + " named twice in compare\n") << list;
+        EXPECT_FALSE(fs::exists(dir.path / "work" / "ZVNLog.txt")) << list;
+    }
+}
+
 TEST(CommandLine, AChosenLearnerAndThresholdAreNamedInOneLine) {
     TempDir dir;
     MakeFolder(dir.path / "samples", 60);
@@ -1084,6 +1101,27 @@ TEST(CommandLine, TheTextKindReadsEachImageOnceAndOnlyWhenAsked) {
     const Result trees = RunCli(dir.path, "samples compare learners=svm,trees+text");
     EXPECT_EQ(trees.status, 2);
     EXPECT_TRUE(Has(trees.err, "the trees see only the colour and gradient features")) << trees.err;
+}
+
+// Training a text learner reads the training images' text, no other, and says so in a line of
+// its own before the learner's line.
+TEST(CommandLine, TrainingATextLearnerReadsOnlyTheTrainingImages) {
+    TempDir dir;
+    MakeFolder(dir.path / "samples", 40);
+    const int training = SplitOf(dir.path / "samples").Train();
+    const Result r =
+        RunCli(dir.path, "--workdir work samples split extract train learner=svm+text");
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    const std::size_t trained = r.out.find("\nClassifier trained in ");
+    const std::size_t read =
+        r.out.find("\nRead the text in " + std::to_string(training) + " images in ");
+    const std::size_t learner = r.out.find("\nLearner svm+text, threshold default");
+    ASSERT_NE(read, std::string::npos) << r.out;
+    EXPECT_LT(trained, read) << r.out;
+    EXPECT_LT(read, learner) << r.out;
+    const auto cached = CacheFiles(dir.path / "work" / "OcrCache");
+    EXPECT_GT(cached.size(), 0u);
+    EXPECT_LE(cached.size(), static_cast<std::size_t>(training));
 }
 
 TEST(CommandLine, TheTextKindWithoutLanguageDataNamesThePackage) {

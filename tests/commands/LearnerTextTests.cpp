@@ -242,6 +242,30 @@ TEST(LearnerModel, ATextModelRoundTripsWithItsWords) {
     EXPECT_TRUE(LoadLearnerModel(plain.spec, plainPath, error)) << error;
 }
 
+// A model or word file that may not be written is named as the file that failed, and a word
+// file that failed leaves the model unwritten.
+TEST(LearnerModel, AFileThatCannotBeWrittenIsNamedItself) {
+    TempDir dir;
+    const TextSet set("svm+text", 10, 5);
+    const CWordScorer scorer = CWordScorer::Fit({{"free"}, {"dog"}}, {1, -1}, {0, 1});
+    const Trained trained = TrainOn(set, &scorer);
+    const std::string model = (dir.path / LearnerModelFileName(set.spec)).string();
+    const std::string words = WordScorerFileName(model);
+    for (const std::string& readOnly : {words, model}) {
+        SCOPED_TRACE(readOnly);
+        std::filesystem::remove(words);
+        std::filesystem::remove(model);
+        std::ofstream(readOnly) << "kept";
+        std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read |
+                                                   std::filesystem::perms::group_read |
+                                                   std::filesystem::perms::others_read);
+        std::string error;
+        EXPECT_FALSE(SaveLearnerModel(set.spec, *trained.learner, &scorer, model, error));
+        EXPECT_EQ(error, "cannot write model file " + readOnly + ": Permission denied");
+        if (readOnly == words) EXPECT_FALSE(std::filesystem::exists(model));
+    }
+}
+
 // Every learner the window offers parses with the kinds there are, reads text exactly when a
 // kind of its name does, and has a base that makes it; the default comes first.
 TEST(LearnerTable, EveryOfferedLearnerIsOneThatCanBeMade) {

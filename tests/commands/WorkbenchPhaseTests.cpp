@@ -108,8 +108,9 @@ TEST(WorkbenchPhases, ReadingImageTextIsAPhaseOfItsOwn) {
         if (inText && done == 2) stopped.workbench.RequestStop();
     });
     stopped.workbench.TrainClassifier();
+    // Training reads the text of its four training images only.
     EXPECT_TRUE(stopped.Logged("Learner svm+text not trained: stopped while reading the text in "
-                               "the images, after 2 of 8"))
+                               "the images, after 2 of 4"))
         << testing::PrintToString(std::vector<std::string>(stopped.log.GetLines().begin(),
                                                            stopped.log.GetLines().end()));
 }
