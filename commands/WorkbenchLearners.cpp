@@ -1,5 +1,3 @@
-#include <stdlib.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -29,28 +27,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kFolds = 5;
 // The operating points of the comparison: at most 1 % and 2 % of normal images blocked.
 const std::vector<double> kCompareRates = {0.01, 0.02};
-
-// A folder of its own for node files of trees trained on the side; removed with its files.
-class CScratchFolder {
-  public:
-    CScratchFolder() {
-        std::string pattern = (fs::temp_directory_path() / "zorvane-learners-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) m_path = pattern;
-    }
-    ~CScratchFolder() {
-        std::error_code ignored;
-        if (!m_path.empty()) fs::remove_all(m_path, ignored);
-    }
-    CScratchFolder(const CScratchFolder&) = delete;
-    CScratchFolder& operator=(const CScratchFolder&) = delete;
-    const std::string& Path() const { return m_path; }
-
-  private:
-    std::string m_path;
-};
 
 std::string KindsKey(const LearnerSpec& spec) {
     std::string key;
@@ -69,6 +47,7 @@ bool CWorkbench::SetLearner(const std::string& name, std::string& error) {
     if (!spec) return false;
     if (spec->HasKind("text") && !CheckTextKind(error)) return false;
     m_learner = *spec;
+    m_settings.strLearner = spec->strName;
     m_pLearner.reset();
     m_pWordScorer.reset();
     m_threshold.reset();
@@ -78,11 +57,11 @@ bool CWorkbench::SetLearner(const std::string& name, std::string& error) {
 }
 
 bool CWorkbench::IsDefaultDecision() const {
-    return m_learner.strName == kDefaultLearner && !m_maxFalseBlock;
+    return m_learner.strName == kDefaultLearner && !m_settings.maxFalseBlock;
 }
 
 void CWorkbench::FollowMaxFalseBlock() {
-    if (m_maxFalseBlock == m_thresholdFor && !m_bLearnerUntrained) return;
+    if (m_settings.maxFalseBlock == m_thresholdFor && !m_bLearnerUntrained) return;
     if (IsDefaultDecision()) {
         m_threshold.reset();
         m_thresholdFor.reset();
@@ -95,7 +74,7 @@ void CWorkbench::FollowMaxFalseBlock() {
 void CWorkbench::TrainLearner(const std::string& modelFile) {
     CSampleSet& set = m_doc.m_sampleSet;
     m_threshold.reset();
-    m_thresholdFor = m_maxFalseBlock;
+    m_thresholdFor = m_settings.maxFalseBlock;
     m_bLearnerUntrained = false;
     // The testing images' text is read now too, so that deciding on them needs no engine.
     std::vector<int> textSamples = set.m_featureSamples;
@@ -121,18 +100,26 @@ void CWorkbench::TrainLearner(const std::string& modelFile) {
     bool trained = true;
     if (m_learner.IsTrees()) {
         // The trees are the ones just trained; only the rule may differ.
-        m_pLearner = std::make_unique<CTreesLearner>(set.m_trees, RuleOf(m_learner), m_nJobs);
+        m_pLearner = std::make_unique<CTreesLearner>(set.m_trees, RuleOf(m_learner), m_settings.nJobs);
     } else {
-        m_pLearner = MakeLearner(m_learner, std::string(), m_nJobs);
+        m_pLearner = MakeLearner(m_learner, std::string(), m_settings.nJobs);
         trained = m_pLearner->Train(n, rows.dim, rows.rows.data(), rows.labels.data());
     }
-    if (trained && m_maxFalseBlock) {
+    if (trained && m_settings.maxFalseBlock) {
         // Scores of the training images from models that did not see them: inner folds.
         const std::vector<FoldSplit> inner = InnerFolds(rows.labels);
-        CScratchFolder scratch;
+        std::string error;
+        const auto scratch = m_workFolder.MakeScratch(error);
+        if (!scratch) {
+            m_pLearner.reset();
+            m_pWordScorer.reset();
+            Log("Learner " + m_learner.strName + " not trained: " + error);
+            Fail(error);
+            return;
+        }
         const FoldOutcome outcome = EvaluateOnFolds(
             {m_learner}, [&](const LearnerSpec&) -> const LearnerRows& { return rows; }, inner,
-            {}, scratch.Path(), zv::ResolveJobCount(m_nJobs));
+            {}, scratch->Path(), zv::ResolveJobCount(m_settings.nJobs));
         std::vector<double> scores;
         std::vector<int> labels;
         for (std::size_t f = 0; f < inner.size(); ++f)
@@ -140,18 +127,19 @@ void CWorkbench::TrainLearner(const std::string& modelFile) {
                 scores.push_back(outcome.verdicts[0][f][t].score);
                 labels.push_back(rows.labels[inner[f].test[t]]);
             }
-        m_threshold = ChooseThreshold(scores, labels, *m_maxFalseBlock);
+        m_threshold = ChooseThreshold(scores, labels, *m_settings.maxFalseBlock);
     }
     std::string line = "Learner " + m_learner.strName + ", threshold " +
                        (m_threshold ? zv::StrPrintf("%.6g", *m_threshold) : std::string("default"));
-    if (m_maxFalseBlock)
+    if (m_settings.maxFalseBlock)
         line += zv::StrPrintf(" (at most %.4g %% of normal training images blocked)",
-                              *m_maxFalseBlock * 100.0);
+                              *m_settings.maxFalseBlock * 100.0);
     if (!trained) {
         line += ": the learner could not be trained and calls every image normal";
     } else if (!modelFile.empty()) {
         std::string error;
-        if (SaveLearnerModel(m_learner, *m_pLearner, m_pWordScorer.get(), modelFile, error)) {
+        if (SaveLearnerModel(m_learner, *m_pLearner, m_pWordScorer.get(),
+                             m_workFolder.File(modelFile), error)) {
             line += ", model " + modelFile;
         } else {
             NoteWriteFailure();
@@ -218,15 +206,16 @@ bool CWorkbench::RunCompareClassifiers(const std::vector<std::string>& names,
     }
     CSampleSet& set = m_doc.m_sampleSet;
     Log("");
-    Log(zv::StrPrintf("Compare classifiers on the %d folds of cross-validation", kFolds));
+    const int nFolds = m_settings.nFolds;
+    Log(zv::StrPrintf("Compare classifiers on the %d folds of cross-validation", nFolds));
     const std::uint32_t start = zv::GetTickMs();
 
     // The folds of Cross Validation; the set's own split is left as it was.
     const auto train = set.m_trainIndices, test = set.m_testIndices, errors = set.m_errorIndices;
     std::vector<std::pair<std::vector<int>, std::vector<int>>> sampleFolds;
-    for (int f = 0; f < kFolds; ++f) {
+    for (int f = 0; f < nFolds; ++f) {
         SplitCounts counts;
-        set.SplitSampleSet(20 * f, 20 * f + 20, counts);
+        set.SplitSampleSet(100 * f / nFolds, 100 * (f + 1) / nFolds, counts);
         sampleFolds.push_back({set.m_trainIndices, set.m_testIndices});
     }
     set.m_trainIndices = train;
@@ -263,11 +252,16 @@ bool CWorkbench::RunCompareClassifiers(const std::vector<std::string>& names,
         if (!stores.count(KindsKey(spec)))
             stores[KindsKey(spec)] = BuildLearnerRows(set, samples, spec);
 
-    CScratchFolder scratch;
+    const auto scratch = m_workFolder.MakeScratch(error);
+    if (!scratch) {
+        Log("Comparison stopped: " + error);
+        Fail(error);
+        return false;
+    }
     const FoldOutcome outcome = EvaluateOnFolds(
         specs,
         [&](const LearnerSpec& spec) -> const LearnerRows& { return stores[KindsKey(spec)].rows; },
-        folds, kCompareRates, scratch.Path(), zv::ResolveJobCount(m_nJobs),
+        folds, kCompareRates, scratch->Path(), zv::ResolveJobCount(m_settings.nJobs),
         {[this](int done, int total) { ReportProgress(done, total); }, &m_bStopRequested});
     if (outcome.bStopped) {
         // Learners with folds left untrained would be ranked on part of the set: no table.
@@ -340,6 +334,9 @@ bool CWorkbench::RunClassifyFolder(const std::string& folder, std::string& error
                                    return !fs::is_regular_file(fs::path(folder) / name, ec);
                                }),
                 names.end());
+    // The run's own files in its work folder (the lock, the log, scores) are no images.
+    if (m_workFolder.IsFolder(folder))
+        std::erase_if(names, [](const std::string& name) { return zv::CWorkFolder::IsRunFile(name); });
     const std::uint32_t start = zv::GetTickMs();
     struct Answer {
         bool bLoaded = false;
@@ -355,11 +352,11 @@ bool CWorkbench::RunClassifyFolder(const std::string& folder, std::string& error
         for (const std::string& name : names) paths.push_back((fs::path(folder) / name).string());
         if (!ComputeFileText(paths, texts, words, error)) return false;
     }
-    const int workers = zv::WorkerCount(static_cast<int>(names.size()), m_nJobs);
+    const int workers = zv::WorkerCount(static_cast<int>(names.size()), m_settings.nJobs);
     std::vector<std::unique_ptr<CFeatureEngine>> engines(static_cast<std::size_t>(workers));
     zv::ParallelFor(static_cast<int>(names.size()), workers, [&](int i, int worker) {
         const std::string path = (fs::path(folder) / names[i]).string();
-        const zv::LoadResult loaded = zv::LoadImageFile(path, m_loaderOptions);
+        const zv::LoadResult loaded = zv::LoadImageFile(path, m_settings.loader);
         if (!loaded.HasImage()) return;
         auto& engine = engines[static_cast<std::size_t>(worker)];
         if (!engine) engine = std::make_unique<CFeatureEngine>();
@@ -396,7 +393,7 @@ bool CWorkbench::RunClassifyFolder(const std::string& folder, std::string& error
     }
     static const std::string kFile = "FolderScores.csv";
     std::string writeError;
-    const bool written = zv::ReplaceFileContents(kFile, csv, writeError);
+    const bool written = zv::ReplaceFileContents(m_workFolder.File(kFile), csv, writeError);
     if (!written) NoteWriteFailure();
     m_lastFolder = {folder, static_cast<int>(names.size()), spam, normal, unreadable, kFile,
                     written ? std::string() : writeError};
