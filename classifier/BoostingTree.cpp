@@ -7,6 +7,7 @@
 #include "classifier/NodeModel.h"
 #include "classifier/ScoreToProbabilities.h"
 #include "platform/StringFormat.h"
+#include "platform/WorkFolder.h"
 
 namespace {
 
@@ -33,6 +34,10 @@ std::string CBoostingTree::NodeFileName(int node) const {
     return zv::StrPrintf("%s_BoostNode%d.xml", m_szName.c_str(), node);
 }
 
+std::string CBoostingTree::NodePath(int node) const {
+    return zv::WorkFile(m_pWorkFolder, NodeFileName(node));
+}
+
 float CBoostingTree::Predict(int node, int dim, const float* features, float& positive,
                              float& negative, bool bNodeOnly) {
     double score = 0.0;
@@ -57,7 +62,7 @@ CBoostingTree::NodeAnswer CBoostingTree::EvaluateNode(int node, int dim, const f
     NodeAnswer answer;
     const std::string fileName = NodeFileName(node);
     std::string problem;
-    const cv::Ptr<cv::ml::Boost> model = m_modelCache.Lookup(fileName, &problem);
+    const cv::Ptr<cv::ml::Boost> model = m_modelCache.Lookup(NodePath(node), &problem);
     float predictedClass = 0.0f;
     float score = 0.0f;
     const bool evaluated = model && EvaluateNodeModel(*model, dim, features, predictedClass, score);

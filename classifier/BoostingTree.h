@@ -9,12 +9,13 @@
 
 namespace zv {
 class CJobSlots;
+class CWorkFolder;
 }
 
 // A small binary tree of boosted two-class models over feature vectors. Nodes are numbered in
 // heap order: the root is 1, node n has the children 2n and 2n+1, and nodes 8 to 15 are leaves.
-// Every trained node's model lives in its own file "<name>_BoostNode<n>.xml" in the current
-// directory; a node exists exactly when its file can be opened. Parsed models are kept only as a
+// Every trained node's model lives in its own file "<name>_BoostNode<n>.xml" in the work
+// folder; a node exists exactly when its file can be opened. Parsed models are kept only as a
 // cache of those files, so a file written, replaced or removed by anyone takes effect at the
 // next evaluation.
 class CBoostingTree {
@@ -72,6 +73,8 @@ class CBoostingTree {
 
     // The node's model file name, without folder.
     std::string NodeFileName(int node) const;
+    // The node's model file in the work folder.
+    std::string NodePath(int node) const;
 
     CNodeModelCache& GetModelCache() { return m_modelCache; }
 
@@ -81,6 +84,8 @@ class CBoostingTree {
 
     bool m_bTrained = false;
     std::string m_szName;  // file name prefix, set by the caller
+    // Where the node files are; none: where the prefix says.
+    const zv::CWorkFolder* m_pWorkFolder = nullptr;
     float m_classFractions[kNodeCount][2];
 
   private:

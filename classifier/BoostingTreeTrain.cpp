@@ -55,7 +55,7 @@ bool CBoostingTree::RemoveNodeFilesExcept(const std::bitset<kNodeCount>& keep) {
     for (int node = 1; node < kNodeCount; ++node) {
         if (keep.test(static_cast<std::size_t>(node))) continue;
         const std::string fileName = NodeFileName(node);
-        if (::unlink(fileName.c_str()) == 0 || errno == ENOENT) continue;
+        if (::unlink(NodePath(node).c_str()) == 0 || errno == ENOENT) continue;
         ok = false;
         const std::string reason = std::strerror(errno);
         m_reports.AddOnce(fileName, "Cannot remove model file " + fileName +
@@ -75,14 +75,14 @@ bool CBoostingTree::TrainNode(int node, int count, int dim, const int* labels,
     if (m_writes.Failed()) return false;  // the other subtree failed meanwhile; no more files
     const std::string fileName = NodeFileName(node);
     std::string error;
-    if (!SaveNodeModel(*model, fileName, error)) {
+    if (!SaveNodeModel(*model, NodePath(node), error)) {
         m_writes.SetFailed();
         m_reports.AddOnce(fileName, "Cannot write model file " + fileName + ": " + error + ".");
         return false;
     }
     m_writes.AddWritten(node);
     // The trained object answers exactly as its file does, so it serves as the parsed file.
-    m_modelCache.Remember(fileName, model);
+    m_modelCache.Remember(NodePath(node), model);
     if (node < kFirstLeaf) TrainChildren(node, count, dim, labels, rows);
     return true;
 }

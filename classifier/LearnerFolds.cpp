@@ -4,6 +4,7 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <opencv2/core.hpp>
 
 #include "classifier/TreesLearner.h"
@@ -145,6 +146,8 @@ FoldOutcome EvaluateOnFolds(const std::vector<LearnerSpec>& learners,
                             const std::vector<FoldSplit>& folds, const std::vector<double>& rates,
                             const std::string& scratch, int jobs,
                             const FoldRunControl& control) {
+    // Node files with no folder before their names would land wherever the process stands.
+    if (scratch.empty()) throw std::invalid_argument("no scratch folder for the folds' files");
     std::vector<Family> families;
     for (std::size_t l = 0; l < learners.size(); ++l) {
         const std::string key = TrainingKey(learners[l]);

@@ -70,7 +70,8 @@ struct FoldRunControl {
 };
 
 // `rowsOf(learner)` gives the rows for that learner's kinds. `scratch` is a folder for the
-// node files of trees trained here; the caller removes it.
+// node files of trees trained here; the caller removes it. An empty one throws
+// std::invalid_argument.
 FoldOutcome EvaluateOnFolds(const std::vector<LearnerSpec>& learners,
                             const std::function<const LearnerRows&(const LearnerSpec&)>& rowsOf,
                             const std::vector<FoldSplit>& folds, const std::vector<double>& rates,

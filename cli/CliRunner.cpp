@@ -13,6 +13,7 @@
 #include "commands/LearnerInputs.h"
 #include "commands/Workbench.h"
 #include "outputlog/OutputLog.h"
+#include "platform/WorkFolder.h"
 #include "sampleset/ZorvDoc.h"
 
 namespace fs = std::filesystem;
@@ -25,10 +26,6 @@ constexpr int kConsoleCapacity = 1000;
 int Fail(int status, const std::string& message) {
     std::fprintf(stderr, "zorvane-cli: %s\n", message.c_str());
     return status;
-}
-
-std::string Absolute(const std::string& path) {
-    return fs::absolute(path).lexically_normal().string();
 }
 
 class CliSession {
@@ -112,15 +109,16 @@ class CliSession {
         std::error_code ec;
         // The first failure is the reason: a folder that could not be made is then missing too.
         fs::create_directories(dir, ec);
-        if (!ec) fs::current_path(dir, ec);
+        if (!ec && !fs::is_directory(dir, ec) && !ec)
+            ec = std::make_error_code(std::errc::not_a_directory);
         if (ec) return Fail(1, "cannot use " + dir + " as working directory: " + ec.message());
         std::string error;
-        if (!m_workbench.LockWorkFolder(error)) return Fail(1, error);
+        if (!m_workbench.SetWorkFolder(dir, error)) return Fail(1, error);
         return 0;
     }
 
     int OpenSource() {
-        const std::string source = Absolute(m_options.source);
+        const std::string source = m_paths.Resolve(m_options.source);
         std::error_code ec;
         if (fs::is_directory(source, ec)) {
             m_workbench.ChooseSampleFolder(source, m_options.pattern);
@@ -171,10 +169,10 @@ class CliSession {
         return {};
     }
 
-    // Paths on the command line are relative to where the user started the program, not to
-    // the working directory it moves to.
+    // Paths on the command line are relative to where the user started the program; the log
+    // and the errors name them in full.
     struct InvocationPaths {
-        std::string base = fs::current_path().string();
+        std::string base = zv::StartFolder().string();
         std::string Resolve(const std::string& path) const {
             return fs::path(path).is_absolute()
                        ? path

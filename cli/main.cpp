@@ -3,8 +3,10 @@
 #include <vector>
 
 #include "CliRunner.h"
+#include "SignalCleanup.h"
 
 int main(int argc, char** argv) {
+    InstallSignalCleanup();
     // Undecodable files are reported through the log, not through OpenCV's warnings.
     cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
     std::vector<std::string> args(argv + 1, argv + argc);

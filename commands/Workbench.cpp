@@ -20,14 +20,19 @@
 
 CWorkbench::CWorkbench(CZorvDoc& doc, COutputLog& log) : m_doc(doc), m_log(log) {
     m_log.SetWriteFailures(&m_writeFailures);
-    m_doc.m_sampleSet.m_pWriteFailures = &m_writeFailures;
+    m_log.SetWorkFolder(&m_workFolder);
+    CSampleSet& set = m_doc.m_sampleSet;
+    set.m_pWriteFailures = &m_writeFailures;
+    set.UseRun(&m_settings, &m_workFolder);
     m_learner = DefaultLearnerSpec();
-    SetJobCount(0);
+    m_settings.strLearner = m_learner.strName;
 }
 
 CWorkbench::~CWorkbench() {
     m_log.SetWriteFailures(nullptr);
+    m_log.SetWorkFolder(nullptr);
     m_doc.m_sampleSet.m_pWriteFailures = nullptr;
+    m_doc.m_sampleSet.UseRun(nullptr, nullptr);
 }
 
 bool CWorkbench::Guarded(const char* command, const std::function<bool()>& work) {
@@ -82,18 +87,8 @@ int CWorkbench::ReportUnreadable(const std::vector<int>& samples, const char* st
     return count;
 }
 
-bool CWorkbench::LockWorkFolder(std::string& error) {
-    return m_workFolderLock.Acquire(".", error);
-}
-
-void CWorkbench::SetJobCount(int jobs) {
-    m_nJobs = jobs;
-    m_doc.m_sampleSet.m_nJobs = jobs;
-}
-
-void CWorkbench::SetLoaderOptions(const zv::LoaderOptions& options) {
-    m_loaderOptions = options;
-    m_doc.m_sampleSet.m_loaderOptions = options;
+bool CWorkbench::SetWorkFolder(const std::string& folder, std::string& error) {
+    return m_workFolder.Set(folder, error);
 }
 
 bool CWorkbench::IsEnabled(Command command) {
@@ -158,16 +153,17 @@ bool CWorkbench::RunOpenSampleSet(const std::string& chosenFile, std::string* er
     const auto slash = chosenFile.find_last_of('/');
     const std::string folder =
         slash == std::string::npos ? std::string() : chosenFile.substr(0, slash + 1);
-    // The folder becomes the work folder: no other run may write there meanwhile.
+    // Output files land in the sample folder, as after the platform's file dialog; no other
+    // run may write there meanwhile. A folder that is not there holds no files: they go on
+    // where they went.
     std::string lockError;
-    if (!m_workFolderLock.Acquire(folder, lockError)) {
+    std::error_code ec;
+    if ((folder.empty() || std::filesystem::is_directory(folder, ec)) &&
+        !SetWorkFolder(folder, lockError)) {
         if (error != nullptr) *error = lockError;
         return false;
     }
     ChooseSampleFolder(folder, pattern);
-    // Output files land in the sample folder, as after the platform's file dialog.
-    std::error_code ignored;
-    if (!folder.empty()) std::filesystem::current_path(folder, ignored);
     return true;
 }
 
@@ -191,16 +187,18 @@ bool CWorkbench::SetSampleLabel(int sample, int label) {
     return true;
 }
 
-bool CWorkbench::OpenDocument(const std::string& path, std::string& error) {
-    return Guarded("File Open", [&] { return RunOpenDocument(path, error); });
+bool CWorkbench::OpenDocument(const std::string& path, std::string& error,
+                              const std::string& workFolder) {
+    return Guarded("File Open", [&] { return RunOpenDocument(path, error, workFolder); });
 }
 
-bool CWorkbench::RunOpenDocument(const std::string& path, std::string& error) {
+bool CWorkbench::RunOpenDocument(const std::string& path, std::string& error,
+                                 const std::string& workFolder) {
     if (!IsEnabled(Command::kFileOpen)) {
         error = "File Open is disabled once a sample folder has been chosen";
         return false;
     }
-    if (!LockWorkFolder(error)) return false;
+    if (!workFolder.empty() && !SetWorkFolder(workFolder, error)) return false;
     if (!m_doc.OnOpenDocument(path, error)) return false;
     // The log file starts afresh at the first document of a run.
     if (!m_bLogStarted) m_log.RestartFile();

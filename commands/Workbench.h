@@ -11,7 +11,8 @@
 
 #include "StageFlags.h"
 #include "platform/LoaderOptions.h"
-#include "platform/WorkFolderLock.h"
+#include "platform/RunSettings.h"
+#include "platform/WorkFolder.h"
 #include "platform/WriteFailures.h"
 #include "classifier/Learner.h"
 #include "classifier/LearnerFolds.h"
@@ -34,12 +35,12 @@ struct SampleFeatures;
 // The window's handlers and the command line are thin callers. A command that its stage does
 // not enable is not carried out and returns false. The workbench owns what belongs to one
 // run: the stage flags, the queue of failed writes, whether the log file has been restarted,
-// and the lock on the work folder. An exception that escapes a command's work is logged as an
+// the run's settings, and the work folder with its lock, where every output file goes. An exception that escapes a command's work is logged as an
 // internal error and fails that command; it never leaves the command.
 class CWorkbench {
   public:
-    // Folds of Cross Validation.
-    static constexpr int kFolds = 5;
+    // Folds of Cross Validation by default (RunSettings::nFolds).
+    static constexpr int kFolds = zv::kDefaultFolds;
 
     CWorkbench(CZorvDoc& doc, COutputLog& log);
     ~CWorkbench();
@@ -48,13 +49,14 @@ class CWorkbench {
 
     void SetListSink(ISampleListSink* lists) { m_pLists = lists; }
     void SetHistogramWindow(IHistogramWindow* window) { m_pHistogramWindow = window; }
-    // Threads for loading, feature extraction, evaluation and training: 0 (the default) is one
-    // per core, 1 runs everything on the calling thread. Files and log lines do not depend on it.
-    void SetJobCount(int jobs);
-    int GetJobCount() const { return m_nJobs; }
+    // Threads for loading, feature extraction, evaluation and training (RunSettings::nJobs).
+    void SetJobCount(int jobs) { m_settings.nJobs = jobs; }
+    int GetJobCount() const { return m_settings.nJobs; }
     // How images are loaded in this run (the pixel limit); the default unless set.
-    void SetLoaderOptions(const zv::LoaderOptions& options);
-    const zv::LoaderOptions& GetLoaderOptions() const { return m_loaderOptions; }
+    void SetLoaderOptions(const zv::LoaderOptions& options) { m_settings.loader = options; }
+    const zv::LoaderOptions& GetLoaderOptions() const { return m_settings.loader; }
+    // The run's settings, which the document's sample set reads too.
+    const zv::RunSettings& GetSettings() const { return m_settings; }
 
     // Called with (done, total) at the counting points of the long commands: images loaded,
     // features extracted, images tested, folds of the cross-validation.
@@ -85,20 +87,22 @@ class CWorkbench {
     const CStageFlags& GetFlags() const { return m_flags; }
 
     // Open Sample Set with the file the user chose: its folder and "*" + its extension become
-    // folder and pattern, and the folder becomes the current directory. False, with nothing
-    // changed and the reason in `error`, when another run holds that folder.
+    // folder and pattern, and the folder becomes the work folder. False, with nothing changed
+    // and the reason in `error`, when another run holds that folder.
     bool OpenSampleSet(const std::string& chosenFile, std::string* error = nullptr);
-    // The same with an explicit folder and pattern; the current directory is left alone.
+    // The same with an explicit folder and pattern; the work folder is left alone.
     bool ChooseSampleFolder(const std::string& folder, const std::string& pattern);
 
-    // Takes the lock on the work folder, the current directory, where every output file goes;
-    // false with the reason when another run holds it. Open Sample Set and File Open take it
-    // themselves.
-    bool LockWorkFolder(std::string& error);
+    // Makes `folder` the work folder, where every output file goes, and locks it; false with
+    // the reason, nothing changed, when another run holds it. Open Sample Set does it itself.
+    bool SetWorkFolder(const std::string& folder, std::string& error);
+    const zv::CWorkFolder& GetWorkFolder() const { return m_workFolder; }
 
     bool NewDocument();
-    // Also locks the work folder (the current directory) first.
-    bool OpenDocument(const std::string& path, std::string& error);
+    // Reads the document; its files go to `workFolder`, made the work folder first when given
+    // (as by SetWorkFolder), else to the work folder set before.
+    bool OpenDocument(const std::string& path, std::string& error,
+                      const std::string& workFolder = {});
     bool SaveDocument(const std::string& path, std::string& error);
     // A label edit: sample's new label (1 spam, -1 normal, 0 none); the document is marked
     // modified when the label changes. False when the sample is out of range or unchanged.
@@ -121,7 +125,7 @@ class CWorkbench {
     // Classifier and every fold beside the trees, and named in the log with its threshold.
     bool SetLearner(const std::string& name, std::string& error);
     const LearnerSpec& GetLearner() const { return m_learner; }
-    void SetMaxFalseBlock(std::optional<double> rate) { m_maxFalseBlock = rate; }
+    void SetMaxFalseBlock(std::optional<double> rate) { m_settings.maxFalseBlock = rate; }
     // Whether a learner that reads the text in images can run here; when not, `error` says
     // what to install. Loads the OCR engine once to find out.
     bool CheckTextKind(std::string& error);
@@ -191,7 +195,8 @@ class CWorkbench {
     // Records a reason that fails the run; the first one is kept.
     void Fail(const std::string& reason);
     bool RunOpenSampleSet(const std::string& chosenFile, std::string* error);
-    bool RunOpenDocument(const std::string& path, std::string& error);
+    bool RunOpenDocument(const std::string& path, std::string& error,
+                         const std::string& workFolder);
     bool RunSaveDocument(const std::string& path, std::string& error);
     bool RunLoadSampleSet();
     bool RunCreateTrainingSet();
@@ -231,9 +236,10 @@ class CWorkbench {
     // takes the trees as trained already), chooses its threshold and logs the line that names
     // both; `modelFile` non-empty saves the model there.
     void TrainLearner(const std::string& modelFile);
-    // The threshold for the share of normal training images: from the scores that models
-    // trained on one part of the training rows give the other part.
-    std::optional<double> ChooseLearnerThreshold(const LearnerRows& rows, double share);
+    // Sets the trained learner's threshold for the share of normal training images, from the
+    // scores that models trained on one part of `rows` give the other part; false with the
+    // reason when no scratch folder can be made.
+    bool ChooseLearnerThreshold(const LearnerRows& rows, double share, std::string& error);
     // The share or the learner may change after training (the window's settings): the
     // threshold and the learner follow them before the trained classifier decides again.
     void FollowMaxFalseBlock();
@@ -252,6 +258,8 @@ class CWorkbench {
                          std::vector<std::vector<std::string>>& words, std::string& error);
     // The text reader for the current work folder, made on first use.
     CTextFeatures* TextReader(std::string& error);
+    // Logs, once per reader, that its cache could not keep what was read.
+    void LogOcrCacheFailure();
     class CTextPhase;
 
     CZorvDoc& m_doc;
@@ -266,7 +274,8 @@ class CWorkbench {
     bool m_bWriteFailed = false;
     zv::CWriteFailures m_writeFailures;
     bool m_bLogStarted = false;
-    zv::CWorkFolderLock m_workFolderLock;
+    zv::CWorkFolder m_workFolder;
+    zv::RunSettings m_settings;
     int m_nFailures = 0;
     std::string m_strFailure;
     std::string m_strLastFailure;
@@ -276,10 +285,7 @@ class CWorkbench {
     ProgressPhase m_phase;
     std::pair<int, int> m_lastProgress{0, 0};  // (done, total) last reported in m_phase
     std::atomic<bool> m_bStopRequested{false};
-    int m_nJobs = 0;
-    zv::LoaderOptions m_loaderOptions;
-    LearnerSpec m_learner;
-    std::optional<double> m_maxFalseBlock;
+    LearnerSpec m_learner;  // m_settings.strLearner, read
     // The learner that decides, as last trained; one chosen after training is not trained
     // yet, and the next test trains it first.
     CTrainedLearner m_trained;
@@ -288,5 +294,6 @@ class CWorkbench {
     FolderSummary m_lastFolder;
     std::unique_ptr<CTextFeatures> m_pText;
     std::string m_strTextWorkDir;  // the work folder m_pText caches in
+    bool m_bOcrCacheFailureLogged = false;
     bool m_bTextChecked = false;   // the language data was found loadable
 };

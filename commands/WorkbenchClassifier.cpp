@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int kFolds = CWorkbench::kFolds;
 constexpr const char* kAccuracy = "Classification Accuracy : ";
 constexpr const char* kWrongBlock = "FP Rate (Wrong block) :  ";
 constexpr const char* kMissSpam = "FN Rate (Miss spams) :  ";
@@ -88,7 +87,7 @@ bool CWorkbench::TestSample(const std::string& path, std::string* reason) {
 bool CWorkbench::RunTestSample(const std::string& path, std::string* reason) {
     if (!BeginCommand(Command::kTestSample)) return false;
     FollowMaxFalseBlock();
-    const zv::LoadResult loaded = zv::LoadImageFile(path, m_loaderOptions);
+    const zv::LoadResult loaded = zv::LoadImageFile(path, m_settings.loader);
     if (reason != nullptr) *reason = loaded.reason;
     if (!loaded.HasImage()) return false;
     const cv::Mat& image = loaded.image;
@@ -178,20 +177,21 @@ bool CWorkbench::RunCrossValidation() {
     if (!BeginCommand(Command::kCrossValidation)) return false;
     CSampleSet& set = m_doc.m_sampleSet;
     Log("");
-    Log(zv::StrPrintf("Test classifier %d-fold cross-validation", kFolds));
+    const int nFolds = m_settings.nFolds;
+    Log(zv::StrPrintf("Test classifier %d-fold cross-validation", nFolds));
     const std::uint32_t start = zv::GetTickMs();
     std::vector<FoldRate> accuracy, wrongBlock, missSpam;
     m_lastEvaluation.Start(EvaluationKind::kCrossValidation);
     const int failuresBefore = m_nFailures;
     int tested = 0, testing = 0;
     int folds = 0;
-    for (; folds < kFolds; ++folds) {
+    for (; folds < nFolds; ++folds) {
         const int f = folds;
-        ReportProgress(f, kFolds);
+        ReportProgress(f, nFolds);
         if (m_bStopRequested) break;
         Log(zv::StrPrintf("Training and testing round %d:", f));
         SplitCounts split;
-        set.SplitSampleSet(20 * f, 20 * f + 20, split);
+        set.SplitSampleSet(100 * f / nFolds, 100 * (f + 1) / nFolds, split);
         Log(zv::StrPrintf("Training: Positive samples %5d negative samples %5d", split.nTrainSpam,
                           split.nTrainNormal));
         Log(zv::StrPrintf("Testing : Positive samples %5d negative samples %5d", split.nTestSpam,
@@ -229,15 +229,15 @@ bool CWorkbench::RunCrossValidation() {
             return true;
         }
     }
-    if (folds < kFolds) {
+    if (folds < nFolds) {
         // Neither the run's time nor averages: they would stand for folds that never ran.
-        Log(zv::StrPrintf("Cross Validation stopped after %d of %d folds.", folds, kFolds));
+        Log(zv::StrPrintf("Cross Validation stopped after %d of %d folds.", folds, nFolds));
         Log("");
         FillErrorList();
         return true;
     }
-    ReportProgress(kFolds, kFolds);
-    Log(zv::StrPrintf("%d-fold Cross-validation takes %7.3f second", kFolds,
+    ReportProgress(nFolds, nFolds);
+    Log(zv::StrPrintf("%d-fold Cross-validation takes %7.3f second", nFolds,
                       zv::TickSeconds(start, zv::GetTickMs())));
     Log(AverageLine("Average Classification Accuracy : ", accuracy));
     Log(AverageLine("Average FP Rate (Wrong block) :  ", wrongBlock));

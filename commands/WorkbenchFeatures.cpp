@@ -65,7 +65,8 @@ bool CWorkbench::RunExtractFeature() {
         const std::uint32_t start = zv::GetTickMs();
         if (kind.hist) {
             ComputeImageHistogram(*kind.hist, image);
-            ShowHistogram(*kind.hist, kind.title, m_pHistogramWindow, &m_writeFailures);
+            ShowHistogram(*kind.hist, kind.title, m_pHistogramWindow, &m_writeFailures,
+                          &m_workFolder);
         }
         LogWriteFailures();
         Log(zv::StrPrintf(kind.line, FEATURE_DIM, zv::TickSeconds(start, zv::GetTickMs())));

@@ -1,5 +1,3 @@
-#include <stdlib.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -28,28 +26,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kFolds = 5;
 // The operating points of the comparison: at most 1 % and 2 % of normal images blocked.
 const std::vector<double> kCompareRates = {0.01, 0.02};
-
-// A folder of its own for node files of trees trained on the side; removed with its files.
-class CScratchFolder {
-  public:
-    CScratchFolder() {
-        std::string pattern = (fs::temp_directory_path() / "zorvane-learners-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) m_path = pattern;
-    }
-    ~CScratchFolder() {
-        std::error_code ignored;
-        if (!m_path.empty()) fs::remove_all(m_path, ignored);
-    }
-    CScratchFolder(const CScratchFolder&) = delete;
-    CScratchFolder& operator=(const CScratchFolder&) = delete;
-    const std::string& Path() const { return m_path; }
-
-  private:
-    std::string m_path;
-};
 
 std::string KindsKey(const LearnerSpec& spec) {
     std::string key;
@@ -64,22 +42,23 @@ bool CWorkbench::SetLearner(const std::string& name, std::string& error) {
     if (!spec) return false;
     if (spec->ReadsText() && !CheckTextKind(error)) return false;
     m_learner = *spec;
+    m_settings.strLearner = spec->strName;
     // Chosen after training (the window): the trained classifier has no such learner yet.
     m_trained = {};
     return true;
 }
 
 bool CWorkbench::IsDefaultDecision() const {
-    return m_learner.strName == DefaultLearnerName() && !m_maxFalseBlock;
+    return m_learner.strName == DefaultLearnerName() && !m_settings.maxFalseBlock;
 }
 
 void CWorkbench::FollowMaxFalseBlock() {
-    if (m_trained.IsFor(m_learner, m_maxFalseBlock)) return;
+    if (m_trained.IsFor(m_learner, m_settings.maxFalseBlock)) return;
     if (IsDefaultDecision()) {
         // The trees as Train Classifier trained them, by their rule.
         m_trained = {};
         m_trained.spec = m_learner;
-        m_trained.learner = MakeLearner(m_learner, {&m_doc.m_sampleSet.m_trees, m_nJobs});
+        m_trained.learner = MakeLearner(m_learner, {&m_doc.m_sampleSet.m_trees, m_settings.nJobs});
     } else if (!m_doc.m_sampleSet.m_featureSamples.empty()) {
         TrainLearner(std::string());
     }
@@ -89,7 +68,7 @@ void CWorkbench::TrainLearner(const std::string& modelFile) {
     CSampleSet& set = m_doc.m_sampleSet;
     m_trained = {};
     m_trained.spec = m_learner;
-    m_trained.thresholdFor = m_maxFalseBlock;
+    m_trained.thresholdFor = m_settings.maxFalseBlock;
     if (std::string error; !EnsureTextFeatures(m_learner, set.m_featureSamples, error)) {
         Log("Learner " + m_learner.strName + " not trained: " + error);
         Fail(error);
@@ -106,27 +85,33 @@ void CWorkbench::TrainLearner(const std::string& modelFile) {
             CWordScorer::Fit(*store.words, rows.labels, all, kWordScoreVocabulary));
         FillWordScores(store, *m_trained.words);
     }
-    m_trained.learner = MakeLearner(m_learner, {&set.m_trees, m_nJobs});
+    m_trained.learner = MakeLearner(m_learner, {&set.m_trees, m_settings.nJobs});
     // Train Classifier and each fold have trained the trees already; only a rule may differ.
     const bool trained =
         TrainingKey(m_learner) == TrainingKey(DefaultLearnerSpec()) ||
         m_trained.learner->Train(n, rows.dim, rows.rows.data(), rows.labels.data());
-    if (trained && m_maxFalseBlock)
-        m_trained.threshold = ChooseLearnerThreshold(rows, *m_maxFalseBlock);
+    if (std::string error; trained && m_settings.maxFalseBlock &&
+                           !ChooseLearnerThreshold(rows, *m_settings.maxFalseBlock, error)) {
+        m_trained.learner.reset();
+        m_trained.words.reset();
+        Log("Learner " + m_learner.strName + " not trained: " + error);
+        Fail(error);
+        return;
+    }
     const std::optional<double>& threshold = m_trained.threshold;
     std::string line = "Learner " + m_learner.strName + ", threshold " +
                        (threshold ? zv::StrPrintf("%.6g", *threshold) : std::string("default"));
-    if (m_maxFalseBlock)
+    if (m_settings.maxFalseBlock)
         line += zv::StrPrintf(" (at most %.4g %% of normal training images blocked)",
-                              *m_maxFalseBlock * 100.0);
+                              *m_settings.maxFalseBlock * 100.0);
     if (!trained) {
         line += ": the learner could not be trained and calls every image normal";
         m_trained.learner.reset();
         m_trained.words.reset();
     } else if (!modelFile.empty()) {
         std::string error;
-        if (SaveLearnerModel(m_learner, *m_trained.learner, m_trained.words.get(), modelFile,
-                             error)) {
+        if (SaveLearnerModel(m_learner, *m_trained.learner, m_trained.words.get(),
+                             m_workFolder.File(modelFile), error)) {
             line += ", model " + modelFile;
         } else {
             NoteWriteFailure();
@@ -136,13 +121,15 @@ void CWorkbench::TrainLearner(const std::string& modelFile) {
     Log(line);
 }
 
-std::optional<double> CWorkbench::ChooseLearnerThreshold(const LearnerRows& rows, double share) {
+bool CWorkbench::ChooseLearnerThreshold(const LearnerRows& rows, double share,
+                                        std::string& error) {
+    const auto scratch = m_workFolder.MakeScratch(error);
+    if (!scratch) return false;
     // Scores of the training images from models that did not see them: inner folds.
     const std::vector<FoldSplit> inner = InnerFolds(rows.labels);
-    CScratchFolder scratch;
     const FoldOutcome outcome = EvaluateOnFolds(
         {m_learner}, [&](const LearnerSpec&) -> const LearnerRows& { return rows; }, inner, {},
-        scratch.Path(), zv::ResolveJobCount(m_nJobs));
+        scratch->Path(), zv::ResolveJobCount(m_settings.nJobs));
     std::vector<double> scores;
     std::vector<int> labels;
     for (std::size_t f = 0; f < inner.size(); ++f)
@@ -150,7 +137,8 @@ std::optional<double> CWorkbench::ChooseLearnerThreshold(const LearnerRows& rows
             scores.push_back(outcome.verdicts[0][f][t].score);
             labels.push_back(rows.labels[inner[f].test[t]]);
         }
-    return ChooseThreshold(scores, labels, share);
+    m_trained.threshold = ChooseThreshold(scores, labels, share);
+    return true;
 }
 
 float CWorkbench::Decide(const SampleFeatures& features) const {
@@ -197,15 +185,16 @@ bool CWorkbench::RunCompareClassifiers(const std::vector<std::string>& names,
     }
     CSampleSet& set = m_doc.m_sampleSet;
     Log("");
-    Log(zv::StrPrintf("Compare classifiers on the %d folds of cross-validation", kFolds));
+    const int nFolds = m_settings.nFolds;
+    Log(zv::StrPrintf("Compare classifiers on the %d folds of cross-validation", nFolds));
     const std::uint32_t start = zv::GetTickMs();
 
     // The folds of Cross Validation; the set's own split is left as it was.
     const auto train = set.m_trainIndices, test = set.m_testIndices, errors = set.m_errorIndices;
     std::vector<std::pair<std::vector<int>, std::vector<int>>> sampleFolds;
-    for (int f = 0; f < kFolds; ++f) {
+    for (int f = 0; f < nFolds; ++f) {
         SplitCounts counts;
-        set.SplitSampleSet(20 * f, 20 * f + 20, counts);
+        set.SplitSampleSet(100 * f / nFolds, 100 * (f + 1) / nFolds, counts);
         sampleFolds.push_back({set.m_trainIndices, set.m_testIndices});
     }
     set.m_trainIndices = train;
@@ -242,11 +231,16 @@ bool CWorkbench::RunCompareClassifiers(const std::vector<std::string>& names,
         if (!stores.count(KindsKey(spec)))
             stores[KindsKey(spec)] = BuildLearnerRows(set, samples, spec);
 
-    CScratchFolder scratch;
+    const auto scratch = m_workFolder.MakeScratch(error);
+    if (!scratch) {
+        Log("Comparison stopped: " + error);
+        Fail(error);
+        return false;
+    }
     const FoldOutcome outcome = EvaluateOnFolds(
         specs,
         [&](const LearnerSpec& spec) -> const LearnerRows& { return stores[KindsKey(spec)].rows; },
-        folds, kCompareRates, scratch.Path(), zv::ResolveJobCount(m_nJobs),
+        folds, kCompareRates, scratch->Path(), zv::ResolveJobCount(m_settings.nJobs),
         {[this](int done, int total) { ReportProgress(done, total); }, &m_bStopRequested});
     if (outcome.bStopped) {
         // Learners with folds left untrained would be ranked on part of the set: no table.
@@ -317,6 +311,9 @@ bool CWorkbench::RunClassifyFolder(const std::string& folder, std::string& error
                                    return !fs::is_regular_file(fs::path(folder) / name, ec);
                                }),
                 names.end());
+    // The run's own files in its work folder (the lock, the log, scores) are no images.
+    if (m_workFolder.IsFolder(folder))
+        std::erase_if(names, [](const std::string& name) { return zv::CWorkFolder::IsRunFile(name); });
     const std::uint32_t start = zv::GetTickMs();
     struct Answer {
         bool bLoaded = false;
@@ -331,11 +328,11 @@ bool CWorkbench::RunClassifyFolder(const std::string& folder, std::string& error
         for (const std::string& name : names) paths.push_back((fs::path(folder) / name).string());
         if (!ComputeFileText(paths, texts, words, error)) return false;
     }
-    const int workers = zv::WorkerCount(static_cast<int>(names.size()), m_nJobs);
+    const int workers = zv::WorkerCount(static_cast<int>(names.size()), m_settings.nJobs);
     std::vector<std::unique_ptr<CFeatureEngine>> engines(static_cast<std::size_t>(workers));
     zv::ParallelFor(static_cast<int>(names.size()), workers, [&](int i, int worker) {
         const std::string path = (fs::path(folder) / names[i]).string();
-        const zv::LoadResult loaded = zv::LoadImageFile(path, m_loaderOptions);
+        const zv::LoadResult loaded = zv::LoadImageFile(path, m_settings.loader);
         if (!loaded.HasImage()) return;
         auto& engine = engines[static_cast<std::size_t>(worker)];
         if (!engine) engine = std::make_unique<CFeatureEngine>();
@@ -362,7 +359,7 @@ bool CWorkbench::RunClassifyFolder(const std::string& folder, std::string& error
     }
     static const std::string kFile = "FolderScores.csv";
     std::string writeError;
-    const bool written = zv::ReplaceFileContents(kFile, csv, writeError);
+    const bool written = zv::ReplaceFileContents(m_workFolder.File(kFile), csv, writeError);
     if (!written) NoteWriteFailure();
     m_lastFolder = {folder, static_cast<int>(names.size()), spam, normal, unreadable, kFile,
                     written ? std::string() : writeError};

@@ -1,6 +1,4 @@
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "Workbench.h"
 #include "features/text/TesseractEngine.h"
@@ -10,16 +8,6 @@
 #include "platform/TextCodec.h"
 #include "platform/Tick.h"
 #include "sampleset/ZorvDoc.h"
-
-namespace {
-
-std::string CurrentFolder() {
-    std::error_code ec;
-    const std::filesystem::path folder = std::filesystem::current_path(ec);
-    return ec ? std::string(".") : folder.string();
-}
-
-}  // namespace
 
 // Reading the text of images is a phase of its own in any command; the command's phase and its
 // last count come back afterwards.
@@ -58,6 +46,7 @@ bool CWorkbench::ReadImageText(const std::string& path, COcrResult& words, std::
                 reader->Recogniser().RecogniseFiles({path}, 1, {}, &m_bStopRequested).front();
             if (sample.HasResult()) ReportProgress(1, 1);
         }
+        LogOcrCacheFailure();
         if (!sample.HasResult()) {
             error = sample.m_status == TextStatus::kFailed ? sample.m_strReason
                                                            : "stopped while reading the text";
@@ -71,21 +60,32 @@ bool CWorkbench::ReadImageText(const std::string& path, COcrResult& words, std::
 bool CWorkbench::CheckTextKind(std::string& error) {
     if (m_bTextChecked || m_pText) return true;
     COcrSettings settings;
-    settings.m_loaderOptions = m_loaderOptions;
+    settings.m_loaderOptions = m_settings.loader;
     m_bTextChecked = TextRecognitionAvailable(settings, error);
     return m_bTextChecked;
 }
 
 CTextFeatures* CWorkbench::TextReader(std::string& error) {
     // The cache lives in the work folder, which Open Sample Set may have changed since.
-    const std::string folder = CurrentFolder();
+    const std::string folder = m_workFolder.Path().string();
     if (m_pText && m_strTextWorkDir == folder) return m_pText.get();
     m_pText.reset();
+    m_bOcrCacheFailureLogged = false;
     COcrSettings settings;
-    settings.m_loaderOptions = m_loaderOptions;
+    settings.m_loaderOptions = m_settings.loader;
     m_pText = CTextFeatures::Create(folder, error, settings);
     m_strTextWorkDir = folder;
     return m_pText.get();
+}
+
+void CWorkbench::LogOcrCacheFailure() {
+    if (!m_pText || m_bOcrCacheFailureLogged) return;
+    const std::string reason = m_pText->Recogniser().CacheWriteError();
+    if (reason.empty()) return;
+    m_bOcrCacheFailureLogged = true;
+    // Not a failure of the run: what was read is used, only later runs read it again.
+    Log("Cannot write the OCR cache " + m_pText->Recogniser().Cache().Folder().string() + ": " +
+        reason + "; the text of these images will be read again in later runs.");
 }
 
 bool CWorkbench::ComputeFileText(const std::vector<std::string>& paths,
@@ -101,9 +101,10 @@ bool CWorkbench::ComputeFileText(const std::vector<std::string>& paths,
     {
         CTextPhase phase(*this);
         rows = reader->Compute(
-            paths, m_nJobs, [this](int done, int total) { ReportProgress(done, total); },
+            paths, m_settings.nJobs, [this](int done, int total) { ReportProgress(done, total); },
             &m_bStopRequested);
     }
+    LogOcrCacheFailure();
     if (m_bStopRequested) {
         // The images left when the stop came count as done without being read.
         const auto read = std::count_if(rows.begin(), rows.end(),

@@ -67,7 +67,7 @@ bool EvaluateTestSet(CSampleSet& set, TestCounts& counts, std::vector<SampleScor
 
 void WriteErrorSet(const CSampleSet& set) {
     static const std::string kName = "ErrorSet.txt";
-    std::FILE* file = zv::OpenTextFile(kName, "a", set.m_pWriteFailures);
+    std::FILE* file = zv::OpenTextFile(set.WorkFile(kName), "a", set.m_pWriteFailures);
     if (file == nullptr) return;
     std::fprintf(file, "Error Set of image names at %s \n",
                  zv::FormatTimeStamp(std::time(nullptr)).c_str());

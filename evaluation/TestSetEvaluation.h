@@ -42,5 +42,5 @@ bool EvaluateTestSet(CSampleSet& set, TestCounts& counts,
                      const std::function<void(int, int)>& progress = {},
                      const TreeDecider& decider = {});
 
-// Appends a time-stamped block with the error set to "ErrorSet.txt" in the current directory.
+// Appends a time-stamped block with the error set to "ErrorSet.txt" in the set's work folder.
 void WriteErrorSet(const CSampleSet& set);

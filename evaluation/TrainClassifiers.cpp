@@ -21,6 +21,6 @@ bool TrainClassifiers(CSampleSet& set) {
                 row[k * FEATURE_DIM + d] = static_cast<float>(set.m_features[k][i][d]);
         rows[i] = row;
     }
-    CTreesLearner learner(set.m_trees, TreesRule::kBoth, set.m_nJobs);
+    CTreesLearner learner(set.m_trees, TreesRule::kBoth, set.Settings().nJobs);
     return learner.Train(n, kDim, rows.data(), labels.data());
 }

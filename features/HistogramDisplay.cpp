@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/WorkFolder.h"
 #include "platform/WriteFailures.h"
 
 namespace {
@@ -52,21 +53,21 @@ void DrawBlocks(CIntegralHist& hist, double largest) {
 }  // namespace
 
 void ShowHistogram(CIntegralHist& hist, const std::string& title, IHistogramWindow* window,
-                   zv::CWriteFailures* failures) {
+                   zv::CWriteFailures* failures, const zv::CWorkFolder* folder) {
     if (!hist.m_pParam) return;
     const double largest = LargestValue(hist);
     if (!hist.m_pDisplay.empty()) {
         if (hist.m_pParam->m_nDims == 1) DrawBars(hist, largest);
         if (hist.m_pParam->m_nDims == 2) DrawBlocks(hist, largest);
     }
-    DumpHistogram(hist.m_pHist.data(), hist, title, failures);
+    DumpHistogram(hist.m_pHist.data(), hist, title, failures, folder);
     if (window != nullptr && !hist.m_pDisplay.empty()) window->ShowImage(title, hist.m_pDisplay);
 }
 
 void DumpHistogram(const double* values, const CIntegralHist& hist, const std::string& title,
-                   zv::CWriteFailures* failures) {
+                   zv::CWriteFailures* failures, const zv::CWorkFolder* folder) {
     if (values == nullptr || !hist.m_pParam) return;
-    const std::string name = title + "_HistDebug.txt";
+    const std::string name = zv::WorkFile(folder, title + "_HistDebug.txt");
     std::FILE* file = zv::OpenTextFile(name, "w+", failures);
     if (file == nullptr) return;
     double sum = 0.0;

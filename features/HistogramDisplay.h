@@ -7,6 +7,7 @@
 
 namespace zv {
 class CWriteFailures;
+class CWorkFolder;
 }
 
 // Where histogram pictures are shown; the window itself belongs to the front end.
@@ -22,10 +23,12 @@ class IHistogramWindow {
 // fullest, which is white; an all-zero histogram gives a black picture), writes the debug file
 // with DumpHistogram, then shows the picture if a window is given.
 void ShowHistogram(CIntegralHist& hist, const std::string& title, IHistogramWindow* window,
-                   zv::CWriteFailures* failures = nullptr);
+                   zv::CWriteFailures* failures = nullptr,
+                   const zv::CWorkFolder* folder = nullptr);
 
-// Writes "<title>_HistDebug.txt" in the current directory: the values in brackets (2-D: one
+// Writes "<title>_HistDebug.txt" in the work folder: the values in brackets (2-D: one
 // line per first-dimension bin) and their sum. A file that cannot be opened is skipped; a
 // failed write is recorded in `failures` when given.
 void DumpHistogram(const double* values, const CIntegralHist& hist, const std::string& title,
-                   zv::CWriteFailures* failures = nullptr);
+                   zv::CWriteFailures* failures = nullptr,
+                   const zv::CWorkFolder* folder = nullptr);

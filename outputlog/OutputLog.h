@@ -8,6 +8,7 @@
 
 namespace zv {
 class CWriteFailures;
+class CWorkFolder;
 }
 
 // The workbench's report channel: a bounded list of the most recent lines, each also appended
@@ -22,13 +23,17 @@ class COutputLog {
     void SetCapacity(int maxLines) { m_lines.SetCapacity(maxLines); }
     int GetCapacity() const { return m_lines.GetCapacity(); }
 
-    // Adds a line, or replaces the newest one when bNewLine is false; appends it to the file.
+    // Adds a line, or replaces the newest one when bNewLine is false; appends it to the file
+    // in the work folder.
     void AddLogLine(const std::string& text, bool bNewLine = true);
 
     // Truncates the log file to a time-stamp header.
     void RestartFile();
     // Where failed writes of the log file are recorded: the queue of the run that owns the log.
     void SetWriteFailures(zv::CWriteFailures* failures) { m_pWriteFailures = failures; }
+    // The folder the log file is written in: the run's work folder, at each write. None: the
+    // log keeps its lines in memory only.
+    void SetWorkFolder(const zv::CWorkFolder* folder) { m_pWorkFolder = folder; }
 
     const std::deque<std::string>& GetLines() const { return m_lines.GetLines(); }
     void AddObserver(Observer observer) { m_observers.push_back(std::move(observer)); }
@@ -37,4 +42,5 @@ class COutputLog {
     CBoundedLines<std::string> m_lines;
     std::vector<Observer> m_observers;
     zv::CWriteFailures* m_pWriteFailures = nullptr;
+    const zv::CWorkFolder* m_pWorkFolder = nullptr;
 };

@@ -46,10 +46,18 @@ bool IsStillThere(int fd, const std::string& path) {
            held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
+// Whether the name is there at all, a dangling symbolic link included.
+bool Exists(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
 int OpenLockFile(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-    // Another user's lock file: a lock taken through a read-only descriptor holds all the same.
-    if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Another user's lock file, or one on a read-only mount: a lock taken through a read-only
+    // descriptor holds all the same.
+    if (fd < 0 && (errno == EACCES || errno == EROFS))
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     return fd;
 }
 
@@ -82,12 +90,17 @@ bool CWorkFolderLock::Acquire(const std::string& folder, std::string& error) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const int fd = OpenLockFile(lockPath);
         if (fd < 0) {
+            const int reason = errno;
             // A folder that nobody may write to, or that is not there, holds no run's files to
-            // disturb; the run goes on and meets the reason where it writes or reads.
-            if (errno == EACCES || errno == EROFS || errno == EPERM || errno == ENOENT ||
-                errno == ENOTDIR)
+            // disturb; the run goes on and meets the reason where it writes or reads. A lock file
+            // that is there but cannot be opened may be another run's: no run goes on unlocked.
+            if (!Exists(lockPath) && (reason == EACCES || reason == EROFS || reason == EPERM ||
+                                      reason == ENOENT || reason == ENOTDIR))
                 return true;
-            error = "cannot lock the work folder " + absolute + ": " + std::strerror(errno);
+            error = "cannot lock the work folder " + absolute + ": cannot open its lock file " +
+                    lockPath + ": " +
+                    (reason == ELOOP ? std::string("it is a symbolic link")
+                                     : std::string(std::strerror(reason)));
             return false;
         }
         if (const int reason = LockNow(fd); reason != 0) {

@@ -1,5 +1,7 @@
 #include "WriteFailures.h"
 
+#include <filesystem>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -25,13 +27,22 @@ std::vector<WriteFailure> CWriteFailures::Take() {
     return taken;
 }
 
-std::FILE* OpenTextFile(const std::string& name, const char* mode, CWriteFailures* failures) {
-    std::FILE* file = std::fopen(name.c_str(), mode);
-    if (file == nullptr && failures != nullptr) failures->ReportErrno(name);
+namespace {
+
+// Files are written in the work folder; the log names them without it, as the user knows them.
+std::string ShownName(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
+
+}  // namespace
+
+std::FILE* OpenTextFile(const std::string& path, const char* mode, CWriteFailures* failures) {
+    std::FILE* file = std::fopen(path.c_str(), mode);
+    if (file == nullptr && failures != nullptr) failures->ReportErrno(ShownName(path));
     return file;
 }
 
-bool CloseTextFile(std::FILE* file, const std::string& name, CWriteFailures* failures) {
+bool CloseTextFile(std::FILE* file, const std::string& path, CWriteFailures* failures) {
     if (file == nullptr) return false;
     // Buffered writes fail at the latest here, with errno telling why.
     errno = 0;
@@ -42,7 +53,7 @@ bool CloseTextFile(std::FILE* file, const std::string& name, CWriteFailures* fai
         error = errno;
     }
     errno = error;
-    if (!ok && failures != nullptr) failures->ReportErrno(name);
+    if (!ok && failures != nullptr) failures->ReportErrno(ShownName(path));
     return ok;
 }
 

@@ -28,11 +28,11 @@ class CWriteFailures {
     std::vector<WriteFailure> m_failures;
 };
 
-// Opens a text file as fopen does; a failure is recorded in `failures` (when given) with its
-// reason.
-std::FILE* OpenTextFile(const std::string& name, const char* mode, CWriteFailures* failures);
+// Opens a text file as fopen does; a failure is recorded in `failures` (when given) under the
+// file's name without folder, with its reason.
+std::FILE* OpenTextFile(const std::string& path, const char* mode, CWriteFailures* failures);
 // Flushes and closes a file from OpenTextFile; false, and the failure recorded, when any write
 // or the close failed. A null file is ignored.
-bool CloseTextFile(std::FILE* file, const std::string& name, CWriteFailures* failures);
+bool CloseTextFile(std::FILE* file, const std::string& path, CWriteFailures* failures);
 
 }  // namespace zv

@@ -7,6 +7,7 @@
 #include "features/IntegralHist.h"
 #include "platform/ImageLoader.h"
 #include "platform/TextCodec.h"
+#include "platform/WorkFolder.h"
 
 namespace {
 
@@ -48,6 +49,21 @@ void CSampleSet::ClearSampleSet() {
     m_trainIndices.clear();
     m_testIndices.clear();
     m_errorIndices.clear();
+}
+
+void CSampleSet::UseRun(const zv::RunSettings* settings, const zv::CWorkFolder* workFolder) {
+    m_pSettings = settings;
+    m_pWorkFolder = workFolder;
+    for (CBoostingTree& tree : m_trees) tree.m_pWorkFolder = workFolder;
+}
+
+const zv::RunSettings& CSampleSet::Settings() const {
+    static const zv::RunSettings kDefaults;
+    return m_pSettings != nullptr ? *m_pSettings : kDefaults;
+}
+
+std::string CSampleSet::WorkFile(std::string_view name) const {
+    return zv::WorkFile(m_pWorkFolder, name);
 }
 
 void CSampleSet::SetFolder(std::u16string folder, std::u16string pattern) {
@@ -139,7 +155,7 @@ void CSampleSet::CountLabels() {
 zv::LoadResult CSampleSet::LoadCurrentImage(const std::u16string& path) {
     m_pCurrentImage.release();  // before decoding, so two images are never held at once
     m_strPendingImage.clear();
-    zv::LoadResult result = zv::LoadImageFile(zv::PathToNarrow(path), m_loaderOptions);
+    zv::LoadResult result = zv::LoadImageFile(zv::PathToNarrow(path), Settings().loader);
     m_pCurrentImage = result.image;
     return result;
 }

@@ -11,13 +11,14 @@
 #include "classifier/BoostingTree.h"
 #include "features/FeatureKind.h"
 #include "features/ImageFeatures.h"
-#include "platform/LoaderOptions.h"
+#include "platform/RunSettings.h"
 
 class CIntegralHist;
 namespace zv {
 class CArchive;
 struct LoadResult;
 class CWriteFailures;
+class CWorkFolder;
 }  // namespace zv
 
 // What identifies the content of a sample's file: its size and modification time.
@@ -145,9 +146,16 @@ class CSampleSet {
     // Rebuilds both feature matrices from the training images that load.
     // progress, when given, is called with (done, total) after each training image.
     void ExtractTrainingFeatures(const std::function<void(int, int)>& progress = {});
-    // Rewrites "TrainFeature_C.txt" and "TrainFeature_G.txt" in the current directory; a file
+    // Rewrites "TrainFeature_C.txt" and "TrainFeature_G.txt" in the work folder; a file
     // that cannot be written is recorded (m_pWriteFailures) and the other still written.
     void WriteTrainFeatureFiles() const;
+
+    // The run this set works for: its settings (threads, loader options) and its work folder,
+    // where the set's files go. Null for either: the defaults, and file names as they are.
+    void UseRun(const zv::RunSettings* settings, const zv::CWorkFolder* workFolder);
+    const zv::RunSettings& Settings() const;
+    // The path of a file of the work folder.
+    std::string WorkFile(std::string_view name) const;
 
     std::u16string m_strFolder;
     std::u16string m_strPattern;
@@ -170,11 +178,6 @@ class CSampleSet {
     std::unique_ptr<CIntegralHist> m_pColorHist;
     std::unique_ptr<CIntegralHist> m_pEdgeHist;
     int m_nCurrentImage = 0;
-    // Threads for decoding and feature computation, and for training: 0 is one per core,
-    // 1 does everything on the calling thread.
-    int m_nJobs = 0;
-    // The run's loader settings (the pixel limit) for every decode of a sample.
-    zv::LoaderOptions m_loaderOptions;
     // Parallel to m_fileNames; may be shorter, then the missing entries are not computed yet.
     std::vector<SampleFeatures> m_sampleFeatures;
     // Names of the last document read that were refused as not being file names.
@@ -184,6 +187,8 @@ class CSampleSet {
     zv::CWriteFailures* m_pWriteFailures = nullptr;
 
   private:
+    const zv::RunSettings* m_pSettings = nullptr;
+    const zv::CWorkFolder* m_pWorkFolder = nullptr;
     // Decodes the file as the current image; the current image is empty when it fails.
     zv::LoadResult LoadCurrentImage(const std::u16string& path);
     SampleFeatures& FeatureSlot(int i);
@@ -198,6 +203,6 @@ class CSampleSet {
     std::u16string m_strPendingImage;
 };
 
-// Appends one record to "TestFeature_%c.txt" of the kind in the current directory.
+// Appends one record to "TestFeature_%c.txt" of the kind in the set's work folder.
 void AppendTestFeatureRecord(int sample, const CSampleSet& set, const float* values,
                              FeatureKind kind);

@@ -124,7 +124,7 @@ void CSampleSet::ProbeAndAddImages(
     const std::function<bool()>& stop) {
     using Kind = ProbeOutcome::Kind;
     const int count = static_cast<int>(names.size());
-    const int workers = zv::WorkerCount(count, m_nJobs);
+    const int workers = zv::WorkerCount(count, Settings().nJobs);
     CEnginePool engines(workers);
     const int block = workers * kNamesPerWorker;
     std::vector<Probe> probes;
@@ -136,7 +136,7 @@ void CSampleSet::ProbeAndAddImages(
             if (!IsStorableName(names[first + k])) return;  // never decoded
             // Only the last name's image can end up as the current image.
             const bool bLast = first + k == count - 1;
-            probes[k] = ProbeFile(m_strFolder + names[first + k], m_loaderOptions,
+            probes[k] = ProbeFile(m_strFolder + names[first + k], Settings().loader,
                                   engines.Get(worker), bLast);
         });
         for (int k = 0; k < size; ++k) {
@@ -182,13 +182,13 @@ void CSampleSet::EnsureFeatures(const std::vector<int>& samples) {
         const bool bSame = kept.bComputed && kept.strPath == path && now == kept.stamp;
         if (!bSame) stale.push_back(s);
     }
-    const int workers = zv::WorkerCount(static_cast<int>(stale.size()), m_nJobs);
+    const int workers = zv::WorkerCount(static_cast<int>(stale.size()), Settings().nJobs);
     CEnginePool engines(workers);
     // Each worker writes only the entries of its own samples; the vector is sized beforehand.
     if (m_sampleFeatures.size() < m_fileNames.size()) m_sampleFeatures.resize(m_fileNames.size());
     zv::ParallelFor(static_cast<int>(stale.size()), workers, [&](int k, int worker) {
         const int s = stale[k];
         m_sampleFeatures[s] =
-            ProbeFile(GetFilePath(s), m_loaderOptions, engines.Get(worker), false).features;
+            ProbeFile(GetFilePath(s), Settings().loader, engines.Get(worker), false).features;
     });
 }

@@ -51,7 +51,7 @@ void CSampleSet::ExtractTrainingFeatures(const std::function<void(int, int)>& pr
 void CSampleSet::WriteTrainFeatureFiles() const {
     for (int kind = 0; kind < m_nFeatureKinds; ++kind) {
         const std::string name = FeatureFileName("TrainFeature_%c.txt", kind);
-        std::FILE* file = zv::OpenTextFile(name, "w", m_pWriteFailures);
+        std::FILE* file = zv::OpenTextFile(WorkFile(name), "w", m_pWriteFailures);
         if (file == nullptr) continue;
         const auto& rows = m_features[kind];
         for (std::size_t r = 0; r < rows.size() && r < m_featureSamples.size(); ++r) {
@@ -66,7 +66,7 @@ void CSampleSet::WriteTrainFeatureFiles() const {
 void AppendTestFeatureRecord(int sample, const CSampleSet& set, const float* values,
                              FeatureKind kind) {
     const std::string name = FeatureFileName("TestFeature_%c.txt", kind);
-    std::FILE* file = zv::OpenTextFile(name, "a", set.m_pWriteFailures);
+    std::FILE* file = zv::OpenTextFile(set.WorkFile(name), "a", set.m_pWriteFailures);
     if (file == nullptr) return;
     WriteFeatureRecord(file, sample, set.GetLabel(sample), values, FEATURE_DIM);
     zv::CloseTextFile(file, name, set.m_pWriteFailures);

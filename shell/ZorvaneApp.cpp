@@ -5,14 +5,10 @@
 #include <QScreen>
 #include <QSettings>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "AboutDlg.h"
 #include "MainFrame.h"
 #include "Version.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -127,15 +123,12 @@ void CZorvaneApp::AfterDocumentChange() {
 bool CZorvaneApp::OpenDocumentFile(const QString& path) {
     const QFileInfo file(path);
     const QString absolute = file.absoluteFilePath();
-    // The document's folder becomes the working folder before the open restarts the log there,
+    // The document's folder becomes the work folder before the open restarts the log there,
     // so that the log, feature, model and error-set files land beside the document, as they
-    // land beside the samples after Open Sample Set; a failed open goes back.
-    std::error_code ignored;
-    const fs::path before = fs::current_path(ignored);
-    fs::current_path(file.absolutePath().toStdString(), ignored);
+    // land beside the samples after Open Sample Set.
     std::string error;
-    if (!m_pFrame->Workbench().OpenDocument(absolute.toStdString(), error)) {
-        if (!before.empty()) fs::current_path(before, ignored);
+    if (!m_pFrame->Workbench().OpenDocument(absolute.toStdString(), error,
+                                            file.absolutePath().toStdString())) {
         m_prompts.critical(m_pFrame.get(), AppTitle(),
                            tr("Cannot open the document %1.\nReason: %2")
                                .arg(absolute, QString::fromStdString(error)));

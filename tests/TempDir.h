@@ -23,17 +23,3 @@ struct TempDir {
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 };
-
-// Makes a folder the current directory for the lifetime of the object.
-struct ScopedCurrentDir {
-    std::filesystem::path previous = std::filesystem::current_path();
-    explicit ScopedCurrentDir(const std::filesystem::path& dir) {
-        std::filesystem::current_path(dir);
-    }
-    ~ScopedCurrentDir() {
-        std::error_code ignored;
-        std::filesystem::current_path(previous, ignored);
-    }
-    ScopedCurrentDir(const ScopedCurrentDir&) = delete;
-    ScopedCurrentDir& operator=(const ScopedCurrentDir&) = delete;
-};

@@ -31,7 +31,7 @@ double Fastest(F&& work) {
     return best;
 }
 
-// Loads the folder, splits it 50/50 and trains, in a fresh working directory.
+// Loads the folder, splits it 50/50 and trains, in a fresh work folder.
 struct Pipeline {
     CZorvDoc doc;
     COutputLog log;
@@ -42,7 +42,8 @@ struct Pipeline {
         const auto work = std::filesystem::temp_directory_path() / "zorvane-bench-classify-work";
         std::filesystem::remove_all(work);
         std::filesystem::create_directories(work);
-        std::filesystem::current_path(work);
+        std::string error;
+        workbench.SetWorkFolder(work.string(), error);
         log.SetCapacity(100);
         workbench.ChooseSampleFolder(folder, "*.jpg");
         workbench.LoadSampleSet();

@@ -55,11 +55,12 @@ void RunSteps(const std::string& folder, int jobs, const std::vector<std::string
     const fs::path work = fs::temp_directory_path() / "zorvane-bench-pipeline-work";
     fs::remove_all(work);
     fs::create_directories(work);
-    fs::current_path(work);
     CZorvDoc doc;
     COutputLog log;
     log.SetCapacity(100);
     CWorkbench workbench(doc, log);
+    std::string error;
+    workbench.SetWorkFolder(work.string(), error);
     workbench.SetJobCount(jobs);
     workbench.ChooseSampleFolder(folder, "*.jpg");
     workbench.LoadSampleSet();

@@ -38,13 +38,14 @@ void BM_DecodeLoop(benchmark::State& state) {
 void BM_LoadSampleSet(benchmark::State& state) {
     const auto logDir = std::filesystem::temp_directory_path() / "zorvane-bench-load-log";
     std::filesystem::create_directories(logDir);
-    std::filesystem::current_path(logDir);
     int loaded = 0;
     for (auto _ : state) {
         CZorvDoc doc;
         COutputLog log;
         log.SetCapacity(100);
         CWorkbench workbench(doc, log);
+        std::string error;
+        workbench.SetWorkFolder(logDir.string(), error);
         workbench.ChooseSampleFolder(Folder(), "*.jpg");
         const double s = zv::bench::Seconds([&] { workbench.LoadSampleSet(); });
         loaded = doc.m_sampleSet.m_nImages;

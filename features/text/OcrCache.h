@@ -9,10 +9,12 @@
 // What the engine read, kept per file content in a folder of the work folder, one small file
 // an entry named after the content hash and the engine signature. Entries from other contents
 // or signatures sit beside each other; a damaged or foreign entry counts as missing and is
-// written anew. Safe for several threads: each entry is replaced in one step.
+// written anew, and so is one that is not a file or whose sizes cannot be what the engine
+// read. Safe for several threads: each entry is replaced in one step.
 class COcrCache {
   public:
-    COcrCache(std::filesystem::path folder, std::string signature);
+    // `maxScaledSide`: the longest side the engine is handed (0: no limit).
+    COcrCache(std::filesystem::path folder, std::string signature, int maxScaledSide = 0);
 
     std::optional<COcrResult> Load(std::uint64_t contentHash) const;
     // False when the entry could not be written (`error` says why); the result stays valid.
@@ -23,8 +25,11 @@ class COcrCache {
     std::filesystem::path EntryPath(std::uint64_t contentHash) const;
 
   private:
+    bool IsSane(const COcrResult& result) const;
+
     std::filesystem::path m_folder;
     std::string m_strSignature;
+    int m_nMaxScaledSide = 0;
 };
 
 // The cache's folder name inside the work folder.

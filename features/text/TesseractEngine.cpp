@@ -8,6 +8,7 @@
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -16,6 +17,15 @@ namespace {
 // The Debian package that ships the data of a language; English is the one we ask for.
 std::string LanguagePackage(const std::string& language) {
     return "tesseract-ocr-" + language;
+}
+
+// Where the engine looked for the language data, for a message that says so.
+std::string SearchedFolder(const COcrSettings& settings) {
+    if (!settings.m_strDataPath.empty()) return "the folder " + settings.m_strDataPath;
+    const char* prefix = std::getenv("TESSDATA_PREFIX");
+    if (prefix != nullptr && *prefix != '\0')
+        return std::string("the folder ") + prefix + " (named by TESSDATA_PREFIX)";
+    return "the engine's own data folder";
 }
 
 // Tesseract parallelises its networks with OpenMP; each worker has an engine of its own, so
@@ -108,8 +118,10 @@ std::unique_ptr<CTesseractEngine> CTesseractEngine::Create(const COcrSettings& s
     std::unique_ptr<CTesseractEngine> engine(new CTesseractEngine());
     if (!InitEngine(*engine->m_pApi, settings)) {
         error = "Text features are unavailable: the OCR language data '" + settings.m_strLanguage +
-                "' cannot be loaded; install the package " +
-                LanguagePackage(settings.m_strLanguage) + ".";
+                "' cannot be loaded from " + SearchedFolder(settings) +
+                "; install the package " + LanguagePackage(settings.m_strLanguage) +
+                ", or let TESSDATA_PREFIX name the folder that holds " + settings.m_strLanguage +
+                ".traineddata.";
         return nullptr;
     }
     engine->m_strLanguage = settings.m_strLanguage;

@@ -53,7 +53,8 @@ CTextRecogniser::CTextRecogniser(COcrSettings settings, std::unique_ptr<COcrEngi
                                  const fs::path& workDir, OcrEngineFactory factory)
     : m_settings(std::move(settings)),
       m_factory(std::move(factory)),
-      m_cache(workDir / kOcrCacheFolder, FullSignature(*first, m_settings)) {
+      m_cache(workDir / kOcrCacheFolder, FullSignature(*first, m_settings),
+              m_settings.m_nMaxSide) {
     m_engines.push_back(std::move(first));
 }
 

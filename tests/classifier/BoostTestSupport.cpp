@@ -9,20 +9,20 @@
 
 void CTempFolderTest::SetUp() {
     m_temp = std::make_unique<TempDir>();
-    m_here = std::make_unique<ScopedCurrentDir>(m_temp->path);
     m_folder = m_temp->path;
+    m_workFolder = std::make_unique<zv::CWorkFolder>(m_folder);
 }
 
 void CTempFolderTest::TearDown() {
-    m_here.reset();  // leave the folder before removing it
+    m_workFolder.reset();
     m_temp.reset();
 }
 
-std::set<int> NodeFilesInCurrentFolder(const std::string& prefix) {
+std::set<int> CTempFolderTest::NodeFiles(const std::string& prefix) const {
     const std::string head = prefix + "_BoostNode";
     const std::string tail = ".xml";
     std::set<int> nodes;
-    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder)) {
         const std::string name = entry.path().filename().string();
         if (name.size() <= head.size() + tail.size() || !name.starts_with(head) ||
             !name.ends_with(tail))
@@ -35,9 +35,10 @@ std::set<int> NodeFilesInCurrentFolder(const std::string& prefix) {
     return nodes;
 }
 
-int EntriesInCurrentFolder() {
+int CTempFolderTest::Entries() const {
     int count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(".")) ++count;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(m_folder))
+        ++count;
     return count;
 }
 

@@ -9,26 +9,30 @@
 #include <vector>
 
 #include "classifier/BoostingTree.h"
+#include "platform/WorkFolder.h"
 #include "tests/TempDir.h"
 
-// Node files go to the current directory: every test runs in a fresh temporary folder.
+// Every test works in a fresh temporary folder, the work folder of its trees (Use).
 class CTempFolderTest : public ::testing::Test {
   protected:
     void SetUp() override;
     void TearDown() override;
 
+    // Makes the tree write and read its node files in the test's folder.
+    void Use(CBoostingTree& tree) const { tree.m_pWorkFolder = m_workFolder.get(); }
+    // The path of a file in the test's folder.
+    std::string Here(const std::string& name) const { return (m_folder / name).string(); }
+    // Node numbers of the "<prefix>_BoostNode<n>.xml" files in the test's folder.
+    std::set<int> NodeFiles(const std::string& prefix) const;
+    // Number of entries of any kind in the test's folder.
+    int Entries() const;
+
     std::filesystem::path m_folder;
+    std::unique_ptr<zv::CWorkFolder> m_workFolder;
 
   private:
     std::unique_ptr<TempDir> m_temp;
-    std::unique_ptr<ScopedCurrentDir> m_here;
 };
-
-// Node numbers of the "<prefix>_BoostNode<n>.xml" files in the current directory.
-std::set<int> NodeFilesInCurrentFolder(const std::string& prefix);
-
-// Number of entries of any kind in the current directory.
-int EntriesInCurrentFolder();
 
 // Text of a model file whose every input of `dim` values sums to `score`: one weak classifier
 // that is a single leaf.

@@ -15,10 +15,11 @@ class CBoostingTreePredictTest : public CTempFolderTest {
     void SetUp() override {
         CTempFolderTest::SetUp();
         m_tree.m_szName = "Color";
+        Use(m_tree);
     }
 
     void WriteNode(int node, double score) {
-        ReplaceFile(m_tree.NodeFileName(node), ConstantModelText(score));
+        ReplaceFile(m_tree.NodePath(node), ConstantModelText(score));
     }
     void SetEntry(int node, float positive, float negative) {
         m_tree.m_classFractions[node][0] = positive;
@@ -89,6 +90,7 @@ TEST_F(CBoostingTreePredictTest, RootConfidenceChoosesTheChildrenWalked) {
         SCOPED_TRACE(test.name);
         CBoostingTree fresh;  // an empty cache, to count the files read
         fresh.m_szName = "Color";
+        Use(fresh);
         m_tree = fresh;
         WriteNode(1, test.rootScore);
         WriteNode(2, leftScore);
@@ -134,8 +136,8 @@ TEST_F(CBoostingTreePredictTest, NodeWithoutUsableModelAnswersFromItsEntry) {
     WriteNode(2, 2.0);  // never reached: a node without model has no walk below it
     for (const auto& text : cases) {
         SCOPED_TRACE(text ? text->substr(0, 60) : "no file");
-        std::filesystem::remove(m_tree.NodeFileName(1));
-        if (text) ReplaceFile(m_tree.NodeFileName(1), *text);
+        std::filesystem::remove(m_tree.NodePath(1));
+        if (text) ReplaceFile(m_tree.NodePath(1), *text);
         ProbabilityPair pair{-1.0f, -1.0f};
         EXPECT_EQ(m_tree.Predict(1, kDim, m_features.data(), pair.positive, pair.negative, true),
                   0.0f);

@@ -15,6 +15,7 @@ class CBoostingTreeTrainTest : public CTempFolderTest {
     void SetUp() override {
         CTempFolderTest::SetUp();
         m_tree.m_szName = "Color";
+        Use(m_tree);
     }
 
     // Positives around +1 and negatives around -1: any single feature separates them.
@@ -38,8 +39,8 @@ TEST_F(CBoostingTreeTrainTest, ErrorFreeRootWritesOneFileAndPureChildEntries) {
     AddSeparatedClusters(rows, 30, 20);
     ASSERT_TRUE(m_tree.Train(1, rows.Count(), kDim, rows.Labels(), rows.Rows()));
 
-    EXPECT_EQ(NodeFilesInCurrentFolder("Color"), std::set<int>{1});
-    EXPECT_EQ(EntriesInCurrentFolder(), 1);  // no temporary file left behind
+    EXPECT_EQ(NodeFiles("Color"), std::set<int>{1});
+    EXPECT_EQ(Entries(), 1);  // no temporary file left behind
     EXPECT_EQ(m_tree.m_classFractions[1][0], 30.0f / 50.0f);
     EXPECT_EQ(m_tree.m_classFractions[1][1], 20.0f / 50.0f);
     EXPECT_EQ(m_tree.m_classFractions[2][0], 1.0f);
@@ -78,12 +79,13 @@ TEST_F(CBoostingTreeTrainTest, OneClassAndEmptyTrainingFailWithoutFile) {
         SCOPED_TRACE(test.name);
         CBoostingTree tree;
         tree.m_szName = "Color";
+        Use(tree);
         CSampleRows rows;
         for (const int label : test.labels)
             rows.AddCluster(label, 1, label > 0 ? 1.0f : -1.0f, 0.5f, m_rng);
 
         EXPECT_FALSE(tree.Train(1, rows.Count(), kDim, rows.Labels(), rows.Rows()));
-        EXPECT_EQ(EntriesInCurrentFolder(), 0);
+        EXPECT_EQ(Entries(), 0);
         EXPECT_EQ(tree.m_classFractions[1][0], test.expectedPositive);
         EXPECT_EQ(tree.m_classFractions[1][1], test.expectedNegative);
         const std::vector<float> probe(kDim, 1.0f);
@@ -117,17 +119,18 @@ TEST_F(CBoostingTreeTrainTest, ChildIsTrainedOnlyFromElevenLabelledSamplesWithTw
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        for (const auto& entry : std::filesystem::directory_iterator("."))
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder))
             std::filesystem::remove(entry.path());
         CBoostingTree tree;
         tree.m_szName = "Color";
+        Use(tree);
         CSampleRows rows;
         rows.AddCluster(1, test.cleanPositives, 1.0f, 0.5f, m_rng);
         rows.AddCluster(-1, 20, -1.0f, 0.5f, m_rng);
         rows.AddCopies(test.inseparable, 0.0f);
 
         ASSERT_TRUE(tree.Train(1, rows.Count(), kDim, rows.Labels(), rows.Rows()));
-        EXPECT_EQ(NodeFilesInCurrentFolder("Color").count(2), test.bLeftTrained ? 1u : 0u);
+        EXPECT_EQ(NodeFiles("Color").count(2), test.bLeftTrained ? 1u : 0u);
         EXPECT_EQ(tree.m_classFractions[2][0],
                   static_cast<float>(test.gatheredPositives) / static_cast<float>(test.gathered));
         EXPECT_EQ(tree.m_classFractions[2][1],
@@ -142,7 +145,7 @@ TEST_F(CBoostingTreeTrainTest, LeavesGetNoChildren) {
     rows.AddCopies({1, 1, 1, -1, -1, -1}, 0.0f);
     ASSERT_TRUE(m_tree.Train(1, rows.Count(), kDim, rows.Labels(), rows.Rows()));
 
-    EXPECT_EQ(NodeFilesInCurrentFolder("Color"), (std::set<int>{1, 2, 3, 4, 7, 8, 15}));
+    EXPECT_EQ(NodeFiles("Color"), (std::set<int>{1, 2, 3, 4, 7, 8, 15}));
     // Node 2's right side got only the 6 inseparable rows: too few to train, entry written.
     EXPECT_EQ(m_tree.m_classFractions[5][0], 0.5f);
     EXPECT_EQ(m_tree.m_classFractions[5][1], 0.5f);
@@ -155,19 +158,20 @@ TEST_F(CBoostingTreeTrainTest, TrainingAgainReplacesTheNodeFile) {
     const std::vector<float> spamLike(kDim, 1.0f);
     ASSERT_EQ(NodeOnlyClass(spamLike), 1.0f);
     struct stat before {};
-    ASSERT_EQ(stat("Color_BoostNode1.xml", &before), 0);
+    ASSERT_EQ(stat(Here("Color_BoostNode1.xml").c_str(), &before), 0);
 
     std::vector<int> swapped(rows.Labels(), rows.Labels() + rows.Count());
     for (int& label : swapped) label = -label;  // the same rows with the classes exchanged
     ASSERT_TRUE(m_tree.Train(1, rows.Count(), kDim, swapped.data(), rows.Rows()));
 
     struct stat after {};
-    ASSERT_EQ(stat("Color_BoostNode1.xml", &after), 0);
+    ASSERT_EQ(stat(Here("Color_BoostNode1.xml").c_str(), &after), 0);
     EXPECT_NE(after.st_ino, before.st_ino);
-    EXPECT_EQ(NodeFilesInCurrentFolder("Color"), std::set<int>{1});
+    EXPECT_EQ(NodeFiles("Color"), std::set<int>{1});
     EXPECT_EQ(NodeOnlyClass(spamLike), -1.0f);
     CBoostingTree reader;  // answers from the file alone
     reader.m_szName = "Color";
+    Use(reader);
     float positive = 0.0f;
     float negative = 0.0f;
     EXPECT_EQ(reader.Predict(1, kDim, spamLike.data(), positive, negative, true), -1.0f);
@@ -181,10 +185,10 @@ TEST_F(CBoostingTreeTrainTest, TrainedModelIsCachedAndAnswersBitForBitLikeItsFil
     const int leaf = CBoostingTree::kFirstLeaf;  // a leaf trains alone, without children
     ASSERT_TRUE(m_tree.Train(leaf, rows.Count(), kDim, rows.Labels(), rows.Rows()));
 
-    const cv::Ptr<cv::ml::Boost> cached = m_tree.GetModelCache().Lookup(m_tree.NodeFileName(leaf));
+    const cv::Ptr<cv::ml::Boost> cached = m_tree.GetModelCache().Lookup(m_tree.NodePath(leaf));
     ASSERT_TRUE(cached);
     EXPECT_EQ(m_tree.GetModelCache().GetParseCount(), 0);
-    const auto loaded = cv::Algorithm::load<cv::ml::Boost>(m_tree.NodeFileName(leaf));
+    const auto loaded = cv::Algorithm::load<cv::ml::Boost>(m_tree.NodePath(leaf));
     ASSERT_TRUE(loaded);
 
     CSampleRows probes;

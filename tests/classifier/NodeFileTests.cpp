@@ -22,6 +22,7 @@ class CNodeFileTest : public CTempFolderTest {
     void SetUp() override {
         CTempFolderTest::SetUp();
         m_tree.m_szName = "Color";
+        Use(m_tree);
     }
 
     // Clean clusters: the root makes no error and trains alone.
@@ -53,15 +54,15 @@ TEST_F(CNodeFileTest, ATreeWalksOnlyTheNodeFilesOfItsLastTraining) {
     CSampleRows erring;
     AddErring(erring);
     ASSERT_TRUE(Train(erring));
-    ASSERT_EQ(NodeFilesInCurrentFolder("Color"), (std::set<int>{1, 2, 3, 4, 7, 8, 15}));
-    ReplaceFile("Color_BoostNode5.xml", ConstantModelText(3.0));     // left by someone else
-    ReplaceFile("Gradient_BoostNode2.xml", ConstantModelText(3.0));  // another tree's
+    ASSERT_EQ(NodeFiles("Color"), (std::set<int>{1, 2, 3, 4, 7, 8, 15}));
+    ReplaceFile(Here("Color_BoostNode5.xml"), ConstantModelText(3.0));     // left by someone else
+    ReplaceFile(Here("Gradient_BoostNode2.xml"), ConstantModelText(3.0));  // another tree's
 
     CSampleRows clean;
     AddClean(clean);
     ASSERT_TRUE(Train(clean));
-    EXPECT_EQ(NodeFilesInCurrentFolder("Color"), std::set<int>{1});
-    EXPECT_EQ(NodeFilesInCurrentFolder("Gradient"), std::set<int>{2});
+    EXPECT_EQ(NodeFiles("Color"), std::set<int>{1});
+    EXPECT_EQ(NodeFiles("Gradient"), std::set<int>{2});
     EXPECT_TRUE(m_tree.TakeReports().empty());
     // An uncertain input walks both children; with none trained, the walk is the root's pair.
     const std::vector<float> uncertain(kDim, 0.0f);
@@ -71,18 +72,18 @@ TEST_F(CNodeFileTest, ATreeWalksOnlyTheNodeFilesOfItsLastTraining) {
     EXPECT_FLOAT_EQ(walked.negative, own.positive * 0.0f + own.negative * 1.0f);
 
     // A stale node that cannot be removed fails the training, since the walk could reach it.
-    std::filesystem::create_directory("Color_BoostNode5.xml");
+    std::filesystem::create_directory(Here("Color_BoostNode5.xml"));
     EXPECT_FALSE(Train(clean));
     EXPECT_EQ(m_tree.TakeReports(),
               std::vector<std::string>{"Cannot remove model file Color_BoostNode5.xml of an "
                                        "earlier training: Is a directory."});
-    std::filesystem::remove("Color_BoostNode5.xml");
+    std::filesystem::remove(Here("Color_BoostNode5.xml"));
 
     // A training that fails at the root leaves no model of this tree at all.
     CSampleRows oneClass;
     oneClass.AddCluster(1, 20, 1.0f, 0.5f, m_rng);
     EXPECT_FALSE(Train(oneClass));
-    EXPECT_TRUE(NodeFilesInCurrentFolder("Color").empty());
+    EXPECT_TRUE(NodeFiles("Color").empty());
 }
 
 TEST_F(CNodeFileTest, AModelThatCannotBeWrittenFailsTheTrainingAndLeavesNoFile) {
@@ -93,20 +94,20 @@ TEST_F(CNodeFileTest, AModelThatCannotBeWrittenFailsTheTrainingAndLeavesNoFile) 
     zv::SetWriteFunctionForTesting(nullptr);
     EXPECT_FALSE(trained);
     EXPECT_TRUE(m_tree.FileWriteFailed());
-    EXPECT_EQ(EntriesInCurrentFolder(), 0) << "no model and no temporary file";
+    EXPECT_EQ(Entries(), 0) << "no model and no temporary file";
     EXPECT_EQ(m_tree.TakeReports(),
               std::vector<std::string>{
                   "Cannot write model file Color_BoostNode1.xml: No space left on device."});
 
     // A child that cannot be written fails the whole training: the root's file goes too.
-    std::filesystem::create_directory("Color_BoostNode2.xml");
+    std::filesystem::create_directory(Here("Color_BoostNode2.xml"));
     EXPECT_FALSE(Train(rows));
     EXPECT_TRUE(m_tree.FileWriteFailed());
-    EXPECT_EQ(NodeFilesInCurrentFolder("Color"), std::set<int>{2}) << "only the directory";
+    EXPECT_EQ(NodeFiles("Color"), std::set<int>{2}) << "only the directory";
     EXPECT_EQ(m_tree.TakeReports(), std::vector<std::string>{"Cannot write model file "
                                                              "Color_BoostNode2.xml: not a regular "
                                                              "file."});
-    std::filesystem::remove("Color_BoostNode2.xml");
+    std::filesystem::remove(Here("Color_BoostNode2.xml"));
     EXPECT_TRUE(Train(rows));
     EXPECT_FALSE(m_tree.FileWriteFailed());
 }
@@ -128,13 +129,14 @@ TEST_F(CNodeFileTest, AnUnreadableNodeFileIsReportedOncePerFile) {
     const std::vector<float> probe(kDim, 1.0f);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove_all("Color_BoostNode1.xml");
+        std::filesystem::remove_all(Here("Color_BoostNode1.xml"));
         if (std::string(c.name) == "directory")
-            std::filesystem::create_directory("Color_BoostNode1.xml");
+            std::filesystem::create_directory(Here("Color_BoostNode1.xml"));
         else
-            ReplaceFile("Color_BoostNode1.xml", c.text);
+            ReplaceFile(Here("Color_BoostNode1.xml"), c.text);
         CBoostingTree tree;
         tree.m_szName = "Color";
+        Use(tree);
         tree.m_classFractions[1][0] = 0.25f;
         tree.m_classFractions[1][1] = 0.75f;
         for (int k = 0; k < 3; ++k) {
@@ -148,7 +150,7 @@ TEST_F(CNodeFileTest, AnUnreadableNodeFileIsReportedOncePerFile) {
                                      c.reason + "; the node is treated as untrained."});
     }
     // A missing file is an untrained node, nothing to report.
-    std::filesystem::remove_all("Color_BoostNode1.xml");
+    std::filesystem::remove_all(Here("Color_BoostNode1.xml"));
     Predict(probe, false);
     EXPECT_TRUE(m_tree.TakeReports().empty());
 }
@@ -159,11 +161,11 @@ TEST_F(CNodeFileTest, ASavedModelIsByteForByteWhatOpenCvWrites) {
     const cv::Ptr<cv::ml::Boost> model =
         TrainNodeModel(rows.Count(), kDim, rows.Labels(), rows.Rows());
     ASSERT_TRUE(model);
-    model->save("opencv.xml");
+    model->save(Here("opencv.xml"));
     std::string error;
-    ASSERT_TRUE(SaveNodeModel(*model, "ours.xml", error)) << error;
-    const auto read = [](const char* name) {
-        std::ifstream in(name, std::ios::binary);
+    ASSERT_TRUE(SaveNodeModel(*model, Here("ours.xml"), error)) << error;
+    const auto read = [this](const char* name) {
+        std::ifstream in(Here(name), std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), {});
     };
     EXPECT_EQ(read("ours.xml"), read("opencv.xml"));

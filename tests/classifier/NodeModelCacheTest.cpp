@@ -14,6 +14,7 @@ class CNodeModelCacheTest : public CTempFolderTest {
     void SetUp() override {
         CTempFolderTest::SetUp();
         m_tree.m_szName = "Gradient";
+        Use(m_tree);
         m_tree.m_classFractions[1][0] = 0.2f;
         m_tree.m_classFractions[1][1] = 0.8f;
     }
@@ -23,7 +24,7 @@ class CNodeModelCacheTest : public CTempFolderTest {
         m_tree.Predict(1, kDim, m_features.data(), pair.positive, pair.negative, true);
         return pair;
     }
-    std::string RootFile() const { return m_tree.NodeFileName(1); }
+    std::string RootFile() const { return m_tree.NodePath(1); }
 
     CBoostingTree m_tree;
     std::vector<float> m_features = std::vector<float>(kDim, -0.5f);
@@ -40,6 +41,7 @@ TEST_F(CNodeModelCacheTest, UnchangedFileIsParsedOnce) {
         SCOPED_TRACE(text);
         m_tree = CBoostingTree();
         m_tree.m_szName = "Gradient";
+        Use(m_tree);
         const bool bValid = std::string(text) == "valid";
         ReplaceFile(RootFile(), bValid ? ConstantModelText(0.4) : std::string("<?xml ver"));
         const ProbabilityPair expected = bValid ? PairOfScore(0.4) : ProbabilityPair{0.5f, 0.5f};
@@ -100,19 +102,19 @@ TEST_F(CNodeModelCacheTest, NodeFollowsItsFile) {
 }
 
 TEST_F(CNodeModelCacheTest, SameNameInAnotherFolderIsAnotherFile) {
-    const std::filesystem::path first = m_folder / "first";
-    const std::filesystem::path second = m_folder / "second";
-    std::filesystem::create_directories(first);
-    std::filesystem::create_directories(second);
-    std::filesystem::current_path(first);
+    const zv::CWorkFolder first(m_folder / "first");
+    const zv::CWorkFolder second(m_folder / "second");
+    std::filesystem::create_directories(first.Path());
+    std::filesystem::create_directories(second.Path());
+    m_tree.m_pWorkFolder = &first;
     ReplaceFile(RootFile(), ConstantModelText(1.0));
-    std::filesystem::current_path(second);
+    m_tree.m_pWorkFolder = &second;
     ReplaceFile(RootFile(), ConstantModelText(-1.0));
 
     for (int round = 0; round < 3; ++round) {
-        std::filesystem::current_path(first);
+        m_tree.m_pWorkFolder = &first;
         ExpectPair(NodeOnly(), PairOfScore(1.0));
-        std::filesystem::current_path(second);
+        m_tree.m_pWorkFolder = &second;
         ExpectPair(NodeOnly(), PairOfScore(-1.0));
     }
     EXPECT_EQ(m_tree.GetModelCache().GetParseCount(), 2);
@@ -125,7 +127,7 @@ TEST_F(CNodeModelCacheTest, TrainedNodesNeedNoParse) {
     rows.AddCluster(-1, 25, -1.0f, 0.5f, rng);
     rows.AddCopies({1, 1, 1, -1, -1, -1}, 0.0f);  // forces children, trained in turn
     ASSERT_TRUE(m_tree.Train(1, rows.Count(), kDim, rows.Labels(), rows.Rows()));
-    ASSERT_GT(NodeFilesInCurrentFolder("Gradient").size(), 1u);
+    ASSERT_GT(NodeFiles("Gradient").size(), 1u);
 
     for (int i = 0; i < rows.Count(); ++i) {
         ProbabilityPair pair;

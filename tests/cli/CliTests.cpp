@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -15,6 +18,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <random>
+#include <thread>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -960,7 +964,8 @@ TEST(CommandLine, ComparesLearnersOnTheFoldsOneRowEach) {
                                                 "caught_at_1pct", "caught_at_2pct", "seconds"}));
     EXPECT_EQ(csv[3][0], "svm+layout");
     EXPECT_TRUE(Has(ReadFile(dir.path / "out/report.html"), "Classifiers compared"));
-    // Nothing but the log lands in the work folder: the folds' trees train elsewhere.
+    // Nothing but the log is left in the work folder: the folds' trees train in a scratch
+    // folder there that goes with the compare.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path / "work"), fs::directory_iterator()),
               1);
 
@@ -1135,10 +1140,163 @@ TEST(CommandLine, TheTextKindWithoutLanguageDataNamesThePackage) {
         const Result r = RunCli(dir.path, "--workdir work " + std::string(args), env);
         EXPECT_EQ(r.status, 1) << args;
         EXPECT_TRUE(Has(r.err, "install the package tesseract-ocr-eng")) << args << r.err;
+        EXPECT_TRUE(Has(r.err, "cannot be loaded from the folder " +
+                                   (dir.path / "nodata").string() + " (named by TESSDATA_PREFIX)"))
+            << args << r.err;
     }
     // Everything else works.
     const Result plain =
         RunCli(dir.path, "--workdir work samples compare learners=svm,boost+layout", env);
     EXPECT_EQ(plain.status, 0) << plain.err;
     EXPECT_FALSE(fs::exists(dir.path / "work" / "OcrCache"));
+}
+
+// The compare table's row of a learner without its last column, the time it took.
+std::string RowWithoutTime(const std::string& out, const std::string& learner) {
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(learner + " ", 0) != 0) continue;
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        return line.substr(0, line.find_last_of(' '));
+    }
+    return "no row for " + learner;
+}
+
+// Scratch files stay inside the work folder: a temporary folder that cannot be used changes
+// nothing, and the figures are those of a plain run.
+TEST(CommandLine, ScratchFilesStayInTheWorkFolderWhateverTmpdirSays) {
+    TempDir dir;
+    MakeSmallFolder(dir.path / "samples", 8);
+    const std::string compare = "--workdir work samples compare learners=trees,svm";
+    const Result plain = RunCli(dir.path, compare);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    for (const char* tmpdir : {"/nonexistent", "/proc"}) {
+        const Result r = RunCli(dir.path, compare, std::string("TMPDIR=") + tmpdir);
+        EXPECT_EQ(r.status, 0) << tmpdir << r.err;
+        for (const char* learner : {"trees", "svm"})
+            EXPECT_EQ(RowWithoutTime(r.out, learner), RowWithoutTime(plain.out, learner))
+                << tmpdir;
+    }
+    const Result threshold =
+        RunCli(dir.path, "--workdir work --learner svm --max-fp 0.05 samples split extract train",
+               "TMPDIR=/nonexistent");
+    EXPECT_EQ(threshold.status, 0) << threshold.err;
+    for (const auto& entry : fs::directory_iterator(dir.path / "work"))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".zorvane-scratch-"))
+            << entry.path();
+}
+
+// A lock file that is there but cannot be opened may be another run's: the run is refused and
+// the reason names the lock file, instead of running unlocked beside the other run.
+TEST(CommandLine, ALockFileThatCannotBeOpenedRefusesTheRun) {
+    const struct {
+        const char* name;
+        std::function<void(const fs::path& lock)> make;
+        const char* reason;
+    } cases[] = {
+        {"unreadable",
+         [](const fs::path& lock) {
+             std::ofstream(lock) << "1\n";
+             fs::permissions(lock, fs::perms::none, fs::perm_options::replace);
+         },
+         "Permission denied"},
+        {"symbolic link",
+         [](const fs::path& lock) { fs::create_symlink(lock.parent_path() / "target", lock); },
+         "it is a symbolic link"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path work = dir.path / "work";
+        MakeSmallFolder(dir.path / "samples", 3);
+        fs::create_directories(work);
+        c.make(work / ".zorvane.lock");
+        const std::string runner = Unprivileged({dir.path, dir.path / "samples", work});
+        const Result r = RunCli(dir.path, "--workdir work samples split", runner);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "zorvane-cli: cannot lock the work folder " + work.string() +
+                             ": cannot open its lock file " + (work / ".zorvane.lock").string() +
+                             ": " + c.reason + "\n");
+        EXPECT_FALSE(fs::exists(work / "ZVNLog.txt")) << "a refused run writes nothing";
+    }
+}
+
+// Classifying the work folder with every name matching lists the images only: the lock file
+// and the files the run writes there are not unreadable images.
+TEST(CommandLine, ClassifyingTheWorkFolderListsNoneOfTheRunsOwnFiles) {
+    TempDir dir;
+    MakeSmallFolder(dir.path / "samples", 6);
+    const Result r =
+        RunCli(dir.path, "--pattern '*' samples split extract train classify-folder=samples");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, " 0 not readable; scores in FolderScores.csv\n")) << r.out;
+    const Rows csv = ParseCsv(ReadFile(dir.path / "samples" / "FolderScores.csv"));
+    ASSERT_EQ(csv.size(), 13u);
+    for (std::size_t row = 1; row < csv.size(); ++row)
+        EXPECT_TRUE(csv[row][0].ends_with(".jpg")) << csv[row][0];
+}
+
+namespace {
+
+// Starts the command line on its own, its output thrown away; its process id, or -1.
+pid_t StartCli(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {ZORVANE_CLI};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : all) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, ZORVANE_CLI, &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+std::vector<fs::path> ScratchFoldersIn(const fs::path& folder) {
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().starts_with(".zorvane-scratch-"))
+            found.push_back(it->path());
+    return found;
+}
+
+// Starts a compare and sends it `signal` once its scratch folder is there; how it ended.
+int InterruptCompare(const fs::path& samples, const fs::path& work, int signal) {
+    const pid_t pid = StartCli({"--workdir", work.string(), samples.string(), "compare",
+                                "learners=trees,boost,svm"});
+    if (pid < 0) return -1;
+    int status = 0;
+    for (int wait = 0; wait < 60000 && ScratchFoldersIn(work).empty(); ++wait) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return -2;  // done before it was seen
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kill(pid, signal);
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+}  // namespace
+
+// Ctrl-C or a service stop removes the scratch folder before the run ends by the signal; what
+// a killed run leaves is removed by the next run in that folder.
+TEST(CommandLine, ScratchFoldersGoWhenARunIsStoppedOrAfterItWasKilled) {
+    TempDir dir;
+    MakeFolder(dir.path / "samples", 60);
+    const fs::path work = dir.path / "work";
+    fs::create_directories(work);
+    for (const int signal : {SIGTERM, SIGINT}) {
+        const int status = InterruptCompare(dir.path / "samples", work, signal);
+        ASSERT_TRUE(WIFSIGNALED(status)) << signal << ": status " << status;
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_TRUE(ScratchFoldersIn(work).empty()) << signal;
+    }
+    const int killed = InterruptCompare(dir.path / "samples", work, SIGKILL);
+    ASSERT_TRUE(WIFSIGNALED(killed)) << killed;
+    EXPECT_FALSE(ScratchFoldersIn(work).empty()) << "nothing can clean up after SIGKILL";
+    ASSERT_EQ(RunCli(dir.path, "--workdir work samples split").status, 0);
+    EXPECT_TRUE(ScratchFoldersIn(work).empty());
 }

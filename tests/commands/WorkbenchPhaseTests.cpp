@@ -22,7 +22,6 @@ namespace {
 // records its phases and counts as one list: "Name/unit/stoppable" and "done/total".
 struct PhaseBench {
     TempDir dir;
-    ScopedCurrentDir here{dir.path};
     CZorvDoc doc;
     COutputLog log;
     CWorkbench workbench{doc, log};

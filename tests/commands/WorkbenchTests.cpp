@@ -31,7 +31,6 @@ struct RecordingLists : ISampleListSink {
 
 struct Bench {
     TempDir dir;
-    ScopedCurrentDir here{dir.path};
     CZorvDoc doc;
     COutputLog log;
     RecordingLists lists;
@@ -40,12 +39,14 @@ struct Bench {
     Bench() {
         log.SetCapacity(100);
         workbench.SetListSink(&lists);
+        std::string error;
+        if (!workbench.SetWorkFolder(dir.path.string(), error)) throw std::runtime_error(error);
     }
     std::vector<std::string> Shown() const {
         return {log.GetLines().begin(), log.GetLines().end()};
     }
     std::vector<std::string> FileLines() const {
-        std::ifstream in("ZVNLog.txt");  // in the current directory, wherever that is now
+        std::ifstream in(workbench.GetWorkFolder().File("ZVNLog.txt"));  // wherever that is now
         std::vector<std::string> lines;
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         return lines;
@@ -72,7 +73,7 @@ TEST(Workbench, LoadsAFolderSkippingDamagedFilesAndSubfolders) {
 
     EXPECT_FALSE(b.workbench.IsEnabled(Command::kLoadSampleSet));
     b.workbench.OpenSampleSet((samples / "pick.jpg").string());
-    EXPECT_EQ(fs::current_path(), samples) << "the sample folder becomes the current directory";
+    EXPECT_EQ(b.workbench.GetWorkFolder().Path(), samples) << "the sample folder is the work folder";
     EXPECT_TRUE(b.workbench.IsEnabled(Command::kLoadSampleSet));
     EXPECT_FALSE(b.workbench.IsEnabled(Command::kFileOpen));
     ASSERT_TRUE(b.workbench.LoadSampleSet());
@@ -402,7 +403,7 @@ TEST(Workbench, EachRunHasItsOwnDocumentFlagLogStartAndWriteFailures) {
     EXPECT_NE(lines[0], "a line of an earlier run") << "this run's first document restarts it";
 
     // A write of the first run that fails is the first run's to report.
-    fs::create_directory(second.dir.path / "TrainFeature_C.txt");
+    fs::create_directory(first->dir.path / "TrainFeature_C.txt");
     first->doc.m_sampleSet.WriteTrainFeatureFiles();
     second.workbench.LoadSampleSet();
     EXPECT_FALSE(second.workbench.HasWriteFailed());
@@ -410,7 +411,7 @@ TEST(Workbench, EachRunHasItsOwnDocumentFlagLogStartAndWriteFailures) {
     first->workbench.LoadSampleSet();
     EXPECT_TRUE(first->workbench.HasWriteFailed());
     EXPECT_TRUE(Contains(first->Shown(), "Cannot write TrainFeature_C.txt: Is a directory"));
-    fs::remove(second.dir.path / "TrainFeature_C.txt");
+    fs::remove(first->dir.path / "TrainFeature_C.txt");
 }
 
 // The window's path: a folder or document that another run works in is refused, nothing runs,
@@ -433,8 +434,9 @@ TEST(Workbench, ASecondRunInTheSameWorkFolderIsRefused) {
         EXPECT_FALSE(other.IsEnabled(Command::kLoadSampleSet)) << "nothing was chosen";
         SaveDocument(b.dir.path / "set.zvn", {u"1a.jpg"});
         error.clear();
-        EXPECT_FALSE(other.OpenDocument((b.dir.path / "set.zvn").string(), error));
-        EXPECT_EQ(error, inUse) << "the current directory is the work folder";
+        EXPECT_FALSE(
+            other.OpenDocument((b.dir.path / "set.zvn").string(), error, b.dir.path.string()));
+        EXPECT_EQ(error, inUse) << "the document's folder is the work folder";
         EXPECT_TRUE(log.GetLines().empty()) << "a refused run writes nothing";
     }
     ASSERT_TRUE(b.workbench.LoadSampleSet());

@@ -5,6 +5,7 @@
 
 #include "evaluation/ClassifyImage.h"
 #include "evaluation/TestSetEvaluation.h"
+#include "platform/WorkFolder.h"
 #include "sampleset/SampleSet.h"
 #include "tests/TempDir.h"
 
@@ -29,8 +30,11 @@ int CountLines(const std::string& path) {
 }
 
 struct Fixture {
+    Fixture() { set.UseRun(nullptr, &work); }
+    std::string Here(const char* name) const { return (dir.path / name).string(); }
+
     TempDir dir;
-    ScopedCurrentDir here{dir.path};
+    zv::CWorkFolder work{dir.path};
     CSampleSet set;
     cv::Mat image = cv::Mat(12, 16, CV_8UC3, cv::Scalar(30, 60, 90));
 
@@ -66,7 +70,7 @@ TEST(ClassifyImage, SpamOnlyWhenBothTreesAreAboveOneHalf) {
         EXPECT_FLOAT_EQ(positive[0], c.colour);
         EXPECT_FLOAT_EQ(positive[1], c.gradient);
     }
-    EXPECT_FALSE(std::filesystem::exists("TestFeature_C.txt")) << "nothing recorded unless asked";
+    EXPECT_FALSE(std::filesystem::exists(f.Here("TestFeature_C.txt"))) << "nothing recorded unless asked";
 }
 
 TEST(EvaluateTestSet, CountsOverallAndPerKindLeavingOutUnloadableImages) {
@@ -102,16 +106,16 @@ TEST(EvaluateTestSet, CountsOverallAndPerKindLeavingOutUnloadableImages) {
     EXPECT_EQ(f.set.m_nCurrentImage, 4);
 
     // Each tested image adds one two-line record per kind, under its sample index.
-    EXPECT_EQ(CountLines("TestFeature_C.txt"), 8);
-    EXPECT_EQ(CountLines("TestFeature_G.txt"), 8);
-    std::ifstream records("TestFeature_G.txt");
+    EXPECT_EQ(CountLines(f.Here("TestFeature_C.txt")), 8);
+    EXPECT_EQ(CountLines(f.Here("TestFeature_G.txt")), 8);
+    std::ifstream records(f.Here("TestFeature_G.txt"));
     std::string first;
     std::getline(records, first);
     EXPECT_EQ(first, "   0  1");
 
     WriteErrorSet(f.set);
     WriteErrorSet(f.set);
-    std::ifstream errors("ErrorSet.txt");
+    std::ifstream errors(f.Here("ErrorSet.txt"));
     std::vector<std::string> lines;
     for (std::string line; std::getline(errors, line);) lines.push_back(line);
     ASSERT_EQ(lines.size(), 6u);
@@ -133,7 +137,7 @@ TEST(ExtractTrainingFeatures, KeepsEveryRowWithTheSampleItCameFrom) {
     EXPECT_EQ(f.set.m_nCurrentImage, 2);
 
     f.set.WriteTrainFeatureFiles();
-    std::ifstream in("TrainFeature_C.txt");
+    std::ifstream in(f.Here("TrainFeature_C.txt"));
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     ASSERT_EQ(lines.size(), 4u);

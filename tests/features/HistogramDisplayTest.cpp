@@ -12,6 +12,7 @@
 #include "features/HistNRG2D.h"
 #include "features/HistogramDisplay.h"
 #include "features/IntegralHist.h"
+#include "platform/WorkFolder.h"
 #include "tests/TempDir.h"
 
 namespace {
@@ -45,8 +46,10 @@ std::string ReadFile(const std::filesystem::path& path) {
 
 class HistogramDisplayTest : public ::testing::Test {
   protected:
+    std::string Here(const std::string& name) const { return (dir.path / name).string(); }
+
     TempDir dir;
-    ScopedCurrentDir inDir{dir.path};
+    zv::CWorkFolder work{dir.path};
 };
 
 // Bars as tall as value / max: 0.5 of 0.5 fills all 100 rows, 0.125 fills 25, 0.004 none.
@@ -57,7 +60,7 @@ TEST_F(HistogramDisplayTest, BarsRiseFromTheBottomOnBlack) {
     hist.m_pHist[1] = 0.125;
     hist.m_pHist[2] = 0.004;
     CRecordingWindow window;
-    ShowHistogram(hist, "Gradient Histogram", &window);
+    ShowHistogram(hist, "Gradient Histogram", &window, nullptr, &work);
     const cv::Mat& picture = hist.m_pDisplay;
     for (int x = 0; x < picture.cols; ++x) {
         for (int y = 0; y < picture.rows; ++y) {
@@ -74,11 +77,11 @@ TEST_F(HistogramDisplayTest, AllZeroHistogramsDrawBlack) {
     CIntegralHist blocks(std::make_unique<CHistNRG2D>());
     bars.m_pDisplay.setTo(0.3f);
     blocks.m_pDisplay.setTo(0.3f);
-    ShowHistogram(bars, "bars", nullptr);
-    ShowHistogram(blocks, "blocks", nullptr);
+    ShowHistogram(bars, "bars", nullptr, nullptr, &work);
+    ShowHistogram(blocks, "blocks", nullptr, nullptr, &work);
     EXPECT_EQ(cv::countNonZero(bars.m_pDisplay), 0);
     EXPECT_EQ(cv::countNonZero(blocks.m_pDisplay), 0);  // NaN would count as non-zero
-    EXPECT_EQ(ReadFile("bars_HistDebug.txt").substr(0, 9), "[0.00000,");
+    EXPECT_EQ(ReadFile(Here("bars_HistDebug.txt")).substr(0, 9), "[0.00000,");
 }
 
 // Colour blocks: red-share bin left to right, green-share bin top to bottom, 5 x 5 pixels each,
@@ -87,7 +90,7 @@ TEST_F(HistogramDisplayTest, BlocksScaleToTheFullestBin) {
     CIntegralHist hist(std::make_unique<CHistNRG2D>());
     hist.m_pHist[3 * 32 + 7] = 0.5;    // block at column 15, row 35
     hist.m_pHist[10 * 32 + 0] = 0.25;  // block at column 50, row 0
-    ShowHistogram(hist, "Color Histogram", nullptr);
+    ShowHistogram(hist, "Color Histogram", nullptr, nullptr, &work);
     const cv::Mat& picture = hist.m_pDisplay;
     for (int y = 0; y < picture.rows; ++y) {
         for (int x = 0; x < picture.cols; ++x) {
@@ -102,16 +105,16 @@ TEST_F(HistogramDisplayTest, BlocksScaleToTheFullestBin) {
 TEST_F(HistogramDisplayTest, DumpOfOneDimension) {
     CIntegralHist hist(std::make_unique<CRawParam>(1, 4, 0));
     const double values[] = {0.5, 0.25, 0.25, 0.0};
-    DumpHistogram(values, hist, "Small");
-    EXPECT_EQ(ReadFile("Small_HistDebug.txt"),
+    DumpHistogram(values, hist, "Small", nullptr, &work);
+    EXPECT_EQ(ReadFile(Here("Small_HistDebug.txt")),
               "[0.50000,0.25000,0.25000,0.00000,]\nsum=1.000000\n");
 }
 
 TEST_F(HistogramDisplayTest, DumpOfTwoDimensionsHasOneLinePerFirstBin) {
     CIntegralHist hist(std::make_unique<CRawParam>(2, 2, 3));
     const double values[] = {0.1, 0.2, 0.3, 0.4, 0.0, 0.0};
-    DumpHistogram(values, hist, "Grid");
-    EXPECT_EQ(ReadFile("Grid_HistDebug.txt"),
+    DumpHistogram(values, hist, "Grid", nullptr, &work);
+    EXPECT_EQ(ReadFile(Here("Grid_HistDebug.txt")),
               "[0.10000,0.20000,0.30000;\n0.40000,0.00000,0.00000;\n]\nsum=1.000000\n");
 }
 
@@ -119,10 +122,10 @@ TEST_F(HistogramDisplayTest, DumpOfTwoDimensionsHasOneLinePerFirstBin) {
 TEST_F(HistogramDisplayTest, OneColourImageShowsAndDumpsOneBin) {
     CIntegralHist hist(std::make_unique<CHistNRG2D>());
     ComputeImageHistogram(hist, cv::Mat(4, 4, CV_8UC3, cv::Scalar(0, 0, 255)));
-    ShowHistogram(hist, "Color Histogram", nullptr);
+    ShowHistogram(hist, "Color Histogram", nullptr, nullptr, &work);
     EXPECT_EQ(cv::countNonZero(hist.m_pDisplay), 25);
     EXPECT_EQ(hist.m_pDisplay.at<float>(0, 155), 1.0f);  // bin 31, 0: right-most column, top row
-    const std::string dump = ReadFile("Color Histogram_HistDebug.txt");
+    const std::string dump = ReadFile(Here("Color Histogram_HistDebug.txt"));
     std::string expected = "[";
     for (int i = 0; i < 32; ++i) {
         for (int j = 0; j < 32; ++j) {
@@ -137,9 +140,9 @@ TEST_F(HistogramDisplayTest, OneColourImageShowsAndDumpsOneBin) {
 TEST_F(HistogramDisplayTest, DumpRewritesTheFile) {
     CIntegralHist hist(std::make_unique<CRawParam>(1, 2, 0));
     const double first[] = {1.0, 0.0}, second[] = {0.0, 0.0};
-    DumpHistogram(first, hist, "Again");
-    DumpHistogram(second, hist, "Again");
-    EXPECT_EQ(ReadFile("Again_HistDebug.txt"), "[0.00000,0.00000,]\nsum=0.000000\n");
+    DumpHistogram(first, hist, "Again", nullptr, &work);
+    DumpHistogram(second, hist, "Again", nullptr, &work);
+    EXPECT_EQ(ReadFile(Here("Again_HistDebug.txt")), "[0.00000,0.00000,]\nsum=0.000000\n");
 }
 
 // A debug file that cannot be created is skipped; the window still gets the picture.
@@ -147,8 +150,8 @@ TEST_F(HistogramDisplayTest, UnwritableDumpStillShowsTheWindow) {
     CIntegralHist hist(std::make_unique<CHistEdge>());
     hist.m_pHist[10] = 1.0;
     CRecordingWindow window;
-    ShowHistogram(hist, "missing/folder", &window);
-    EXPECT_FALSE(std::filesystem::exists("missing"));
+    ShowHistogram(hist, "missing/folder", &window, nullptr, &work);
+    EXPECT_FALSE(std::filesystem::exists(Here("missing")));
     EXPECT_EQ(window.titles, std::vector<std::string>{"missing/folder"});
     EXPECT_EQ(window.last.at<float>(0, 50), 1.0f);
 }

@@ -5,6 +5,7 @@
 
 #include "outputlog/LogFile.h"
 #include "outputlog/OutputLog.h"
+#include "platform/WorkFolder.h"
 #include "platform/WriteFailures.h"
 #include "tests/TempDir.h"
 
@@ -21,11 +22,19 @@ std::vector<std::string> Shown(const COutputLog& log) {
     return {log.GetLines().begin(), log.GetLines().end()};
 }
 
+// A log that writes its file in a fresh folder.
+struct LogInFolder {
+    LogInFolder() { log.SetWorkFolder(&work); }
+    std::string File() const { return work.File(zv::kLogFileName); }
+
+    TempDir dir;
+    zv::CWorkFolder work{dir.path};
+    COutputLog log;
+};
+
 }  // namespace
 
 TEST(OutputLog, KeepsTheLastCapacityMinusOneLines) {
-    TempDir dir;
-    ScopedCurrentDir here(dir.path);
     for (const int capacity : {2, 3, 33}) {
         COutputLog log;
         log.SetCapacity(capacity);
@@ -40,8 +49,6 @@ TEST(OutputLog, KeepsTheLastCapacityMinusOneLines) {
 }
 
 TEST(OutputLog, SmallCapacitiesNeverLoseTheNewestLine) {
-    TempDir dir;
-    ScopedCurrentDir here(dir.path);
     COutputLog unbounded;
     COutputLog one;
     one.SetCapacity(1);
@@ -54,9 +61,8 @@ TEST(OutputLog, SmallCapacitiesNeverLoseTheNewestLine) {
 }
 
 TEST(OutputLog, ReplaceLastChangesThePaneButTheFileKeepsEveryLine) {
-    TempDir dir;
-    ScopedCurrentDir here(dir.path);
-    COutputLog log;
+    LogInFolder f;
+    COutputLog& log = f.log;
     log.SetCapacity(10);
     std::vector<std::pair<std::string, bool>> seen;
     log.AddObserver(
@@ -66,7 +72,7 @@ TEST(OutputLog, ReplaceLastChangesThePaneButTheFileKeepsEveryLine) {
     log.AddLogLine("Image     2 opened", false);
     log.AddLogLine("Image     3 opened", false);
     EXPECT_EQ(Shown(log), (std::vector<std::string>{"Open folder: /x/", "Image     3 opened"}));
-    EXPECT_EQ(FileLines(zv::kLogFileName),
+    EXPECT_EQ(FileLines(f.File()),
               (std::vector<std::string>{"Open folder: /x/", "Image     1 opened",
                                         "Image     2 opened", "Image     3 opened"}));
     ASSERT_EQ(seen.size(), 4u);
@@ -74,24 +80,21 @@ TEST(OutputLog, ReplaceLastChangesThePaneButTheFileKeepsEveryLine) {
 }
 
 TEST(LogFile, RestartTruncatesToATimeStampHeader) {
-    TempDir dir;
-    ScopedCurrentDir here(dir.path);
-    COutputLog log;
-    log.AddLogLine("from an earlier run");
-    log.RestartFile();
-    log.AddLogLine("after the open");
-    const auto lines = FileLines(zv::kLogFileName);
+    LogInFolder f;
+    f.log.AddLogLine("from an earlier run");
+    f.log.RestartFile();
+    f.log.AddLogLine("after the open");
+    const auto lines = FileLines(f.File());
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find(": "), std::string::npos) << lines[0];
     EXPECT_EQ(lines[1], "after the open");
 }
 
 TEST(LogFile, AFailedWriteIsRecordedInTheQueueGiven) {
-    TempDir dir;
-    ScopedCurrentDir here(dir.path);
-    std::filesystem::create_symlink("/dev/full", zv::kLogFileName);
+    LogInFolder f;
+    std::filesystem::create_symlink("/dev/full", f.File());
     zv::CWriteFailures failures;
-    COutputLog log;
+    COutputLog& log = f.log;
     log.AddLogLine("unrecorded");
     log.SetWriteFailures(&failures);
     log.AddLogLine("recorded");

@@ -106,7 +106,7 @@ TEST(WriteFailures, ATextFileOnAFullDiskIsRecordedOncePerFile) {
     EXPECT_EQ(zv::OpenTextFile("/nonexistent-folder/x.txt", "w", &queue), nullptr);
     const auto failures = queue.Take();
     ASSERT_EQ(failures.size(), 2u);
-    EXPECT_EQ(failures[0].file, "/dev/full");
+    EXPECT_EQ(failures[0].file, "full") << "named as in the folder written";
     EXPECT_EQ(failures[0].reason, "No space left on device");
     EXPECT_EQ(failures[1].reason, "No such file or directory");
     EXPECT_TRUE(queue.Take().empty());

@@ -44,3 +44,18 @@ TEST(WorkFolderLock, OneHolderAtATimeAndAStaleFileIsTakenOver) {
     EXPECT_FALSE(fs::exists(file));
     EXPECT_EQ(second.GetFolder(), (dir.path / "other").string());
 }
+
+// A lock file that is there but cannot be opened may be another run's: the run is refused, and
+// the reason names the lock file.
+TEST(WorkFolderLock, ALockFileThatCannotBeOpenedRefusesTheRunAndIsNamed) {
+    TempDir dir;
+    const fs::path file = dir.path / zv::CWorkFolderLock::kFileName;
+    fs::create_symlink(dir.path / "elsewhere", file);
+    zv::CWorkFolderLock lock;
+    std::string error;
+    EXPECT_FALSE(lock.Acquire(dir.path.string(), error));
+    EXPECT_EQ(error, "cannot lock the work folder " + dir.path.string() +
+                         ": cannot open its lock file " + file.string() +
+                         ": it is a symbolic link");
+    EXPECT_FALSE(fs::exists(dir.path / "elsewhere")) << "the link's target is never made";
+}

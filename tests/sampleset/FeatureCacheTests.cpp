@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <tuple>
@@ -50,7 +51,9 @@ struct Folder {
 TEST(FeatureCache, LoadKeepsFeaturesThatLaterStepsUseUntilTheFileChanges) {
     Folder folder(6);
     CSampleSet set;
-    set.m_nJobs = 3;
+    zv::RunSettings settings;
+    settings.nJobs = 3;
+    set.UseRun(&settings, nullptr);
     set.SetFolder(folder.dir.path.u16string() + u"/", u"*.bmp");
     set.ProbeAndAddImages(folder.names, {});
     ASSERT_EQ(set.m_nImages, 6);
@@ -113,9 +116,11 @@ TEST(FeatureCache, ParallelLoadAddsAndReportsInTheOrderOfTheNames) {
     folder.names.push_back(u"1missing.bmp");
     // After each name: its index, the images so far, and the outcome.
     using Step = std::tuple<std::size_t, int, CSampleSet::ProbeOutcome::Kind, std::string>;
+    std::map<int, zv::RunSettings> settingsFor;  // outlive the sets that read them
     auto load = [&](int jobs, std::vector<Step>& steps) {
         auto set = std::make_unique<CSampleSet>();
-        set->m_nJobs = jobs;
+        settingsFor[jobs].nJobs = jobs;
+        set->UseRun(&settingsFor[jobs], nullptr);
         set->SetFolder(folder.dir.path.u16string() + u"/", u"*.bmp");
         set->ProbeAndAddImages(folder.names, [&](std::size_t i, const auto& outcome) {
             steps.emplace_back(i, set->m_nImages, outcome.kind, outcome.reason);

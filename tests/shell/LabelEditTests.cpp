@@ -26,7 +26,6 @@ struct Answer {
 // Two panes over one document whose samples are real image files.
 struct LabelEditTest : testing::Test {
     TempDir dir;
-    ScopedCurrentDir cwd{dir.path};  // the log file of a document open lands here
     CZorvDoc doc;
     CSampleView left, right;
     Answer answer;

@@ -143,7 +143,6 @@ TEST(ResultsPanel, ClicksAskForExactlyTheSamplesOfTheCellOrCategory) {
 
 TEST(ResultsPanel, MissedSpamOfACrossValidationIsTheSpamOfItsErrorSetBlocks) {
     TempDir dir;
-    ScopedCurrentDir here(dir.path);
     std::mt19937 random(3);
     // Some images look like the other class, so that the folds miss spam.
     for (int i = 0; i < 14; ++i) {
@@ -161,7 +160,7 @@ TEST(ResultsPanel, MissedSpamOfACrossValidationIsTheSpamOfItsErrorSetBlocks) {
 
     std::vector<int> errorSetSpam;
     int blocks = 0;
-    std::ifstream in("ErrorSet.txt");
+    std::ifstream in(dir.path / "ErrorSet.txt");
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("Error Set of image names at ", 0) == 0) {
             ++blocks;

@@ -218,7 +218,7 @@ TEST(ZorvaneApp, OpeningADocumentMakesItsFolderTheWorkingFolder) {
         fs::remove(f.dir.path / "ZVNLog.txt");  // written while the document was made
         ASSERT_TRUE(w.open(f, QString::fromStdString(document.string()))) << w.way;
         EXPECT_EQ(f.app.Document().m_sampleSet.m_nImages, 2 * kPerClass) << w.way;
-        EXPECT_EQ(fs::current_path(), f.dir.path / "docs") << w.way;
+        EXPECT_EQ(f.frame->Workbench().GetWorkFolder().Path(), f.dir.path / "docs") << w.way;
         RunAction(f.frame, "actionLoadSampleSet");
         EXPECT_TRUE(fs::exists(f.dir.path / "docs/ZVNLog.txt")) << w.way;
         EXPECT_FALSE(fs::exists(f.dir.path / "ZVNLog.txt")) << w.way;

@@ -121,6 +121,8 @@ inline fs::path MakeDocument(const fs::path& folder, const fs::path& document) {
     CZorvDoc doc;
     COutputLog log;
     CWorkbench bench(doc, log);
+    std::string locked;
+    EXPECT_TRUE(bench.SetWorkFolder(folder.string(), locked)) << locked;
     bench.ChooseSampleFolder(folder.string(), "*.jpg");
     bench.LoadSampleSet();
     std::string error;
@@ -208,15 +210,17 @@ inline QString ShownTitle(CMainFrame* frame) {
 struct AppFixture {
     Script script;
     TempDir dir;
-    ScopedCurrentDir cwd{dir.path};
     CZorvaneApp app{Scripted(script)};
     CMainFrame* frame = nullptr;
 
+    // The window starts with the test's folder as its work folder, as if started there.
     bool Start(QStringList arguments = {}) {
         int exitCode = -1;
         arguments.prepend(QStringLiteral("zorvane"));
         if (!app.InitInstance(arguments, exitCode)) return false;
         frame = app.MainFrame();
+        std::string error;
+        if (!frame->Workbench().SetWorkFolder(dir.path.string(), error)) return false;
         frame->show();
         QCoreApplication::processEvents();
         return true;

@@ -23,7 +23,8 @@ TEST(MainFrame, EnablesEachCommandStageByStage) {
     f.script.openFiles = QStringList{QString::fromStdString(image.string())};
     Act(f.frame, "actionOpenSampleSet")->trigger();
     EXPECT_EQ(Text(Enabled(f.frame)), "actionOpenSampleSet actionLoadSampleSet");
-    EXPECT_EQ(fs::current_path(), f.dir.path / "samples") << "output files land in the folder";
+    EXPECT_EQ(f.frame->Workbench().GetWorkFolder().Path(), f.dir.path / "samples")
+        << "output files land in the folder";
     EXPECT_EQ(f.frame->SampleListPane()->EmptyHint(),
               QStringLiteral("Train \u2192 Load Sample Set reads the images."));
 

@@ -72,6 +72,12 @@ std::vector<std::string> WriteImages(const fs::path& folder, int count) {
     return paths;
 }
 
+// The entry with its image line replaced.
+std::string ImageLine(const std::string& entry, const std::string& line) {
+    const std::size_t at = entry.find("image ");
+    return std::string(entry).replace(at, entry.find('\n', at) - at, line);
+}
+
 std::map<std::string, std::string> WordTexts(const std::vector<CTextSample>& samples) {
     std::map<std::string, std::string> texts;
     for (std::size_t i = 0; i < samples.size(); ++i)
@@ -147,6 +153,10 @@ TEST(TextCache, DamagedEntriesAreReadAgainAndRewritten) {
         std::string(good).replace(good.find("content ") + 8, 1, "x"),  // bad hash text
         std::string(good).replace(good.find("mean%"), 5, "mean%z"),    // bad escape
         std::string(good).replace(good.find("\n1 2 30 12") + 1, 3, "1 -2 -30"),  // bad box
+        // Sizes no image read here can have: they would be allocated.
+        ImageLine(good, "image 2147483647 2147483647 2147483647 2147483647"),
+        ImageLine(good, "image 90 60 180 120"),      // read larger than the image
+        ImageLine(good, "image 9000 6000 9000 6000"),  // above the side limit
     };
     for (const std::string& text : damaged) {
         std::ofstream(entry, std::ios::binary | std::ios::trunc) << text;
@@ -158,6 +168,26 @@ TEST(TextCache, DamagedEntriesAreReadAgainAndRewritten) {
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(rewritten), {}), good) << text;
     }
     EXPECT_EQ(recogniser->RecogniseFile(paths[0]).m_status, TextStatus::kCached);
+
+    // An entry that is a folder is a miss too; the entry cannot be written back, and says why.
+    fs::remove(entry);
+    fs::create_directory(entry);
+    log.m_nCalls = 0;
+    EXPECT_EQ(recogniser->RecogniseFile(paths[0]).m_status, TextStatus::kRead);
+    EXPECT_EQ(log.m_nCalls, 1);
+    EXPECT_FALSE(recogniser->CacheWriteError().empty());
+}
+
+// A cache that cannot be written says why once asked; what was read is still used.
+TEST(TextCache, ACacheThatCannotBeWrittenKeepsItsReason) {
+    TempDir images, work;
+    const std::vector<std::string> paths = WriteImages(images.path, 2);
+    std::ofstream(work.path / kOcrCacheFolder) << "a file where the cache folder goes";
+    CEngineLog log;
+    auto recogniser = MakeRecogniser(work.path, log);
+    for (const CTextSample& sample : recogniser->RecogniseFiles(paths, 1))
+        EXPECT_EQ(sample.m_status, TextStatus::kRead);
+    EXPECT_EQ(recogniser->CacheWriteError(), "Not a directory");
 }
 
 TEST(TextCache, UnreadableFilesFailAndCancelStopsTheBatch) {

@@ -1,0 +1,28 @@
+#pragma once
+#include <optional>
+#include <string>
+
+#include "platform/LoaderOptions.h"
+
+namespace zv {
+
+// Folds of Cross Validation unless a run asks for others.
+inline constexpr int kDefaultFolds = 5;
+
+// How one run works, set by its front end and read by every layer that needs it: the
+// workbench's commands and the sample set's decoding alike.
+struct RunSettings {
+    // Threads for loading, feature extraction, evaluation and training: 0 is one per core, 1
+    // runs everything on the calling thread. Files and log lines do not depend on it.
+    int nJobs = 0;
+    // How images are loaded (the pixel limit).
+    LoaderOptions loader;
+    // The learner that decides, by name.
+    std::string strLearner = "trees";
+    // The share of normal training images the learner may block; none: its default threshold.
+    std::optional<double> maxFalseBlock;
+    // Folds of Cross Validation and of the comparison.
+    int nFolds = kDefaultFolds;
+};
+
+}  // namespace zv
