@@ -34,6 +34,7 @@
 #include "shell/SampleView.h"
 #include "shell/ZorvaneApp.h"
 #include "tests/SampleImages.h"
+#include "platform/WorkFolder.h"
 #include "tests/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -219,8 +220,11 @@ struct AppFixture {
         arguments.prepend(QStringLiteral("zorvane"));
         if (!app.InitInstance(arguments, exitCode)) return false;
         frame = app.MainFrame();
+        // Unless a document named on the command line chose one already.
         std::string error;
-        if (!frame->Workbench().SetWorkFolder(dir.path.string(), error)) return false;
+        if (frame->Workbench().GetWorkFolder().Path() == zv::StartFolder() &&
+            !frame->Workbench().SetWorkFolder(dir.path.string(), error))
+            return false;
         frame->show();
         QCoreApplication::processEvents();
         return true;

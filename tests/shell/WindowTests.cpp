@@ -274,7 +274,9 @@ TEST(ZorvaneApp, CommandLine) {
         AppFixture f;
         MakeFolder(f.dir.path / "samples");
         const fs::path document = MakeDocument(f.dir.path / "samples", f.dir.path / "named.zvn");
-        ASSERT_TRUE(f.Start({QStringLiteral("named.zvn")})) << "relative to the start folder";
+        const fs::path relative = fs::relative(document, zv::StartFolder());
+        ASSERT_TRUE(f.Start({QString::fromStdString(relative.string())}))
+            << "relative to the start folder";
         EXPECT_EQ(ShownTitle(f.frame), QStringLiteral("named.zvn - Zorvane 0.8"));
         EXPECT_TRUE(Act(f.frame, "actionLoadSampleSet")->isEnabled());
         EXPECT_EQ(f.app.Document().m_sampleSet.m_nImages, 2 * kPerClass);
