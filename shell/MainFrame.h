@@ -4,7 +4,6 @@
 #include <functional>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <opencv2/core.hpp>
 #include <optional>
 #include <string>
@@ -17,6 +16,9 @@
 
 class CCommandRunner;
 class CComparisonPanel;
+class CLogFeed;
+class CProgressDisplay;
+class CResultsDock;
 struct CommandEntry;
 class CGuiHistogramWindow;
 class CKeyStateIndicators;
@@ -34,7 +36,6 @@ class QMenu;
 class QProgressBar;
 class QSplitter;
 class QTabWidget;
-class QTimer;
 class QToolBar;
 class QToolButton;
 
@@ -54,12 +55,12 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     CSampleView* SampleListPane() const { return m_pLeftView; }
     CSampleView* UpperListPane() const { return m_pUpperView; }
     COutputView* OutputPane() const { return m_pOutputView; }
-    CResultsPanel* ResultsPanel() const { return m_pResultsPanel; }
-    QDockWidget* ResultsDock() const { return m_pResultsDock; }
-    CComparisonPanel* ComparisonPanel() const { return m_pComparisonPanel; }
-    QTabWidget* ResultsTabs() const { return m_pResultsTabs; }
+    CResultsPanel* ResultsPanel() const;
+    QDockWidget* ResultsDock() const;
+    CComparisonPanel* ComparisonPanel() const;
+    QTabWidget* ResultsTabs() const;
     // The share of normal images the next training or Cross Validation may block.
-    QComboBox* MaxFalseBlockBox() const { return m_pMaxFalseBlock; }
+    QComboBox* MaxFalseBlockBox() const;
 
     // Enables each command by its stage rule; nothing but Exit and the bars while one runs.
     void UpdateCommandStates();
@@ -118,7 +119,7 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     void CreateStatusBar();
     void CreatePanes();
     void CreateResultsDock();
-    QWidget* MakeMaxFalseBlockBox();
+    void ConnectLogAndProgress(COutputLog& log);
     void ShowResults();
     void ShowComparison();
     // Opens the Results dock on one of its pages.
@@ -167,16 +168,10 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
                     std::function<void()> afterwards = nullptr);
     void OnCommandStarted();
     void OnCommandFinished();
-    void OnProgress(int done, int total);
-    void OnPhase(const QString& name, const QString& unit, bool bStoppable);
     void OnCancelCommand();
-    // The count's text ("Cross Validation: 2 of 5 folds") beside the progress bar.
-    void ShowCount(int done, int total);
     void FillPane(CSampleView* view, CSampleSet& set, void (CSampleView::*fill)(),
                   const std::function<QString(int rows)>& caption);
-    void QueueLogLine(const QString& text, bool bNewLine);
     void FlushLog();
-    void ReportProgress(int done, int total);
 
     CZorvDoc& m_doc;
     const CUserPrompts& m_prompts;
@@ -191,11 +186,7 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     COutputView* m_pOutputView = nullptr;
     QLabel* m_pLeftCaption = nullptr;
     QLabel* m_pUpperCaption = nullptr;
-    QDockWidget* m_pResultsDock = nullptr;
-    CResultsPanel* m_pResultsPanel = nullptr;
-    CComparisonPanel* m_pComparisonPanel = nullptr;
-    QTabWidget* m_pResultsTabs = nullptr;
-    QComboBox* m_pMaxFalseBlock = nullptr;
+    CResultsDock* m_pResultsDock = nullptr;
     QProgressBar* m_pProgress = nullptr;
     QLabel* m_pCount = nullptr;
     QToolButton* m_pCancelButton = nullptr;
@@ -222,19 +213,8 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     std::vector<QAction*> m_learnerActions;
     QToolBar* m_pToolBar = nullptr;
 
-    // Log lines wait here for the GUI thread, which takes them a few times a second: a pane
-    // repaint per line would make a long command slow. A replacing line replaces a waiting one.
-    std::mutex m_logMutex;
-    std::vector<std::pair<QString, bool>> m_pendingLines;
-    bool m_bFlushPosted = false;
-    QTimer* m_pLogTimer = nullptr;
-    // Progress is passed on once per percent (worker thread only while a command runs).
-    int m_nProgressTotal = -1;
-    int m_nProgressStep = -1;
-    // The running command's phase as last announced (GUI thread).
-    QString m_strPhaseName, m_strPhaseUnit;
-    bool m_bPhaseStoppable = false;
-    bool m_bStopAsked = false;  // Cancel was pressed during this command
+    CLogFeed* m_pLogFeed = nullptr;
+    CProgressDisplay* m_pProgressDisplay = nullptr;
 
     // What the Sample Image window shows: the image, its file and, once read, its words.
     cv::Mat m_shownImage;
