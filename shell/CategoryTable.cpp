@@ -1,5 +1,6 @@
 #include "CategoryTable.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -25,6 +26,9 @@ CCategoryTable::CCategoryTable(QWidget* parent) : QWidget(parent) {
     m_pTable->setVerticalHeaderLabels(groups);
     connect(m_pTable, &QTableWidget::cellClicked, this,
             [this](int row, int) { emit categoryClicked(row); });
+    // The row's heading ("spam 2") names the category: a click on it is a click on the row.
+    connect(m_pTable->verticalHeader(), &QHeaderView::sectionClicked, this,
+            &CCategoryTable::categoryClicked);
     layout->addWidget(m_pTable);
     layout->addStretch(1);
 }

@@ -14,6 +14,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -25,18 +26,22 @@
 #include "ComparisonPanel.h"
 #include "GuiHistogramWindow.h"
 #include "GuiThread.h"
+#include "FolderPanel.h"
 #include "ImageWindows.h"
 #include "LogFeed.h"
+#include "MaxFalseBlockBox.h"
 #include "OutputView.h"
 #include "ProgressDisplay.h"
 #include "ResultsDock.h"
 #include "ResultsPanel.h"
 #include "SampleImageWindow.h"
+#include "SampleTableModel.h"
 #include "SampleView.h"
 #include "Version.h"
 #include "classifier/LearnerName.h"
 #include "outputlog/OutputLog.h"
 #include "platform/ImageLoader.h"
+#include "platform/TextCodec.h"
 #include "sampleset/ZorvDoc.h"
 
 // The icons live in the library's resources, which a static library has to register itself.
@@ -72,6 +77,7 @@ QString Plural(int n, const char* one, const char* many) {
 CMainFrame::CMainFrame(CZorvDoc& doc, COutputLog& log, const CUserPrompts& prompts, QWidget* parent)
     : QMainWindow(parent),
       m_doc(doc),
+      m_log(log),
       m_prompts(prompts),
       m_workbench(doc, log),
       m_pHistogramWindow(std::make_unique<CGuiHistogramWindow>(this)),
@@ -85,6 +91,9 @@ CMainFrame::CMainFrame(CZorvDoc& doc, COutputLog& log, const CUserPrompts& promp
     CreateMenus();
     CreateToolBar();
     CreateStatusBar();
+    m_pToolBar->addSeparator();
+    m_pToolBar->addWidget(m_pMaxFalseBlockBox);
+    CreateContextMenus();
 
     m_workbench.SetListSink(this);
     m_workbench.SetHistogramWindow(m_pHistogramWindow.get());
@@ -158,8 +167,14 @@ void CMainFrame::CreateResultsDock() {
     m_pResultsDock = new CResultsDock(this);
     addDockWidget(Qt::BottomDockWidgetArea, m_pResultsDock);
     m_pToggleResults = m_pResultsDock->toggleViewAction();
-    connect(m_pResultsDock, &CResultsDock::maxFalseBlockChanged, this,
-            [this](std::optional<double> rate) { m_workbench.SetMaxFalseBlock(rate); });
+    m_pMaxFalseBlockBox = new CMaxFalseBlockBox(this);
+    connect(m_pMaxFalseBlockBox, &CMaxFalseBlockBox::rateChanged, this,
+            [this](std::optional<double> rate) {
+                m_workbench.SetMaxFalseBlock(rate);
+                SetIdleMessage(m_pMaxFalseBlockBox->Feedback());
+            });
+    connect(m_pResultsDock->Folder(), &CFolderPanel::imageActivated, this,
+            [this](const QString& path) { ShowImageFile(path); });
     connect(ResultsPanel(), &CResultsPanel::samplesRequested, this, &CMainFrame::ListSamples);
     connect(ResultsPanel(), &CResultsPanel::sampleActivated, this, &CMainFrame::ShowSample);
 }
@@ -181,7 +196,7 @@ QTabWidget* CMainFrame::ResultsTabs() const {
 }
 
 QComboBox* CMainFrame::MaxFalseBlockBox() const {
-    return m_pResultsDock->MaxFalseBlockBox();
+    return m_pMaxFalseBlockBox->Box();
 }
 
 // The log lines and the progress reach the widgets as queued signals from the command's thread.
@@ -223,6 +238,34 @@ void CMainFrame::ShowComparison() {
     if (!comparison.HasRun()) return;
     ComparisonPanel()->SetComparison(comparison);
     RevealResults(ComparisonPanel());
+    // The status bar says what ended, and where its answer is.
+    const auto best = std::max_element(
+        comparison.rows.begin(), comparison.rows.end(), [](const auto& a, const auto& b) {
+            return a.auc.value_or(-1.0) < b.auc.value_or(-1.0);
+        });
+    SetIdleMessage(tr("Compared %1 classifiers on %2 images; highest AUC: %3 (%4). The table "
+                      "and curves are in the Results dock.")
+                       .arg(comparison.rows.size())
+                       .arg(comparison.images)
+                       .arg(QString::fromStdString(best->learner))
+                       .arg(best->auc ? QString::number(*best->auc, 'f', 4)
+                                      : QStringLiteral("n/a")));
+}
+
+void CMainFrame::ShowFolderResults() {
+    const CWorkbench::FolderSummary& s = m_workbench.GetLastFolderSummary();
+    const QString scores = QFileInfo(QString::fromStdString(s.scoresFile)).absoluteFilePath();
+    m_pResultsDock->Folder()->SetSummary(s, scores);
+    RevealResults(m_pResultsDock->Folder());
+    QString text = tr("%1: %2 spam, %3 normal, %4 not readable; ")
+                       .arg(Plural(s.images, "image", "images"))
+                       .arg(s.spam)
+                       .arg(s.normal)
+                       .arg(s.unreadable);
+    text += s.writeError.empty()
+                ? tr("scores in %1").arg(scores)
+                : tr("cannot write %1: %2").arg(scores, QString::fromStdString(s.writeError));
+    SetIdleMessage(text);
 }
 
 void CMainFrame::RevealResults(QWidget* page) {
@@ -303,6 +346,7 @@ void CMainFrame::UpdateCommandStates() {
     for (const PipelineAction& entry : m_pipeline)
         entry.action->setEnabled(idle && m_workbench.IsEnabled(entry.command));
     for (QAction* action : m_alwaysDisabled) action->setEnabled(false);
+    m_pTestThisSample->setEnabled(idle && m_workbench.IsEnabled(Command::kTestSample));
     UpdateEmptyHint();
     // The running command reads the setting.
     MaxFalseBlockBox()->setEnabled(idle);
@@ -349,7 +393,10 @@ void CMainFrame::OnCommandFinished() {
 void CMainFrame::OnCancelCommand() {
     if (!IsCommandRunning() || !m_pProgressDisplay->AskStop()) return;
     m_workbench.RequestStop();
-    m_strIdlePrompt = tr("Stopping at the next image or fold...");
+    // "trainings": Compare stops at its next training.
+    const QString unit = m_pProgressDisplay->Unit();
+    m_strIdlePrompt = unit.endsWith('s') ? tr("Stopping at the next %1...").arg(unit.chopped(1))
+                                         : tr("Stopping at the next image or fold...");
     statusBar()->clearMessage();
 }
 
@@ -444,7 +491,23 @@ void CMainFrame::OnTestSample() {
         this, tr("Open"),
         QStringLiteral("JPEG File (*.jpg);;JPEG File (*.jpeg);;BMP File (*.bmp);;All Files (*)"));
     if (file.isEmpty()) return;
-    const QString absolute = QFileInfo(file).absoluteFilePath();
+    TestImageFile(QFileInfo(file).absoluteFilePath());
+}
+
+// The list of the context menu, else the one with the focus.
+void CMainFrame::OnTestThisSample() {
+    CSampleView* view = m_pContextView;
+    if (view == nullptr) view = m_pUpperView->hasFocus() ? m_pUpperView : m_pLeftView;
+    const auto* model = qobject_cast<const CSampleTableModel*>(view->model());
+    const QModelIndex current = view->currentIndex();
+    if (model == nullptr || !current.isValid() || current.row() >= model->rowCount()) return;
+    const int sample = model->RowAt(current.row()).sample;
+    const CSampleSet& set = m_doc.m_sampleSet;
+    if (sample < 0 || sample >= set.m_nImages) return;
+    TestImageFile(QString::fromStdString(zv::PathToNarrow(set.GetFilePath(sample))));
+}
+
+void CMainFrame::TestImageFile(const QString& absolute) {
     const std::string path = absolute.toStdString();
     auto tested = std::make_shared<bool>(true);
     auto reason = std::make_shared<std::string>();
@@ -454,11 +517,7 @@ void CMainFrame::OnTestSample() {
         [this, absolute, tested, reason] {
             if (*tested) {
                 // With the words asked for, the tested image shows with them.
-                if (IsShowingText()) {
-                    const zv::LoadResult loaded =
-                        zv::LoadImageFile(absolute.toStdString(), m_workbench.GetLoaderOptions());
-                    if (loaded.HasImage()) ShowImage(loaded.image, absolute.toStdString());
-                }
+                if (IsShowingText()) ShowImageFile(absolute);
                 return;
             }
             const QString why = reason->empty() ? tr("it cannot be decoded as an image")
@@ -480,7 +539,7 @@ void CMainFrame::OnCompareClassifiers(const QString& busyText) {
         [this, compared, error] {
             if (*compared) {
                 ShowComparison();
-            } else if (!error->empty()) {
+            } else if (!error->empty() && !m_pProgressDisplay->IsStopAsked()) {
                 m_prompts.critical(this, AppTitle(),
                                    tr("Cannot compare the classifiers: %1.")
                                        .arg(QString::fromStdString(*error)));
@@ -490,8 +549,11 @@ void CMainFrame::OnCompareClassifiers(const QString& busyText) {
 
 void CMainFrame::OnClassifyFolder(const QString& busyText) {
     if (IsCommandRunning()) return;
-    const QString folder = m_prompts.getExistingDirectory(this, tr("Classify Folder"));
+    // Where the last folder was picked; the dialog's own default the first time.
+    const QString folder =
+        m_prompts.getExistingDirectory(this, tr("Classify Folder"), m_strLastFolder);
     if (folder.isEmpty()) return;
+    m_strLastFolder = folder;
     const std::string path = QFileInfo(folder).absoluteFilePath().toStdString();
     auto classified = std::make_shared<bool>(false);
     auto error = std::make_shared<std::string>();
@@ -501,26 +563,34 @@ void CMainFrame::OnClassifyFolder(const QString& busyText) {
             *classified = m_workbench.ClassifyFolder(path, *error);
         },
         [this, folder, classified, error] {
-            if (!*classified) {
-                if (!error->empty())
-                    m_prompts.critical(this, AppTitle(),
-                                       tr("Cannot classify the folder %1.\nReason: %2")
-                                           .arg(folder, QString::fromStdString(*error)));
+            if (*classified) {
+                ShowFolderResults();
                 return;
             }
-            const CWorkbench::FolderSummary& s = m_workbench.GetLastFolderSummary();
-            QString text = tr("%1: %2 spam, %3 normal, %4 not readable; ")
-                               .arg(Plural(s.images, "image", "images"))
-                               .arg(s.spam)
-                               .arg(s.normal)
-                               .arg(s.unreadable);
-            text += s.writeError.empty()
-                        ? tr("scores in %1").arg(QString::fromStdString(s.scoresFile))
-                        : tr("cannot write %1: %2")
-                              .arg(QString::fromStdString(s.scoresFile),
-                                   QString::fromStdString(s.writeError));
-            SetIdleMessage(text);
+            // A stop is no failure: the log says where it stopped.
+            if (!error->empty() && !m_pProgressDisplay->IsStopAsked())
+                m_prompts.critical(this, AppTitle(),
+                                   tr("Cannot classify the folder %1.\nReason: %2")
+                                       .arg(folder, QString::fromStdString(*error)));
         });
+}
+
+// Test This Sample on both lists, for the row the menu opens on.
+void CMainFrame::CreateContextMenus() {
+    m_pTestThisSample = NewAction("actionTestThisSample", tr("Test This &Sample"),
+                                  tr("Test the selected sample's image with the trained "
+                                     "classifier\nTest This Sample"));
+    connect(m_pTestThisSample, &QAction::triggered, this, &CMainFrame::OnTestThisSample);
+    for (CSampleView* view : {m_pLeftView, m_pUpperView}) {
+        view->addAction(m_pTestThisSample);
+        view->setContextMenuPolicy(Qt::ActionsContextMenu);
+    }
+}
+
+void CMainFrame::ShowImageFile(const QString& path) {
+    if (IsCommandRunning()) return;
+    const zv::LoadResult loaded = zv::LoadImageFile(path.toStdString(), m_workbench.GetLoaderOptions());
+    if (loaded.HasImage()) ShowImage(loaded.image, path.toStdString());
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
@@ -577,6 +647,10 @@ void CMainFrame::dropEvent(QDropEvent* event) {
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ContextMenu)
+        m_pContextView = watched == m_pUpperView || watched == m_pUpperView->viewport()
+                             ? m_pUpperView
+                             : m_pLeftView;
     // A double-click opens the image or edits a label; neither may touch the sample set while
     // a command works on it.
     if (event->type() == QEvent::MouseButtonDblClick && IsCommandRunning()) return true;

@@ -16,6 +16,7 @@
 
 class CCommandRunner;
 class CComparisonPanel;
+class CMaxFalseBlockBox;
 class CLogFeed;
 class CProgressDisplay;
 class CResultsDock;
@@ -134,6 +135,9 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     // Recognised Text is on (read on the command thread when the cache lacks them).
     void ShowImage(const cv::Mat& image, const std::string& path);
     void ReadShownText();
+    QString ShownWordsText(const QString& lineBreak) const;
+    void LogShownWords();
+    void ShowWordsAsTip();
     void RedrawShownImage();
     void OnShowRecognisedText(bool bOn);
     // Whether the text kind can read images here; when not, Show Recognised Text is disabled
@@ -151,6 +155,13 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
 
     void OnOpenSampleSet();
     void OnTestSample();
+    // Test This Sample: the selected row of the list the context menu opened on.
+    void OnTestThisSample();
+    void TestImageFile(const QString& absolute);
+    void ShowFolderResults();
+    void CreateContextMenus();
+    // Opens an image file in the Sample Image window.
+    void ShowImageFile(const QString& path);
     void OnCompareClassifiers(const QString& busyText);
     // Test > Classifier: one checkable item a learner, the workbench's learner checked.
     QMenu* CreateLearnerMenu(QMenu* parent);
@@ -174,6 +185,7 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     void FlushLog();
 
     CZorvDoc& m_doc;
+    COutputLog& m_log;
     const CUserPrompts& m_prompts;
     CWorkbench m_workbench;
     std::unique_ptr<CGuiHistogramWindow> m_pHistogramWindow;
@@ -187,6 +199,10 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     QLabel* m_pLeftCaption = nullptr;
     QLabel* m_pUpperCaption = nullptr;
     CResultsDock* m_pResultsDock = nullptr;
+    CMaxFalseBlockBox* m_pMaxFalseBlockBox = nullptr;
+    CSampleView* m_pContextView = nullptr;  // the list whose context menu opened last
+    QAction* m_pTestThisSample = nullptr;
+    QString m_strLastFolder;  // where Classify Folder's dialog opens
     QProgressBar* m_pProgress = nullptr;
     QLabel* m_pCount = nullptr;
     QToolButton* m_pCancelButton = nullptr;

@@ -14,17 +14,27 @@ constexpr int kThumbnailSide = 80;
 
 // A thumbnail over its caption's lines, each on a line of its own and elided in the middle to
 // the cell's width, so that every cell has the same height and a name keeps both its category
-// prefix and its number.
+// prefix and its number. The cell is the grid's: the style would size it from the text, which
+// the delegate draws itself.
 class CThumbnailDelegate : public QStyledItemDelegate {
   public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    CThumbnailDelegate(QSize cell, QObject* parent) : QStyledItemDelegate(parent), m_cell(cell) {}
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return m_cell;
+    }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
+        // The selection fills the whole cell: the style would only fill the text's and the
+        // icon's areas, which it does not know here, and leave the caption white on white.
+        const bool selected = option.state & QStyle::State_Selected;
+        if (selected) painter->fillRect(option.rect, option.palette.brush(QPalette::Highlight));
         QStyleOptionViewItem box = option;
         initStyleOption(&box, index);
         box.text.clear();
         box.icon = QIcon();
+        box.state &= ~QStyle::State_Selected;
         const QWidget* view = option.widget;
         QStyle* style = view ? view->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &box, painter, view);
@@ -34,8 +44,8 @@ class CThumbnailDelegate : public QStyledItemDelegate {
         icon.paint(painter, QRect(cell.left() + (cell.width() - side.width()) / 2, cell.top(),
                                   side.width(), side.height()));
         painter->save();
-        painter->setPen(option.palette.color(
-            option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->setPen(
+            option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
         int y = cell.top() + side.height() + 2;
         for (const QString& line : index.data(Qt::DisplayRole).toString().split('\n')) {
             const QString shown =
@@ -46,6 +56,9 @@ class CThumbnailDelegate : public QStyledItemDelegate {
         }
         painter->restore();
     }
+
+  private:
+    QSize m_cell;
 };
 
 QImage ToQImage(const cv::Mat& bgr) {
@@ -65,12 +78,16 @@ CThumbnailStrip::CThumbnailStrip(QWidget* parent) : QListWidget(parent) {
     setMovement(QListView::Static);
     setIconSize(QSize(kThumbnailSide, kThumbnailSide));
     setUniformItemSizes(true);
-    setItemDelegate(new CThumbnailDelegate(this));
-    // Two caption lines under every thumbnail, whatever its name.
+    setSpacing(0);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Two caption lines under every thumbnail, whatever its name; the strip as high as a cell,
+    // its scroll bar and its frame, so that nothing of a cell is ever out of view.
     const int captions = 2 * fontMetrics().height();
-    setGridSize(QSize(kThumbnailSide + 40, kThumbnailSide + captions + 12));
-    setFixedHeight(kThumbnailSide + captions + 12 + horizontalScrollBar()->sizeHint().height() +
-                   6);
+    const QSize cell(kThumbnailSide + 40, kThumbnailSide + captions + 12);
+    setItemDelegate(new CThumbnailDelegate(cell, this));
+    setGridSize(cell);
+    setFixedHeight(cell.height() + horizontalScrollBar()->sizeHint().height() +
+                   2 * frameWidth() + 2);
     connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         emit sampleActivated(item->data(Qt::UserRole).toInt());
     });
