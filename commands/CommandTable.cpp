@@ -23,6 +23,11 @@ bool OnValueWithReason(CWorkbench& workbench, const CommandArgument& argument,
     return (workbench.*kRun)(argument.value, &error);
 }
 
+// The document's files go to the work folder chosen before.
+bool OpenDocument(CWorkbench& workbench, const CommandArgument& argument, std::string& error) {
+    return workbench.OpenDocument(argument.value, error);
+}
+
 // A learner named with the command is chosen before the training.
 bool TrainLearner(CWorkbench& workbench, const CommandArgument& argument, std::string& error) {
     if (!argument.value.empty() && !workbench.SetLearner(argument.value, error)) return false;
@@ -51,7 +56,7 @@ constexpr const char* kImageDialog = "Open";
 const std::vector<CommandEntry>& Commands() {
     static const std::vector<CommandEntry> kCommands = {
         {.command = Command::kFileOpen,
-         .run = OnValue<&CWorkbench::OpenDocument>,
+         .run = OpenDocument,
          .argument = ArgumentKind::kDocumentFile,
          .stage = Stage::kNoSampleFolder},
         {.command = Command::kOpenSampleSet,

@@ -151,11 +151,17 @@ class CWorkbench {
     // cannot be read.
     bool ClassifyFolder(const std::string& folder, std::string& error);
     // What the last Classify Folder that ran found.
+    struct FolderScore {
+        std::string file;             // name within the folder
+        std::optional<double> score;  // none: not readable
+        bool bSpam = false;
+    };
     struct FolderSummary {
         std::string folder;
         int images = 0, spam = 0, normal = 0, unreadable = 0;
         std::string scoresFile;
         std::string writeError;  // why the scores file could not be written; empty when it was
+        std::vector<FolderScore> scores;  // in the order of the scores file
     };
     const FolderSummary& GetLastFolderSummary() const { return m_lastFolder; }
 

@@ -326,7 +326,10 @@ bool CWorkbench::RunClassifyFolder(const std::string& folder, std::string& error
     if (m_trained.spec.ReadsText()) {
         std::vector<std::string> paths;
         for (const std::string& name : names) paths.push_back((fs::path(folder) / name).string());
-        if (!ComputeFileText(paths, texts, words, error)) return false;
+        if (!ComputeFileText(paths, texts, words, error)) {
+            if (m_bStopRequested) Log("Classify Folder " + error + ".");
+            return false;
+        }
     }
     const int workers = zv::WorkerCount(static_cast<int>(names.size()), m_settings.nJobs);
     std::vector<std::unique_ptr<CFeatureEngine>> engines(static_cast<std::size_t>(workers));
@@ -350,10 +353,13 @@ bool CWorkbench::RunClassifyFolder(const std::string& folder, std::string& error
     LogTreeReports();
 
     std::string csv = "file,score,decision\r\n";
+    std::vector<FolderScore> scores;
     int spam = 0, normal = 0, unreadable = 0;
     for (std::size_t i = 0; i < names.size(); ++i) {
         const Answer& a = answers[i];
         (a.bLoaded ? (a.bSpam ? spam : normal) : unreadable) += 1;
+        scores.push_back({names[i], a.bLoaded ? std::optional<double>(a.score) : std::nullopt,
+                          a.bSpam});
         csv += CsvField(names[i]) + "," + (a.bLoaded ? zv::StrPrintf("%.6f", a.score) : "") + "," +
                (a.bLoaded ? (a.bSpam ? "spam" : "normal") : "unreadable") + "\r\n";
     }
@@ -362,7 +368,7 @@ bool CWorkbench::RunClassifyFolder(const std::string& folder, std::string& error
     const bool written = zv::ReplaceFileContents(m_workFolder.File(kFile), csv, writeError);
     if (!written) NoteWriteFailure();
     m_lastFolder = {folder, static_cast<int>(names.size()), spam, normal, unreadable, kFile,
-                    written ? std::string() : writeError};
+                    written ? std::string() : writeError, std::move(scores)};
     Log(zv::StrPrintf("Classified %d images of %s with %s in %7.3f seconds: %d spam, %d normal, "
                       "%d not readable; ",
                       static_cast<int>(names.size()), folder.c_str(), m_learner.strName.c_str(),

@@ -1,6 +1,8 @@
 #include "ComparisonPanel.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
+#include <QScrollBar>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableWidget>
@@ -10,6 +12,7 @@
 #include <QtCharts/QLegend>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
+#include <algorithm>
 #include <iterator>
 
 #include "report/RocCurve.h"
@@ -42,15 +45,17 @@ CComparisonPanel::CComparisonPanel(QWidget* parent) : QWidget(parent) {
 
     m_pTable = new QTableWidget(0, 8);
     m_pTable->setObjectName("comparisonTable");
+    // The long headings on two lines, so that the figures' columns stay narrow.
     m_pTable->setHorizontalHeaderLabels({tr("Learner"), tr("Accuracy"), tr("FP"), tr("FN"),
-                                         tr("AUC"), tr("Caught \u2264 1 %"),
-                                         tr("Caught \u2264 2 %"), tr("Seconds")});
+                                         tr("AUC"), tr("Caught\n\u2264 1 %"),
+                                         tr("Caught\n\u2264 2 %"), tr("Seconds")});
     m_pTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pTable->verticalHeader()->hide();
-    m_pTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    m_pTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    m_pTable->setMinimumWidth(520);
+    // Each column as wide as its heading and figures need; the last takes what is left.
+    m_pTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_pTable->horizontalHeader()->setStretchLastSection(true);
+    FitTableWidth();
 
     m_pChart = new QChart;
     m_pChart->setTitle(tr("ROC curves of the learners"));
@@ -59,14 +64,36 @@ CComparisonPanel::CComparisonPanel(QWidget* parent) : QWidget(parent) {
     auto* view = new QChartView(m_pChart);
     view->setRenderHint(QPainter::Antialiasing);
     view->setMinimumSize(360, 260);
+    m_pWholeRange = new QCheckBox(tr("&Whole false-positive range"));
+    m_pWholeRange->setObjectName("comparisonWholeRange");
+    m_pWholeRange->setToolTip(
+        tr("Off: false-positive rates up to 10 %, where a spam filter has to work"));
+    connect(m_pWholeRange, &QCheckBox::toggled, this, &CComparisonPanel::ApplyRange);
 
     auto* left = new QVBoxLayout;
     left->addWidget(m_pSummary);
     left->addWidget(m_pTable, 1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(view, 1);
+    right->addWidget(m_pWholeRange);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 4, 6, 4);
     layout->addLayout(left, 3);
-    layout->addWidget(view, 2);
+    layout->addLayout(right, 2);
+}
+
+void CComparisonPanel::FitTableWidth() {
+    const QHeaderView* header = m_pTable->horizontalHeader();
+    int width = 2 * m_pTable->frameWidth() + m_pTable->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < m_pTable->columnCount(); ++c) width += header->sectionSizeHint(c);
+    // The learners' names beside their heading.
+    int names = 0;
+    for (int r = 0; r < m_pTable->rowCount(); ++r)
+        if (const QTableWidgetItem* item = m_pTable->item(r, 0))
+            names = std::max(names, m_pTable->fontMetrics().horizontalAdvance(item->text()) + 16);
+    width += std::max(0, names - header->sectionSizeHint(0));
+    m_pTable->horizontalHeader()->setMinimumSectionSize(0);
+    m_pTable->setMinimumWidth(width);
 }
 
 int CComparisonPanel::FittingHeight() const {
@@ -100,6 +127,7 @@ void CComparisonPanel::FillTable(const CComparison& comparison) {
         m_pTable->setItem(r, 7, Item(QString::number(row.seconds, 'f', 1)));
     }
     m_pTable->resizeRowsToContents();
+    FitTableWidth();
 }
 
 void CComparisonPanel::FillChart(const CComparison& comparison) {
@@ -109,8 +137,8 @@ void CComparisonPanel::FillChart(const CComparison& comparison) {
         delete axis;
     }
     auto* x = new QValueAxis;
-    x->setRange(0.0, 1.0);
     x->setTitleText(tr("false-positive rate"));
+    m_pAxisX = x;
     auto* y = new QValueAxis;
     y->setRange(0.0, 1.0);
     y->setTitleText(tr("true-positive rate"));
@@ -128,4 +156,14 @@ void CComparisonPanel::FillChart(const CComparison& comparison) {
         series->attachAxis(x);
         series->attachAxis(y);
     }
+    ApplyRange();
+}
+
+void CComparisonPanel::ApplyRange() {
+    if (m_pAxisX == nullptr) return;
+    const bool whole = m_pWholeRange->isChecked();
+    m_pAxisX->setRange(0.0, whole ? 1.0 : kZoomedFalsePositives);
+    m_pAxisX->setLabelFormat(whole ? "%.1f" : "%.2f");
+    m_pAxisX->setTitleText(whole ? tr("false-positive rate")
+                                 : tr("false-positive rate, up to 10 %"));
 }

@@ -41,7 +41,8 @@ void KeepOnScreen(QWidget* window, const QWidget* mainWindow, const QSize& pictu
 QWidget* FindImageWindow(const std::string& title) {
     const QString name = QString::fromStdString(title);
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget->objectName() == name && widget->windowTitle() == name) return widget;
+        // The title may go on to name what the window shows ("Sample Image - 1a.jpg").
+        if (widget->objectName() == name && widget->windowTitle().startsWith(name)) return widget;
     return nullptr;
 }
 

@@ -14,7 +14,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -26,14 +26,23 @@
 #include "ComparisonPanel.h"
 #include "GuiHistogramWindow.h"
 #include "GuiThread.h"
+#include "FolderPanel.h"
 #include "ImageWindows.h"
+#include "LogFeed.h"
+#include "MaxFalseBlockBox.h"
 #include "OutputView.h"
+#include "ProgressDisplay.h"
+#include "ResultsDock.h"
 #include "ResultsPanel.h"
 #include "SampleImageWindow.h"
+#include "SampleTableModel.h"
 #include "SampleView.h"
 #include "Version.h"
 #include "classifier/LearnerName.h"
+#include "commands/CommandTable.h"
 #include "outputlog/OutputLog.h"
+#include "platform/ImageLoader.h"
+#include "platform/TextCodec.h"
 #include "sampleset/ZorvDoc.h"
 
 // The icons live in the library's resources, which a static library has to register itself.
@@ -42,8 +51,6 @@ static void InitShellResources() {
 }
 
 namespace {
-
-constexpr int kLogFlushMs = 30;
 
 bool IsDocumentFile(const QUrl& url) {
     return url.isLocalFile() && url.toLocalFile().endsWith(".zvn", Qt::CaseInsensitive);
@@ -71,6 +78,7 @@ QString Plural(int n, const char* one, const char* many) {
 CMainFrame::CMainFrame(CZorvDoc& doc, COutputLog& log, const CUserPrompts& prompts, QWidget* parent)
     : QMainWindow(parent),
       m_doc(doc),
+      m_log(log),
       m_prompts(prompts),
       m_workbench(doc, log),
       m_pHistogramWindow(std::make_unique<CGuiHistogramWindow>(this)),
@@ -84,27 +92,13 @@ CMainFrame::CMainFrame(CZorvDoc& doc, COutputLog& log, const CUserPrompts& promp
     CreateMenus();
     CreateToolBar();
     CreateStatusBar();
+    m_pToolBar->addSeparator();
+    m_pToolBar->addWidget(m_pMaxFalseBlockBox);
+    CreateContextMenus();
 
     m_workbench.SetListSink(this);
     m_workbench.SetHistogramWindow(m_pHistogramWindow.get());
-    // The log and progress reach the widgets as queued signals from the command's thread.
-    m_pLogTimer = new QTimer(this);
-    m_pLogTimer->setSingleShot(true);
-    m_pLogTimer->setInterval(kLogFlushMs);
-    connect(m_pLogTimer, &QTimer::timeout, this, &CMainFrame::FlushLog);
-    connect(this, &CMainFrame::logLineAdded, m_pOutputView, &COutputView::AddLogLine);
-    connect(this, &CMainFrame::progressReported, this, &CMainFrame::OnProgress);
-    log.AddObserver([this](const std::string& text, bool bNewLine) {
-        QueueLogLine(QString::fromStdString(text), bNewLine);
-    });
-    m_workbench.SetProgress([this](int done, int total) { ReportProgress(done, total); });
-    connect(this, &CMainFrame::phaseChanged, this, &CMainFrame::OnPhase);
-    m_workbench.SetPhaseListener([this](const CWorkbench::ProgressPhase& phase) {
-        // The new phase's first count is passed on, whatever the last one was.
-        m_nProgressTotal = m_nProgressStep = -1;
-        emit phaseChanged(QString::fromStdString(phase.strName),
-                          QString::fromStdString(phase.strUnit), phase.bStoppable);
-    });
+    ConnectLogAndProgress(log);
     connect(m_pRunner, &CCommandRunner::started, this, &CMainFrame::OnCommandStarted);
     connect(m_pRunner, &CCommandRunner::finished, this, &CMainFrame::OnCommandFinished);
 
@@ -171,87 +165,118 @@ void CMainFrame::CreatePanes() {
 }
 
 void CMainFrame::CreateResultsDock() {
-    m_pResultsPanel = new CResultsPanel;
-    m_pResultsPanel->setObjectName("resultsPanel");
-    m_pComparisonPanel = new CComparisonPanel;
-    m_pComparisonPanel->setObjectName("comparisonPanel");
-    m_pResultsTabs = new QTabWidget;
-    m_pResultsTabs->setObjectName("resultsTabs");
-    m_pResultsTabs->setDocumentMode(true);
-    m_pResultsTabs->addTab(m_pResultsPanel, tr("Evaluation"));
-    m_pResultsTabs->addTab(m_pComparisonPanel, tr("Classifier comparison"));
-    m_pResultsTabs->setCornerWidget(MakeMaxFalseBlockBox(), Qt::TopRightCorner);
-    m_pResultsDock = new QDockWidget(tr("Results"), this);
-    m_pResultsDock->setObjectName("resultsDock");
-    m_pResultsDock->setWidget(m_pResultsTabs);
+    m_pResultsDock = new CResultsDock(this);
     addDockWidget(Qt::BottomDockWidgetArea, m_pResultsDock);
-    m_pResultsDock->hide();
     m_pToggleResults = m_pResultsDock->toggleViewAction();
-    m_pToggleResults->setObjectName("actionViewResults");
-    m_pToggleResults->setText(tr("&Results"));
-    m_pToggleResults->setStatusTip(tr("Show or hide the results of the last evaluation"));
-    m_pToggleResults->setEnabled(false);
-    connect(m_pResultsPanel, &CResultsPanel::samplesRequested, this, &CMainFrame::ListSamples);
-    connect(m_pResultsPanel, &CResultsPanel::sampleActivated, this, &CMainFrame::ShowSample);
+    m_pMaxFalseBlockBox = new CMaxFalseBlockBox(this);
+    connect(m_pMaxFalseBlockBox, &CMaxFalseBlockBox::rateChanged, this,
+            [this](std::optional<double> rate) {
+                m_workbench.SetMaxFalseBlock(rate);
+                SetIdleMessage(m_pMaxFalseBlockBox->Feedback());
+            });
+    connect(m_pResultsDock->Folder(), &CFolderPanel::imageActivated, this,
+            [this](const QString& path) { ShowImageFile(path); });
+    connect(ResultsPanel(), &CResultsPanel::samplesRequested, this, &CMainFrame::ListSamples);
+    connect(ResultsPanel(), &CResultsPanel::sampleActivated, this, &CMainFrame::ShowSample);
 }
 
-// The operating point of the next Train Classifier or Cross Validation: the learner's own
-// threshold, or the one that blocks at most this share of the normal training images.
-QWidget* CMainFrame::MakeMaxFalseBlockBox() {
-    auto* box = new QWidget;
-    auto* layout = new QHBoxLayout(box);
-    layout->setContentsMargins(4, 0, 4, 0);
-    auto* label = new QLabel(tr("Normal images blocked at most:"));
-    m_pMaxFalseBlock = new QComboBox;
-    m_pMaxFalseBlock->setObjectName("maxFalseBlockBox");
-    m_pMaxFalseBlock->setToolTip(
-        tr("The threshold of the next Train Classifier or Cross Validation: the learner's "
-           "default, or the one that blocks at most this share of the normal training images"));
-    m_pMaxFalseBlock->addItem(tr("default threshold"), QVariant());
-    for (const double rate : {0.01, 0.02, 0.05})
-        m_pMaxFalseBlock->addItem(tr("%1 %").arg(rate * 100.0), rate);
-    label->setBuddy(m_pMaxFalseBlock);
-    connect(m_pMaxFalseBlock, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] {
-        const QVariant rate = m_pMaxFalseBlock->currentData();
-        m_workbench.SetMaxFalseBlock(rate.isValid() ? std::optional<double>(rate.toDouble())
-                                                    : std::nullopt);
+CResultsPanel* CMainFrame::ResultsPanel() const {
+    return m_pResultsDock->Evaluation();
+}
+
+QDockWidget* CMainFrame::ResultsDock() const {
+    return m_pResultsDock;
+}
+
+CComparisonPanel* CMainFrame::ComparisonPanel() const {
+    return m_pResultsDock->Comparison();
+}
+
+QTabWidget* CMainFrame::ResultsTabs() const {
+    return m_pResultsDock->Tabs();
+}
+
+QComboBox* CMainFrame::MaxFalseBlockBox() const {
+    return m_pMaxFalseBlockBox->Box();
+}
+
+// The log lines and the progress reach the widgets as queued signals from the command's thread.
+void CMainFrame::ConnectLogAndProgress(COutputLog& log) {
+    m_pLogFeed = new CLogFeed(this);
+    connect(m_pLogFeed, &CLogFeed::lineAdded, this, &CMainFrame::logLineAdded);
+    connect(this, &CMainFrame::logLineAdded, m_pOutputView, &COutputView::AddLogLine);
+    log.AddObserver([this](const std::string& text, bool bNewLine) {
+        m_pLogFeed->Queue(QString::fromStdString(text), bNewLine);
     });
-    layout->addWidget(label);
-    layout->addWidget(m_pMaxFalseBlock);
-    return box;
+    m_pProgressDisplay =
+        new CProgressDisplay(m_pProgress, m_pCount, m_pCancelButton, m_pCancelCommand, this);
+    connect(this, &CMainFrame::progressReported, this, [this](int done, int total) {
+        if (IsCommandRunning()) m_pProgressDisplay->OnProgress(done, total);
+    });
+    m_workbench.SetProgress([this](int done, int total) {
+        if (m_pProgressDisplay->TakesCount(done, total)) emit progressReported(done, total);
+    });
+    connect(this, &CMainFrame::phaseChanged, this,
+            [this](const QString& name, const QString& unit, bool bStoppable) {
+                if (IsCommandRunning()) m_pProgressDisplay->OnPhase(name, unit, bStoppable);
+            });
+    m_workbench.SetPhaseListener([this](const CWorkbench::ProgressPhase& phase) {
+        m_pProgressDisplay->ResetCounting();
+        emit phaseChanged(QString::fromStdString(phase.strName),
+                          QString::fromStdString(phase.strUnit), phase.bStoppable);
+    });
 }
 
 void CMainFrame::ShowResults() {
     const CEvaluationRecord& record = m_workbench.GetLastEvaluation();
     if (!record.HasRun()) return;
-    m_pResultsPanel->SetEvaluation(record);
-    RevealResults(m_pResultsPanel);
+    ResultsPanel()->SetEvaluation(record);
+    RevealResults(ResultsPanel());
 }
 
 void CMainFrame::ShowComparison() {
     const CComparison& comparison = m_workbench.GetLastComparison();
     if (!comparison.HasRun()) return;
-    m_pComparisonPanel->SetComparison(comparison);
-    RevealResults(m_pComparisonPanel);
+    ComparisonPanel()->SetComparison(comparison);
+    RevealResults(ComparisonPanel());
+    // The status bar says what ended, and where its answer is.
+    const auto best = std::max_element(
+        comparison.rows.begin(), comparison.rows.end(), [](const auto& a, const auto& b) {
+            return a.auc.value_or(-1.0) < b.auc.value_or(-1.0);
+        });
+    SetIdleMessage(tr("Compared %1 classifiers on %2 images; highest AUC: %3 (%4). The table "
+                      "and curves are in the Results dock.")
+                       .arg(comparison.rows.size())
+                       .arg(comparison.images)
+                       .arg(QString::fromStdString(best->learner))
+                       .arg(best->auc ? QString::number(*best->auc, 'f', 4)
+                                      : QStringLiteral("n/a")));
+}
+
+void CMainFrame::ShowFolderResults() {
+    const CWorkbench::FolderSummary& s = m_workbench.GetLastFolderSummary();
+    const QString scores = QFileInfo(QString::fromStdString(s.scoresFile)).absoluteFilePath();
+    m_pResultsDock->Folder()->SetSummary(s, scores);
+    RevealResults(m_pResultsDock->Folder());
+    QString text = tr("%1: %2 spam, %3 normal, %4 not readable; ")
+                       .arg(Plural(s.images, "image", "images"))
+                       .arg(s.spam)
+                       .arg(s.normal)
+                       .arg(s.unreadable);
+    text += s.writeError.empty()
+                ? tr("scores in %1").arg(scores)
+                : tr("cannot write %1: %2").arg(scores, QString::fromStdString(s.writeError));
+    SetIdleMessage(text);
 }
 
 void CMainFrame::RevealResults(QWidget* page) {
-    m_pResultsTabs->setCurrentWidget(page);
-    const bool first = !m_pToggleResults->isEnabled();
-    m_pToggleResults->setEnabled(true);
-    m_pResultsDock->show();
-    if (first) FitResultsDock();
-    m_pResultsDock->raise();
+    if (m_pResultsDock->Reveal(page)) FitResultsDock();
 }
 
 // The first time the results open they take what their panel needs, within 45 % of the
 // window; the log keeps room for a few more lines than its usual sixth would leave it.
 void CMainFrame::FitResultsDock() {
-    const int title = m_pResultsDock->fontMetrics().height() + 8 +
-                      m_pResultsTabs->tabBar()->sizeHint().height();
-    const int fitting =
-        std::max(m_pResultsPanel->FittingHeight(), m_pComparisonPanel->FittingHeight());
-    const int dock = std::min(height() * 45 / 100, fitting + title);
+    const int dock = std::min(height() * 45 / 100, m_pResultsDock->FittingHeight());
     resizeDocks({m_pResultsDock}, {dock}, Qt::Vertical);
     const QList<int> sizes = m_pRightSplitter->sizes();
     const int total = sizes.value(0) + sizes.value(1);
@@ -322,64 +347,30 @@ void CMainFrame::UpdateCommandStates() {
     for (const PipelineAction& entry : m_pipeline)
         entry.action->setEnabled(idle && m_workbench.IsEnabled(entry.command));
     for (QAction* action : m_alwaysDisabled) action->setEnabled(false);
+    m_pTestThisSample->setEnabled(idle && m_workbench.IsEnabled(Command::kTestSample));
     UpdateEmptyHint();
     // The running command reads the setting.
-    m_pMaxFalseBlock->setEnabled(idle);
+    MaxFalseBlockBox()->setEnabled(idle);
     // Turning it on may read the shown image's text, which is a command of its own.
     m_pShowText->setEnabled(idle && m_textKindAvailable.value_or(true));
     UpdateLearnerStates(idle);
 }
 
-void CMainFrame::QueueLogLine(const QString& text, bool bNewLine) {
-    std::lock_guard<std::mutex> lock(m_logMutex);
-    if (!bNewLine && !m_pendingLines.empty())
-        m_pendingLines.back().first = text;
-    else
-        m_pendingLines.emplace_back(text, bNewLine);
-    if (m_bFlushPosted) return;
-    m_bFlushPosted = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (!m_pLogTimer->isActive()) m_pLogTimer->start();
-        },
-        Qt::QueuedConnection);
-}
-
 void CMainFrame::FlushLog() {
-    std::vector<std::pair<QString, bool>> lines;
-    {
-        std::lock_guard<std::mutex> lock(m_logMutex);
-        lines.swap(m_pendingLines);
-        m_bFlushPosted = false;
-    }
-    for (const auto& [text, bNewLine] : lines) emit logLineAdded(text, bNewLine);
-}
-
-void CMainFrame::ReportProgress(int done, int total) {
-    const int step = total > 0 ? static_cast<int>(100LL * done / total) : 0;
-    if (total == m_nProgressTotal && step == m_nProgressStep) return;
-    m_nProgressTotal = total;
-    m_nProgressStep = step;
-    emit progressReported(done, total);
+    m_pLogFeed->Flush();
 }
 
 void CMainFrame::RunCommand(const QString& prompt, std::function<void()> job,
                             std::function<void()> afterwards) {
     if (IsCommandRunning()) return;
     m_strIdlePrompt = prompt;
-    m_nProgressTotal = m_nProgressStep = -1;
+    m_pProgressDisplay->ResetCounting();
     m_afterCommand = std::move(afterwards);
     m_pRunner->Start(std::move(job));
 }
 
 void CMainFrame::OnCommandStarted() {
-    m_bStopAsked = false;
-    m_strPhaseName.clear();
-    m_strPhaseUnit.clear();
-    m_bPhaseStoppable = false;
-    m_pProgress->setRange(0, 0);
-    m_pProgress->show();
+    m_pProgressDisplay->OnCommandStarted();
     statusBar()->clearMessage();
     UpdateCommandStates();
 }
@@ -388,11 +379,8 @@ void CMainFrame::OnCommandFinished() {
     FlushLog();
     if (m_bShowResultsWhenDone) ShowResults();
     m_bShowResultsWhenDone = false;
-    m_pProgress->hide();
-    m_pCount->hide();
-    m_pCancelButton->hide();
-    m_pCancelCommand->setEnabled(false);
-    m_strIdlePrompt = m_bStopAsked ? tr("Stopped; the log says where.") : QStringLiteral("Ready");
+    m_pProgressDisplay->OnCommandFinished();
+    m_strIdlePrompt = m_pProgressDisplay->IsStopAsked() ? tr("Stopped; the log says where.") : QStringLiteral("Ready");
     statusBar()->clearMessage();
     UpdateCommandStates();
     auto afterwards = std::exchange(m_afterCommand, nullptr);
@@ -403,47 +391,13 @@ void CMainFrame::OnCommandFinished() {
     if (afterwards) afterwards();
 }
 
-void CMainFrame::OnProgress(int done, int total) {
-    if (!IsCommandRunning()) return;
-    if (m_pProgress->maximum() != total) m_pProgress->setRange(0, total);
-    m_pProgress->setValue(done);
-    ShowCount(done, total);
-}
-
-// Each phase starts without a count: the bar is busy until the phase's first count arrives.
-// Cancel shows while the phase honours a stop request, and the workbench says which do.
-void CMainFrame::OnPhase(const QString& name, const QString& unit, bool bStoppable) {
-    if (!IsCommandRunning()) return;
-    m_strPhaseName = name;
-    m_strPhaseUnit = unit;
-    m_bPhaseStoppable = bStoppable;
-    m_pProgress->setRange(0, 0);
-    m_pCount->hide();
-    m_pCancelButton->setVisible(bStoppable);
-    m_pCancelCommand->setEnabled(bStoppable && !m_bStopAsked);
-}
-
-void CMainFrame::ShowCount(int done, int total) {
-    // The bar carries the count itself only where no text names it.
-    const bool bNamed = !m_strPhaseName.isEmpty() && total > 0;
-    m_pProgress->setTextVisible(!bNamed);
-    if (!bNamed) {
-        m_pCount->hide();
-        return;
-    }
-    const QString count = tr("%1 of %2").arg(done).arg(total);
-    m_pCount->setText(m_strPhaseUnit.isEmpty()
-                          ? tr("%1: %2").arg(m_strPhaseName, count)
-                          : tr("%1: %2 %3").arg(m_strPhaseName, count, m_strPhaseUnit));
-    m_pCount->show();
-}
-
 void CMainFrame::OnCancelCommand() {
-    if (!IsCommandRunning() || !m_bPhaseStoppable || m_bStopAsked) return;
-    m_bStopAsked = true;
+    if (!IsCommandRunning() || !m_pProgressDisplay->AskStop()) return;
     m_workbench.RequestStop();
-    m_pCancelCommand->setEnabled(false);
-    m_strIdlePrompt = tr("Stopping at the next image or fold...");
+    // "trainings": Compare stops at its next training.
+    const QString unit = m_pProgressDisplay->Unit();
+    m_strIdlePrompt = unit.endsWith('s') ? tr("Stopping at the next %1...").arg(unit.chopped(1))
+                                         : tr("Stopping at the next image or fold...");
     statusBar()->clearMessage();
 }
 
@@ -520,20 +474,36 @@ QString CMainFrame::LoadSummary() const {
     return text;
 }
 
-// What the last Classify Folder found, and where its scores went.
-QString CMainFrame::FolderSummary() const {
-    const CWorkbench::FolderSummary& s = m_workbench.GetLastFolderSummary();
-    QString text = tr("%1: %2 spam, %3 normal, %4 not readable; ")
-                       .arg(Plural(s.images, "image", "images"))
-                       .arg(s.spam)
-                       .arg(s.normal)
-                       .arg(s.unreadable);
-    text += s.writeError.empty()
-                ? tr("scores in %1").arg(QString::fromStdString(s.scoresFile))
-                : tr("cannot write %1: %2")
-                      .arg(QString::fromStdString(s.scoresFile),
-                           QString::fromStdString(s.writeError));
-    return text;
+// The list of the context menu, else the one with the focus.
+void CMainFrame::OnTestThisSample() {
+    CSampleView* view = m_pContextView;
+    if (view == nullptr) view = m_pUpperView->hasFocus() ? m_pUpperView : m_pLeftView;
+    const auto* model = qobject_cast<const CSampleTableModel*>(view->model());
+    const QModelIndex current = view->currentIndex();
+    if (model == nullptr || !current.isValid() || current.row() >= model->rowCount()) return;
+    const int sample = model->RowAt(current.row()).sample;
+    const CSampleSet& set = m_doc.m_sampleSet;
+    if (sample < 0 || sample >= set.m_nImages) return;
+    const QString path = QString::fromStdString(zv::PathToNarrow(set.GetFilePath(sample)));
+    RunTableCommand(*FindCommand(Command::kTestSample), {path.toStdString(), {}}, path);
+}
+
+// Test This Sample on both lists, for the row the menu opens on.
+void CMainFrame::CreateContextMenus() {
+    m_pTestThisSample = NewAction("actionTestThisSample", tr("Test This &Sample"),
+                                  tr("Test the selected sample's image with the trained "
+                                     "classifier\nTest This Sample"));
+    connect(m_pTestThisSample, &QAction::triggered, this, &CMainFrame::OnTestThisSample);
+    for (CSampleView* view : {m_pLeftView, m_pUpperView}) {
+        view->addAction(m_pTestThisSample);
+        view->setContextMenuPolicy(Qt::ActionsContextMenu);
+    }
+}
+
+void CMainFrame::ShowImageFile(const QString& path) {
+    if (IsCommandRunning()) return;
+    const zv::LoadResult loaded = zv::LoadImageFile(path.toStdString(), m_workbench.GetLoaderOptions());
+    if (loaded.HasImage()) ShowImage(loaded.image, path.toStdString());
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
@@ -590,6 +560,10 @@ void CMainFrame::dropEvent(QDropEvent* event) {
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ContextMenu)
+        m_pContextView = watched == m_pUpperView || watched == m_pUpperView->viewport()
+                             ? m_pUpperView
+                             : m_pLeftView;
     // A double-click opens the image or edits a label; neither may touch the sample set while
     // a command works on it.
     if (event->type() == QEvent::MouseButtonDblClick && IsCommandRunning()) return true;

@@ -4,7 +4,6 @@
 #include <functional>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <opencv2/core.hpp>
 #include <optional>
 #include <string>
@@ -18,6 +17,10 @@
 class CCommandRunner;
 class CComparisonPanel;
 struct CommandArgument;
+class CMaxFalseBlockBox;
+class CLogFeed;
+class CProgressDisplay;
+class CResultsDock;
 struct CommandEntry;
 class CGuiHistogramWindow;
 class CKeyStateIndicators;
@@ -35,7 +38,6 @@ class QMenu;
 class QProgressBar;
 class QSplitter;
 class QTabWidget;
-class QTimer;
 class QToolBar;
 class QToolButton;
 
@@ -55,12 +57,12 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     CSampleView* SampleListPane() const { return m_pLeftView; }
     CSampleView* UpperListPane() const { return m_pUpperView; }
     COutputView* OutputPane() const { return m_pOutputView; }
-    CResultsPanel* ResultsPanel() const { return m_pResultsPanel; }
-    QDockWidget* ResultsDock() const { return m_pResultsDock; }
-    CComparisonPanel* ComparisonPanel() const { return m_pComparisonPanel; }
-    QTabWidget* ResultsTabs() const { return m_pResultsTabs; }
+    CResultsPanel* ResultsPanel() const;
+    QDockWidget* ResultsDock() const;
+    CComparisonPanel* ComparisonPanel() const;
+    QTabWidget* ResultsTabs() const;
     // The share of normal images the next training or Cross Validation may block.
-    QComboBox* MaxFalseBlockBox() const { return m_pMaxFalseBlock; }
+    QComboBox* MaxFalseBlockBox() const;
 
     // Enables each command by its stage rule; nothing but Exit and the bars while one runs.
     void UpdateCommandStates();
@@ -119,7 +121,7 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     void CreateStatusBar();
     void CreatePanes();
     void CreateResultsDock();
-    QWidget* MakeMaxFalseBlockBox();
+    void ConnectLogAndProgress(COutputLog& log);
     void ShowResults();
     void ShowComparison();
     // Opens the Results dock on one of its pages.
@@ -129,12 +131,14 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     // Empty texts: the captions of panes that list nothing yet.
     void SetCaptions(const QString& left = QString(), const QString& upper = QString());
     QString LoadSummary() const;
-    QString FolderSummary() const;
     void ShowSample(int sample);
     // Shows an image in the Sample Image window, with the words read in it when Show
     // Recognised Text is on (read on the command thread when the cache lacks them).
     void ShowImage(const cv::Mat& image, const std::string& path);
     void ReadShownText();
+    QString ShownWordsText(const QString& lineBreak) const;
+    void LogShownWords();
+    void ShowWordsAsTip();
     void RedrawShownImage();
     void OnShowRecognisedText(bool bOn);
     // Whether the text kind can read images here; when not, Show Recognised Text is disabled
@@ -153,6 +157,15 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     bool AskArgument(const CommandEntry& entry, CommandArgument& argument, QString& shown);
     void ReportFailure(const CommandEntry& entry, const QString& shown, const std::string& error);
     void ShowCommandResult(const CommandEntry& entry, bool bDone, const CommandArgument& argument);
+    // Runs a command of the table with its argument given.
+    void RunTableCommand(const CommandEntry& entry, const CommandArgument& argument,
+                         const QString& shown);
+    // Test This Sample: the selected row of the list the context menu opened on.
+    void OnTestThisSample();
+    void ShowFolderResults();
+    void CreateContextMenus();
+    // Opens an image file in the Sample Image window.
+    void ShowImageFile(const QString& path);
     // Test > Classifier: one checkable item a learner, the workbench's learner checked.
     QMenu* CreateLearnerMenu(QMenu* parent);
     void UpdateLearnerStates(bool bIdle);
@@ -168,18 +181,13 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
                     std::function<void()> afterwards = nullptr);
     void OnCommandStarted();
     void OnCommandFinished();
-    void OnProgress(int done, int total);
-    void OnPhase(const QString& name, const QString& unit, bool bStoppable);
     void OnCancelCommand();
-    // The count's text ("Cross Validation: 2 of 5 folds") beside the progress bar.
-    void ShowCount(int done, int total);
     void FillPane(CSampleView* view, CSampleSet& set, void (CSampleView::*fill)(),
                   const std::function<QString(int rows)>& caption);
-    void QueueLogLine(const QString& text, bool bNewLine);
     void FlushLog();
-    void ReportProgress(int done, int total);
 
     CZorvDoc& m_doc;
+    COutputLog& m_log;
     const CUserPrompts& m_prompts;
     CWorkbench m_workbench;
     std::unique_ptr<CGuiHistogramWindow> m_pHistogramWindow;
@@ -192,11 +200,11 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     COutputView* m_pOutputView = nullptr;
     QLabel* m_pLeftCaption = nullptr;
     QLabel* m_pUpperCaption = nullptr;
-    QDockWidget* m_pResultsDock = nullptr;
-    CResultsPanel* m_pResultsPanel = nullptr;
-    CComparisonPanel* m_pComparisonPanel = nullptr;
-    QTabWidget* m_pResultsTabs = nullptr;
-    QComboBox* m_pMaxFalseBlock = nullptr;
+    CResultsDock* m_pResultsDock = nullptr;
+    CMaxFalseBlockBox* m_pMaxFalseBlockBox = nullptr;
+    CSampleView* m_pContextView = nullptr;  // the list whose context menu opened last
+    QAction* m_pTestThisSample = nullptr;
+    QString m_strLastFolder;  // where Classify Folder's dialog opens
     QProgressBar* m_pProgress = nullptr;
     QLabel* m_pCount = nullptr;
     QToolButton* m_pCancelButton = nullptr;
@@ -223,19 +231,8 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     std::vector<QAction*> m_learnerActions;
     QToolBar* m_pToolBar = nullptr;
 
-    // Log lines wait here for the GUI thread, which takes them a few times a second: a pane
-    // repaint per line would make a long command slow. A replacing line replaces a waiting one.
-    std::mutex m_logMutex;
-    std::vector<std::pair<QString, bool>> m_pendingLines;
-    bool m_bFlushPosted = false;
-    QTimer* m_pLogTimer = nullptr;
-    // Progress is passed on once per percent (worker thread only while a command runs).
-    int m_nProgressTotal = -1;
-    int m_nProgressStep = -1;
-    // The running command's phase as last announced (GUI thread).
-    QString m_strPhaseName, m_strPhaseUnit;
-    bool m_bPhaseStoppable = false;
-    bool m_bStopAsked = false;  // Cancel was pressed during this command
+    CLogFeed* m_pLogFeed = nullptr;
+    CProgressDisplay* m_pProgressDisplay = nullptr;
 
     // What the Sample Image window shows: the image, its file and, once read, its words.
     cv::Mat m_shownImage;

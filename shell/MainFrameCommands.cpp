@@ -7,7 +7,7 @@
 #include "MainFrame.h"
 #include "Version.h"
 #include "commands/CommandTable.h"
-#include "platform/ImageLoader.h"
+#include "ProgressDisplay.h"
 
 namespace {
 
@@ -26,6 +26,12 @@ void CMainFrame::OnTableCommand(const CommandEntry& entry) {
     CommandArgument argument;
     QString shown;
     if (!AskArgument(entry, argument, shown)) return;
+    RunTableCommand(entry, argument, shown);
+}
+
+void CMainFrame::RunTableCommand(const CommandEntry& entry, const CommandArgument& argument,
+                                 const QString& shown) {
+    if (IsCommandRunning()) return;
     if (entry.window.bAtOnce) {
         std::string error;
         if (!entry.run(m_workbench, argument, error)) ReportFailure(entry, shown, error);
@@ -57,7 +63,10 @@ bool CMainFrame::AskArgument(const CommandEntry& entry, CommandArgument& argumen
                                                QString::fromLatin1(kImageFilter));
             break;
         case ArgumentKind::kFolder:
-            chosen = m_prompts.getExistingDirectory(this, tr(entry.window.askTitle));
+            // Where the last folder was picked; the dialog's own default the first time.
+            chosen = m_prompts.getExistingDirectory(this, tr(entry.window.askTitle),
+                                                    m_strLastFolder);
+            if (!chosen.isEmpty()) m_strLastFolder = chosen;
             break;
         case ArgumentKind::kLearnerList:
             argument.learners = CompareLearnerNames();
@@ -75,7 +84,8 @@ bool CMainFrame::AskArgument(const CommandEntry& entry, CommandArgument& argumen
 
 void CMainFrame::ReportFailure(const CommandEntry& entry, const QString& shown,
                                const std::string& error) {
-    if (entry.window.failure == nullptr) return;
+    // A stop is no failure: the log says where it stopped.
+    if (entry.window.failure == nullptr || m_pProgressDisplay->IsStopAsked()) return;
     QString reason = QString::fromStdString(error);
     if (reason.isEmpty() && entry.window.defaultReason != nullptr)
         reason = tr(entry.window.defaultReason);
@@ -94,17 +104,13 @@ void CMainFrame::ShowCommandResult(const CommandEntry& entry, bool bDone,
             break;
         case CommandResult::kImageDecision:
             // With the words asked for, the tested image shows with them.
-            if (bDone && IsShowingText()) {
-                const zv::LoadResult loaded =
-                    zv::LoadImageFile(argument.value, m_workbench.GetLoaderOptions());
-                if (loaded.HasImage()) ShowImage(loaded.image, argument.value);
-            }
+            if (bDone && IsShowingText()) ShowImageFile(QString::fromStdString(argument.value));
             break;
         case CommandResult::kComparison:
             if (bDone) ShowComparison();
             break;
         case CommandResult::kFolderScores:
-            if (bDone) SetIdleMessage(FolderSummary());
+            if (bDone) ShowFolderResults();
             break;
         case CommandResult::kNone:
         case CommandResult::kEvaluation:

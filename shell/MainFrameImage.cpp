@@ -12,6 +12,7 @@
 #include "features/text/TesseractEngine.h"
 #include "features/text/TextFeatureVector.h"
 #include "features/text/WordBoxes.h"
+#include "outputlog/OutputLog.h"
 #include "platform/TextCodec.h"
 #include "sampleset/ZorvDoc.h"
 
@@ -28,7 +29,8 @@ void CMainFrame::ShowImage(const cv::Mat& image, const std::string& path) {
     m_shownImage = image.clone();
     m_strShownPath = path;
     m_pShownWords.reset();
-    ShowInSampleImageWindow(m_shownImage, this);
+    ShowInSampleImageWindow(m_shownImage, this, m_strShownPath);
+    ShowWordsAsTip();
     if (IsShowingText()) ReadShownText();
 }
 
@@ -57,6 +59,7 @@ void CMainFrame::ReadShownText() {
             }
             m_pShownWords = words;
             if (IsImageWindowOpen()) RedrawShownImage();
+            LogShownWords();
             int sure = 0;
             for (const COcrWord& word : words->m_words) sure += word.m_fConfidence >= kConfidentWord;
             SetIdleMessage(tr("%1 words read in %2, %3 of them confidently.")
@@ -69,9 +72,11 @@ void CMainFrame::ReadShownText() {
 void CMainFrame::RedrawShownImage() {
     if (m_shownImage.empty()) return;
     if (IsShowingText() && m_pShownWords)
-        ShowInSampleImageWindow(DrawRecognisedWords(m_shownImage, *m_pShownWords), this);
+        ShowInSampleImageWindow(DrawRecognisedWords(m_shownImage, *m_pShownWords), this,
+                                m_strShownPath);
     else
-        ShowInSampleImageWindow(m_shownImage, this);
+        ShowInSampleImageWindow(m_shownImage, this, m_strShownPath);
+    ShowWordsAsTip();
 }
 
 void CMainFrame::OnShowRecognisedText(bool bOn) {
@@ -82,6 +87,35 @@ void CMainFrame::OnShowRecognisedText(bool bOn) {
         ReadShownText();
     else
         RedrawShownImage();
+}
+
+// The words as read, line by line: in the log, and as the image window's tooltip while the
+// boxes are drawn.
+QString CMainFrame::ShownWordsText(const QString& lineBreak) const {
+    if (!m_pShownWords) return {};
+    QString text;
+    int line = -1;
+    for (const COcrWord& word : m_pShownWords->m_words) {
+        if (line >= 0) text += word.m_nLine != line ? lineBreak : QStringLiteral(" ");
+        text += QString::fromStdString(word.m_strText);
+        line = word.m_nLine;
+    }
+    return text;
+}
+
+void CMainFrame::LogShownWords() {
+    const QString name = QFileInfo(QString::fromStdString(m_strShownPath)).fileName();
+    const QString words = ShownWordsText(QStringLiteral(" | "));
+    m_log.AddLogLine((words.isEmpty() ? tr("No words read in %1.").arg(name)
+                                      : tr("Words read in %1: %2").arg(name, words))
+                         .toStdString());
+}
+
+void CMainFrame::ShowWordsAsTip() {
+    QWidget* window = FindImageWindow(kSampleImageWindow);
+    if (window == nullptr) return;
+    const bool shown = IsShowingText() && m_pShownWords && !m_pShownWords->m_words.empty();
+    window->setToolTip(shown ? ShownWordsText(QStringLiteral("\n")) : QString());
 }
 
 bool CMainFrame::IsImageWindowOpen() const {

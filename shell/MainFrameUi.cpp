@@ -144,7 +144,7 @@ void CMainFrame::CreateActions() {
     m_pPrevPane->setShortcut(QKeySequence(QStringLiteral("Shift+F6")));
     connect(m_pPrevPane, &QAction::triggered, this, [this] { FocusNextPane(-1); });
 
-    m_pShowText = NewAction("actionViewRecognisedText", tr("Show Recognised &Text"),
+    m_pShowText = NewAction("actionViewRecognisedText", tr("Show Recognised Te&xt"),
                             tr("Draw the boxes of the words read in the Sample Image over it\n"
                                "Show Recognised Text"));
     m_pShowText->setCheckable(true);

@@ -1,12 +1,15 @@
 #pragma once
 #include <QWidget>
-#include <array>
 #include <vector>
 
 #include "report/EvaluationRecord.h"
 #include "report/HtmlReport.h"
 #include "report/ScoreKind.h"
 
+class CCategoryTable;
+class CConfusionMatrices;
+class CEvaluationChart;
+class CThumbnailStrip;
 class QLabel;
 class QListWidget;
 class QScrollArea;
@@ -17,9 +20,9 @@ class QChart;
 
 Q_DECLARE_METATYPE(std::vector<int>)
 
-// The results of the last Test All Samples or Cross Validation: confusion matrices overall and
-// per feature, spam category and normal false-block rates, the ROC curves with the rule's
-// point, and a strip of the misclassified images. Shown in a dock of the main frame.
+// The Results dock's Evaluation page: the last Test All Samples or Cross Validation as
+// confusion matrices overall and per feature, spam category and normal false-block rates, the
+// ROC curves with the rule's point, and a strip of the misclassified images.
 class CResultsPanel : public QWidget {
     Q_OBJECT
   public:
@@ -34,9 +37,9 @@ class CResultsPanel : public QWidget {
 
     // The parts, for the tests.
     QTableWidget* MatrixTable(ScoreKind kind) const;
-    QTableWidget* CategoryTable() const { return m_pCategories; }
-    QListWidget* Thumbnails() const { return m_pThumbnails; }
-    QtCharts::QChart* Chart() const { return m_pChart; }
+    QTableWidget* CategoryTable() const;
+    QListWidget* Thumbnails() const;
+    QtCharts::QChart* Chart() const;
 
   signals:
     // The samples of a clicked matrix cell or category, in evaluation order, and what they are
@@ -46,16 +49,6 @@ class CResultsPanel : public QWidget {
     void sampleActivated(int sample);
 
   private:
-    QWidget* MakeMatrices();
-    QWidget* MakeCategories();
-    QWidget* MakeChart();
-    QWidget* MakeThumbnails();
-    void FillMatrix(ScoreKind kind);
-    void FillCategories();
-    void FillChart();
-    void PlaceLegend();
-    void FillThumbnails(const ImageSource& images);
-    QString ThumbnailCaption(const CEvaluatedSample& s) const;
     QString EvaluationName() const;
     void OnMatrixClicked(ScoreKind kind, int row, int column);
     void OnCategoryClicked(int row);
@@ -63,9 +56,8 @@ class CResultsPanel : public QWidget {
     CEvaluationRecord m_record;
     QScrollArea* m_pScroll = nullptr;
     QLabel* m_pSummary = nullptr;
-    std::array<QTableWidget*, 3> m_matrices{};
-    std::array<QLabel*, 3> m_matrixRates{};
-    QTableWidget* m_pCategories = nullptr;
-    QtCharts::QChart* m_pChart = nullptr;
-    QListWidget* m_pThumbnails = nullptr;
+    CConfusionMatrices* m_pMatrices = nullptr;
+    CCategoryTable* m_pCategories = nullptr;
+    CEvaluationChart* m_pChart = nullptr;
+    CThumbnailStrip* m_pThumbnails = nullptr;
 };

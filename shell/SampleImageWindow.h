@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 
 namespace cv {
 class Mat;
@@ -12,8 +13,10 @@ class QWidget;
 // none. GUI thread only.
 const cv::Mat* ShowSampleImage(CSampleSet& set, int sample, QWidget* mainWindow);
 
-// Shows a picture in the "Sample Image" window as above: a sample's image, or one drawn from it.
-void ShowInSampleImageWindow(const cv::Mat& picture, QWidget* mainWindow);
+// Shows a picture in the "Sample Image" window as above: a sample's image, or one drawn from it;
+// the title names the file when its path is given. Esc closes the window.
+void ShowInSampleImageWindow(const cv::Mat& picture, QWidget* mainWindow,
+                             const std::string& path = {});
 
 // The window's title, for tests and for closing it.
 inline constexpr const char* kSampleImageWindow = "Sample Image";

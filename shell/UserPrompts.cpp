@@ -14,8 +14,9 @@ CUserPrompts CUserPrompts::Interactive() {
         dialog.setDefaultSuffix(defaultSuffix);
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
-    prompts.getExistingDirectory = [](QWidget* parent, const QString& caption) {
-        return QFileDialog::getExistingDirectory(parent, caption);
+    prompts.getExistingDirectory = [](QWidget* parent, const QString& caption,
+                                      const QString& dir) {
+        return QFileDialog::getExistingDirectory(parent, caption, dir);
     };
     prompts.question = [](QWidget* parent, const QString& title, const QString& text,
                           QMessageBox::StandardButtons buttons) {

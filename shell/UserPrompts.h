@@ -14,8 +14,9 @@ struct CUserPrompts {
     std::function<QString(QWidget* parent, const QString& caption, const QString& filters,
                           const QString& defaultSuffix)>
         getSaveFileName;
-    // Folder dialog; an empty result means cancelled.
-    std::function<QString(QWidget* parent, const QString& caption)> getExistingDirectory;
+    // Folder dialog opening at `dir`; an empty result means cancelled.
+    std::function<QString(QWidget* parent, const QString& caption, const QString& dir)>
+        getExistingDirectory;
     std::function<QMessageBox::StandardButton(QWidget* parent, const QString& title,
                                               const QString& text,
                                               QMessageBox::StandardButtons buttons)>

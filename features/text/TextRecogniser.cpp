@@ -24,7 +24,7 @@ double ThreadCpuMs() {
 }
 
 std::string FullSignature(const COcrEngine& engine, const COcrSettings& settings) {
-    return engine.Signature() + " maxside=" + std::to_string(settings.m_nMaxSide) +
+    return engine.Signature() + " prep=blur3 maxside=" + std::to_string(settings.m_nMaxSide) +
            " cpu-deadline=" + std::to_string(settings.m_nDeadlineMs);
 }
 
@@ -36,7 +36,12 @@ cv::Mat PrepareForReading(const cv::Mat& bgr, int maxSide) {
         cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
     else
         grey = bgr;
-    return zv::ShrinkToFit(grey, maxSide);
+    cv::Mat shrunk = zv::ShrinkToFit(grey, maxSide);
+    // Spam breaks up flat backgrounds with patterns of single-pixel dots; the engine's own
+    // thresholding then sees the dots rather than the letters and reads nothing. A 3 x 3 blur
+    // smooths them away and keeps letters of any readable size.
+    cv::GaussianBlur(shrunk, shrunk, cv::Size(3, 3), 0);
+    return shrunk;
 }
 
 std::unique_ptr<CTextRecogniser> CTextRecogniser::Create(const COcrSettings& settings,

@@ -69,5 +69,6 @@ class CTextRecogniser {
     std::string m_strCacheWriteError;
 };
 
-// The grey image handed to the engine: longer side at most `maxSide`, shrunk by pixel areas.
+// The grey image handed to the engine: longer side at most `maxSide`, shrunk by pixel areas,
+// with single-pixel patterns smoothed away.
 cv::Mat PrepareForReading(const cv::Mat& bgr, int maxSide);

@@ -12,6 +12,16 @@ int ConfidentThickness(const cv::Size& size) {
     return std::max(size.width, size.height) >= 600 ? 3 : 2;
 }
 
+// The box drawn around a word, a few pixels out from its letters: a line on the letters' own
+// edges hides their outer strokes ("Current" would read "_urrent").
+cv::Rect OutlineAround(const COcrResult& words, const COcrWord& word, int thickness,
+                       const cv::Size& image) {
+    const int pad = kWordBoxGap + thickness;
+    const cv::Rect box = BoxInImage(words, word.m_box);
+    const cv::Rect padded(box.x - pad, box.y - pad, box.width + 2 * pad, box.height + 2 * pad);
+    return padded & cv::Rect(cv::Point(0, 0), image);
+}
+
 }  // namespace
 
 cv::Mat DrawRecognisedWords(const cv::Mat& image, const COcrResult& words) {
@@ -29,13 +39,14 @@ cv::Mat DrawRecognisedWords(const cv::Mat& image, const COcrResult& words) {
     bool anyDoubtful = false;
     for (const COcrWord& word : words.m_words) {
         if (word.m_fConfidence >= kConfidentWord) continue;
-        cv::rectangle(doubtful, BoxInImage(words, word.m_box), kWordBoxColour, 1);
+        cv::rectangle(doubtful, OutlineAround(words, word, 1, shown.size()), kWordBoxColour, 1);
         anyDoubtful = true;
     }
     if (anyDoubtful) cv::addWeighted(shown, 0.5, doubtful, 0.5, 0.0, shown);
     const int thickness = ConfidentThickness(shown.size());
     for (const COcrWord& word : words.m_words)
         if (word.m_fConfidence >= kConfidentWord)
-            cv::rectangle(shown, BoxInImage(words, word.m_box), kWordBoxColour, thickness);
+            cv::rectangle(shown, OutlineAround(words, word, thickness, shown.size()),
+                          kWordBoxColour, thickness);
     return shown;
 }

@@ -4,6 +4,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "report/Comparison.h"
 #include "shell/OutputView.h"
 
 namespace {
@@ -126,4 +127,36 @@ TEST_F(OutputViewTest, ManyLinesCostOnePaint) {
     EXPECT_LE(counter.paints, 2);
     EXPECT_EQ(view.GetLines().back(), "Image  1999 opened");
     view.viewport()->removeEventFilter(&counter);
+}
+
+// The comparison table is laid out with blanks: its columns line up only in a fixed-pitch font.
+TEST_F(OutputViewTest, TablesOfTheLogLineUpTheirColumns) {
+    CComparison comparison;
+    comparison.images = 40;
+    for (const char* learner : {"trees", "svm+layout+text", "boost"}) {
+        CompareRow row;
+        row.learner = learner;
+        row.tested = 40;
+        row.correct = 31;
+        row.falsePositives = 1;
+        row.falseNegatives = 8;
+        row.auc = 0.9123;
+        row.caughtAt1 = 0.45;
+        row.seconds = 12.5;
+        comparison.rows.push_back(row);
+    }
+    const std::vector<std::string> lines = ComparisonTableLines(comparison);
+    ASSERT_GE(lines.size(), 4u);
+    const QFontMetrics metrics(view.font());
+    const QString header = QString::fromStdString(lines[0]);
+    for (std::size_t r = 1; r < lines.size(); ++r) {
+        const QString line = QString::fromStdString(lines[r]);
+        // Where each column of the header ends, the row's text reaches the same pixel.
+        for (int end = 1; end < std::min(header.size(), line.size()); ++end) {
+            if (header[end] != ' ' || header[end - 1] == ' ') continue;
+            EXPECT_EQ(metrics.horizontalAdvance(line.left(end)),
+                      metrics.horizontalAdvance(header.left(end)))
+                << lines[r] << " column ending at " << end;
+        }
+    }
 }

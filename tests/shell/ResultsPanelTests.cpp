@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QHeaderView>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -7,6 +9,7 @@
 #include <QtCharts/QChart>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QScatterSeries>
+#include <QtCharts/QValueAxis>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +22,7 @@
 #include "report/ConfusionMatrix.h"
 #include "report/RocCurve.h"
 #include "sampleset/ZorvDoc.h"
+#include "shell/ComparisonPanel.h"
 #include "shell/ResultsPanel.h"
 #include "tests/SampleImages.h"
 #include "tests/TempDir.h"
@@ -203,4 +207,128 @@ TEST(ResultsPanel, ANewEvaluationClearsTheCellPickedInTheLast) {
                       rule->visualItemRect(rule->item(1, 0)).center());
     ASSERT_EQ(p.requested.count(), 1);
     EXPECT_EQ(p.requested.front().at(1).toString(), "Normal images blocked, Test All Samples");
+}
+
+// A category's row header asks for that category, as its cells do.
+TEST(ResultsPanel, ARowHeaderClickListsItsCategory) {
+    ShownPanel p(Mixed());
+    QTableWidget* categories = p.panel.CategoryTable();
+    QHeaderView* rows = categories->verticalHeader();
+    for (const auto& [row, samples] :
+         {std::pair{1, std::vector<int>{5, 8}}, std::pair{6, std::vector<int>{12}}}) {
+        p.requested.clear();
+        const QPoint at(rows->width() / 2, rows->sectionViewportPosition(row) +
+                                               rows->sectionSize(row) / 2);
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, at);
+        ASSERT_EQ(p.requested.count(), 1) << "row " << row;
+        EXPECT_EQ(p.requested.takeFirst().at(0).value<std::vector<int>>(), samples);
+    }
+}
+
+namespace {
+
+// Rows of a region of the strip that hold ink: pixels far from the region's most common colour.
+std::vector<int> InkRows(const QImage& image, const QRect& region) {
+    const QRect area = region & image.rect();
+    QMap<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) ++counts[image.pixel(x, y)];
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    std::vector<int> rows;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            if (std::abs(qRed(c) - qRed(background)) + std::abs(qGreen(c) - qGreen(background)) +
+                    std::abs(qBlue(c) - qBlue(background)) > 200) {
+                rows.push_back(y);
+                break;
+            }
+        }
+    return rows;
+}
+
+}  // namespace
+
+// Both caption lines show whole under every thumbnail, the clicked one's too.
+TEST(ResultsPanel, ThumbnailCaptionsShowWholeAndStayOnTheClickedOne) {
+    ShownPanel p(Mixed());
+    QListWidget* strip = p.panel.Thumbnails();
+    QTest::mouseClick(strip->viewport(), Qt::LeftButton, {},
+                      strip->visualItemRect(strip->item(1)).center());
+    ASSERT_TRUE(strip->item(1)->isSelected());
+    const QImage shot = strip->viewport()->grab().toImage();
+    const int lineHeight = strip->fontMetrics().height();
+    for (int i = 0; i < 2; ++i) {
+        const QRect item = strip->visualItemRect(strip->item(i));
+        // Caption ink starts under the 80-pixel thumbnail.
+        const QRect captions(item.left() + 2, item.top() + 86, item.width() - 4,
+                             2 * lineHeight + 8);
+        const std::vector<int> rows = InkRows(shot, captions);
+        ASSERT_FALSE(rows.empty()) << "item " << i << ": no caption at all";
+        // The second line's ink lies in the lower half of the captions, above the view's edge.
+        EXPECT_GE(rows.back(), captions.top() + lineHeight) << "item " << i;
+        EXPECT_LT(rows.back(), shot.height() - 1) << "item " << i << ": cut at the edge";
+        EXPECT_LE(item.bottom(), strip->viewport()->height()) << "item " << i;
+    }
+}
+
+namespace {
+
+CComparison SevenLearners() {
+    CComparison comparison;
+    comparison.images = 40;
+    for (const char* learner : {"trees", "trees-sum", "boost", "svm", "boost+layout",
+                                "svm+layout", "boost+layout+text"}) {
+        CompareRow row;
+        row.learner = learner;
+        row.tested = 40;
+        row.correct = 33;
+        row.falsePositives = 2;
+        row.falseNegatives = 5;
+        row.auc = 0.91;
+        row.caughtAt1 = 0.5;
+        row.caughtAt2 = 0.625;
+        row.seconds = 3.25;
+        for (int i = 0; i < 40; ++i) {
+            row.scores.push_back(static_cast<float>((i * 7) % 40) / 40.0f);
+            row.spam.push_back(i % 2 == 0);
+        }
+        comparison.rows.push_back(row);
+    }
+    return comparison;
+}
+
+}  // namespace
+
+// Seven learners in the dock of a 1280 x 800 window: every heading whole, and the plot on the
+// false-positive rates that matter unless the whole range is asked for.
+TEST(ComparisonPanel, SevenLearnersKeepTheirHeadingsAndTheLowRatesTheRoom) {
+    CComparisonPanel panel;
+    panel.SetComparison(SevenLearners());
+    panel.resize(1264, 300);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    QTableWidget* table = panel.Table();
+    QHeaderView* header = table->horizontalHeader();
+    for (int c = 0; c < table->columnCount(); ++c)
+        EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c))
+            << table->horizontalHeaderItem(c)->text().toStdString();
+
+    auto* x = qobject_cast<QValueAxis*>(panel.Chart()->axes(Qt::Horizontal).value(0));
+    ASSERT_NE(x, nullptr);
+    EXPECT_DOUBLE_EQ(x->max(), CComparisonPanel::kZoomedFalsePositives);
+    panel.WholeRangeBox()->setChecked(true);
+    EXPECT_DOUBLE_EQ(x->max(), 1.0);
+    panel.WholeRangeBox()->setChecked(false);
+    EXPECT_DOUBLE_EQ(x->max(), CComparisonPanel::kZoomedFalsePositives);
+    panel.SetComparison(SevenLearners());  // a new run keeps the zoom
+    x = qobject_cast<QValueAxis*>(panel.Chart()->axes(Qt::Horizontal).value(0));
+    ASSERT_NE(x, nullptr);
+    EXPECT_DOUBLE_EQ(x->max(), CComparisonPanel::kZoomedFalsePositives);
 }

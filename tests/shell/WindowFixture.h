@@ -72,6 +72,7 @@ struct Script {
     QStringList openFiles;
     QStringList saveFiles;
     QStringList folders;
+    QStringList folderStarts;  // where each folder dialog opened
     QList<QMessageBox::StandardButton> answers;
     QStringList questions;
     QStringList errors;
@@ -87,7 +88,8 @@ inline CUserPrompts Scripted(Script& s) {
         if (s.saveFiles.isEmpty()) ADD_FAILURE() << "unexpected save-file dialog";
         return s.saveFiles.isEmpty() ? QString() : s.saveFiles.takeFirst();
     };
-    prompts.getExistingDirectory = [&s](QWidget*, const QString&) {
+    prompts.getExistingDirectory = [&s](QWidget*, const QString&, const QString& dir) {
+        s.folderStarts.append(dir);
         if (s.folders.isEmpty()) ADD_FAILURE() << "unexpected folder dialog";
         return s.folders.isEmpty() ? QString() : s.folders.takeFirst();
     };

@@ -47,6 +47,9 @@ TEST(MainFrame, ComparesTheClassifiersAndShowsTheirTableAndCurves) {
 
     const CComparison& comparison = f.frame->Workbench().GetLastComparison();
     ASSERT_EQ(comparison.rows.size(), 6u);
+    EXPECT_TRUE(f.frame->statusBar()->currentMessage().startsWith(
+        QStringLiteral("Compared 6 classifiers on 16 images")))
+        << f.frame->statusBar()->currentMessage().toStdString();
     EXPECT_TRUE(f.frame->ResultsDock()->isVisible());
     EXPECT_EQ(f.frame->ResultsTabs()->currentWidget(), f.frame->ComparisonPanel());
     QTableWidget* table = f.frame->ComparisonPanel()->Table();
@@ -122,10 +125,10 @@ TEST(MainFrame, ClassifiesAChosenFolderAndSaysWhatItFound) {
     EXPECT_EQ(summary.spam + summary.normal, 4);
     EXPECT_EQ(summary.unreadable, 1);
     EXPECT_EQ(f.frame->statusBar()->currentMessage(),
-              QStringLiteral("5 images: %1 spam, %2 normal, 1 not readable; scores in "
-                             "FolderScores.csv")
+              QStringLiteral("5 images: %1 spam, %2 normal, 1 not readable; scores in %3")
                   .arg(summary.spam)
-                  .arg(summary.normal));
+                  .arg(summary.normal)
+                  .arg(QString::fromStdString(scores.string())));
     EXPECT_TRUE(fs::exists(scores));
     EXPECT_TRUE(log.Has(QStringLiteral("Classified 5 images of ")));
 
@@ -248,4 +251,26 @@ TEST(MainFrame, WithoutLanguageDataTheTextLearnersNameThePackage) {
         EXPECT_TRUE(LearnerItem(f.frame, "svm+layout")->isEnabled());
         EXPECT_TRUE(LearnerItem(f.frame, "trees")->isChecked());
     }
+}
+
+// Compare counts trainings, and stopping it says so.
+TEST(MainFrame, StoppingACompareSpeaksOfTrainings) {
+    AppFixture f;
+    ASSERT_TRUE(f.Start());
+    f.OpenSampleFolder();
+    RunAction(f.frame, "actionLoadSampleSet");
+    LogLines log(f.frame);
+    ProgressGate gate;
+    gate.Install(f.frame, 1);
+    Act(f.frame, "actionCompareClassifiers")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return gate.reached.load(); }));
+    QCoreApplication::processEvents();
+    Act(f.frame, "actionCancelCommand")->trigger();
+    EXPECT_EQ(f.frame->statusBar()->currentMessage(),
+              QStringLiteral("Stopping at the next training..."));
+    gate.Open();
+    ASSERT_TRUE(WaitUntilIdle(f.frame));
+    EXPECT_TRUE(f.script.errors.isEmpty()) << Text(f.script.errors);
+    EXPECT_TRUE(WaitFor([&] { return log.Has("Compare Classifiers stopped after "); }));
+    EXPECT_EQ(f.frame->statusBar()->currentMessage(), QStringLiteral("Stopped; the log says where."));
 }

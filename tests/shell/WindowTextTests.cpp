@@ -137,9 +137,14 @@ TEST(WindowText, ShowRecognisedTextDrawsTheWordsOverTheSampleImage) {
     QAction* showText = Act(f.frame, "actionViewRecognisedText");
     ASSERT_TRUE(showText->isCheckable());
     showText->setChecked(true);
+    LogLines log(f.frame);
     list->OnRowDoubleClick(row);
     ASSERT_TRUE(WaitUntilIdle(f.frame));
     EXPECT_GT(BoxPixels(), 100) << "boxes around the words";
+    // The words themselves: in the log, and in the image window's tooltip.
+    EXPECT_TRUE(WaitFor([&] { return log.Has("Words read in 1offer.jpg: "); })) << Text(log.lines);
+    EXPECT_TRUE(log.Has("OFFER")) << Text(log.lines);
+    EXPECT_TRUE(FindImageWindow(kSampleImageWindow)->toolTip().contains("OFFER"));
     EXPECT_TRUE(fs::is_directory(samples / "OcrCache")) << "the work folder's cache";
     EXPECT_TRUE(f.frame->statusBar()->currentMessage().contains("1offer.jpg"))
         << f.frame->statusBar()->currentMessage().toStdString();

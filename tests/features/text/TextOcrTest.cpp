@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <opencv2/imgproc.hpp>
 
 #include "features/text/TesseractEngine.h"
 #include "features/text/TextFeatureVector.h"
 #include "features/text/TextFeatures.h"
+#include "features/text/TextRecogniser.h"
 #include "tests/TempDir.h"
 #include "tests/features/text/TextImages.h"
 
@@ -66,6 +68,25 @@ TEST(TextOcr, KnownTextAndAPlainPicture) {
     ASSERT_EQ(none.m_sample.m_status, TextStatus::kRead);
     EXPECT_TRUE(none.m_scoring.empty());
     for (int k : {0, 1, 2, 4, 5, 6, 7}) EXPECT_EQ(none.m_values[k], 0) << TextFeatureNames()[k];
+}
+
+// Spam breaks up its backgrounds with patterns of single-pixel dots, which kept the engine from
+// reading clear lines over them (a demo image's "Cheap Meds Online" gave no word): the image
+// handed to it has the dots smoothed away and the letters kept.
+TEST(TextOcr, PreparationSmoothsDotPatternsAndKeepsLetters) {
+    cv::Mat page(120, 200, CV_8UC3);
+    for (int y = 0; y < page.rows; ++y)
+        for (int x = 0; x < page.cols; ++x)
+            page.at<cv::Vec3b>(y, x) = cv::Vec3b::all((x + y) % 2 == 0 ? 100 : 55);
+    cv::rectangle(page, cv::Rect(90, 20, 8, 80), cv::Scalar::all(235), cv::FILLED);  // a stroke
+    const cv::Mat grey = PrepareForReading(page, 800);
+    ASSERT_EQ(grey.type(), CV_8UC1);
+    ASSERT_EQ(grey.size(), page.size());
+    double low = 0, high = 0;
+    cv::minMaxLoc(grey(cv::Rect(10, 10, 60, 100)), &low, &high);
+    EXPECT_LT(high - low, 30) << "the dots, 45 apart before, nearly flat";
+    EXPECT_GT(grey.at<uchar>(60, 94), 220) << "the stroke keeps its brightness";
+    EXPECT_GT(grey.at<uchar>(60, 94) - high, 120) << "and its contrast";
 }
 
 TEST(TextOcr, DeadlineStopsALargeNoisyImageAndTheResultIsKept) {

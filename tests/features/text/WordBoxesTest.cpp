@@ -38,22 +38,31 @@ TEST(WordBoxes, SureWordsInTheColourUnsureOnesBlendedAtTheImagesScale) {
     ASSERT_EQ(shown.type(), CV_8UC3);
     EXPECT_EQ(cv::norm(image, before, cv::NORM_INF), 0.0) << "the image itself is left alone";
 
-    // The sure word's box, scaled up to the image: its edges in the colour, inside untouched.
-    EXPECT_EQ(At(shown, 20, 30), kBox);  // left edge
-    EXPECT_EQ(At(shown, 50, 20), kBox);  // top edge
-    EXPECT_EQ(At(shown, 80, 30), kBox);  // right edge
-    EXPECT_EQ(At(shown, 50, 30), kGrey);
+    // The sure word's box, scaled up to the image and drawn a few pixels out from it, so that
+    // its letters (20..79 x 20..39) stay clear: pad = gap + thickness 2.
+    const int sure = kWordBoxGap + 2;
+    EXPECT_EQ(At(shown, 20 - sure, 30), kBox);  // left edge
+    EXPECT_EQ(At(shown, 50, 20 - sure), kBox);  // top edge
+    EXPECT_EQ(At(shown, 79 + sure, 30), kBox);  // right edge
+    EXPECT_EQ(At(shown, 50, 39 + sure), kBox);  // bottom edge
     // The unsure word's box: half way between the image and the colour, one pixel wide.
-    const cv::Vec3b unsure = At(shown, 120, 70);
+    const cv::Vec3b unsure = At(shown, 120 - kWordBoxGap - 1, 70);
     EXPECT_NE(unsure, kGrey);
     EXPECT_NE(unsure, kBox);
     EXPECT_NEAR(unsure[0], (100 + kBox[0]) / 2.0, 1.0);
     EXPECT_NEAR(unsure[1], (100 + kBox[1]) / 2.0, 1.0);
-    EXPECT_EQ(At(shown, 122, 70), kGrey);
+    // Each word's letters and a pixel around them are left as they were.
+    for (const cv::Rect& letters : {cv::Rect(19, 19, 62, 22), cv::Rect(119, 59, 42, 22)}) {
+        const cv::Mat inside = shown(letters).reshape(1);
+        EXPECT_EQ(cv::countNonZero(inside != 100), 0) << letters;
+    }
     // Nowhere else a pixel changed: the boxes' outlines are all that is drawn.
     cv::Mat outlines = cv::Mat::zeros(image.size(), CV_8UC1);
-    cv::rectangle(outlines, cv::Rect(cv::Point(20, 20), cv::Point(80, 40)), 255, 2);
-    cv::rectangle(outlines, cv::Rect(cv::Point(120, 60), cv::Point(160, 80)), 255, 1);
+    cv::rectangle(outlines, cv::Rect(cv::Point(20 - sure, 20 - sure), cv::Point(80 + sure, 40 + sure)),
+                  255, 2);
+    const int pad = kWordBoxGap + 1;
+    cv::rectangle(outlines, cv::Rect(cv::Point(120 - pad, 60 - pad), cv::Point(160 + pad, 80 + pad)),
+                  255, 1);
     for (int y = 0; y < image.rows; ++y) {
         for (int x = 0; x < image.cols; ++x) {
             if (outlines.at<uchar>(y, x) == 0) {
@@ -72,6 +81,7 @@ TEST(WordBoxes, GreyImagesNoWordsAndBoxesPastTheEdge) {
     // A word reaching past the image is cut at its edge rather than refused.
     COcrResult past{{200, 100}, {200, 100}, false, {{"www", cv::Rect(150, 80, 100, 50), 90, 0}}};
     const cv::Mat shown = DrawRecognisedWords(grey, past);
-    EXPECT_EQ(At(shown, 150, 90), kBox);
-    EXPECT_EQ(At(shown, 199, 80), kBox);
+    EXPECT_EQ(At(shown, 150 - kWordBoxGap - 2, 90), kBox);
+    EXPECT_EQ(At(shown, 150, 90), kGrey) << "the letters' edge stays clear";
+    EXPECT_EQ(At(shown, 199, 90), kBox);
 }

@@ -1,0 +1,18 @@
+#pragma once
+#include <QtCharts/QChartView>
+#include <vector>
+
+#include "report/EvaluationRecord.h"
+
+// The ROC curves of the colour and gradient scores and of their minimum, with the rule's
+// operating point as a dot; the legend sits in the plot's empty lower right corner.
+class CEvaluationChart : public QtCharts::QChartView {
+    Q_OBJECT
+  public:
+    explicit CEvaluationChart(QWidget* parent = nullptr);
+
+    void SetSamples(const std::vector<CEvaluatedSample>& samples);
+
+  private:
+    void PlaceLegend();
+};

@@ -1,0 +1,15 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QTableWidget;
+class QTableWidgetItem;
+
+// What the Results dock's tables share: centred read-only cells, tables sized by the layout
+// and as high as their rows.
+QTableWidget* MakeResultTable(int rows, int columns, const QStringList& headers);
+QTableWidgetItem* ResultItem(const QString& text);
+void FitTableHeight(QTableWidget* table);
+// A rate with three decimals, "n/a" when there is none.
+QString RateFigure(const std::optional<double>& rate);
