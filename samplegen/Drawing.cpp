@@ -11,19 +11,6 @@ QColor RandomColour(CPrng& prng, int low, int high) {
     return QColor(prng.Between(low, high), prng.Between(low, high), prng.Between(low, high));
 }
 
-QColor ContrastingColour(CPrng& prng, const QColor& background) {
-    static const std::array<QColor, 10> kInk = {
-        QColor(0, 0, 0),    QColor(255, 255, 255), QColor(220, 0, 0),   QColor(0, 0, 200),
-        QColor(0, 120, 0),  QColor(255, 220, 0),   QColor(200, 0, 160), QColor(255, 120, 0),
-        QColor(0, 90, 160), QColor(130, 0, 0)};
-    const int lightness = background.lightness();
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        const QColor& ink = prng.Pick(kInk);
-        if (std::abs(ink.lightness() - lightness) > 90) return ink;
-    }
-    return lightness > 128 ? QColor(0, 0, 0) : QColor(255, 255, 255);
-}
-
 int FittingSize(const QFont& font, const QString& text, int width, int maxSize) {
     QFont probe = font;
     int size = std::max(8, maxSize);

@@ -11,8 +11,6 @@ class CFontSet;
 // Painting helpers shared by the spam and the normal pictures.
 
 QColor RandomColour(CPrng& prng, int low = 0, int high = 255);
-// Black, white or a strong hue, different enough from `background` to be read.
-QColor ContrastingColour(CPrng& prng, const QColor& background);
 // The largest pixel size up to `maxSize` at which `text` fits `width`.
 int FittingSize(const QFont& font, const QString& text, int width, int maxSize);
 // Draws one line centred or left-aligned in `box`, sometimes with an outline or a shadow.

@@ -7,26 +7,27 @@
 #include "Drawing.h"
 #include "FontSet.h"
 #include "ImageConvert.h"
+#include "Obfuscation.h"
 #include "OfferText.h"
 #include "Pictures.h"
 #include "Prng.h"
+#include "TextPictures.h"
 
 namespace {
 
-// Camera-like shapes: 4:3, 3:2 or portrait, small sizes more common than large ones.
-cv::Size PhotoSize(CPrng& prng) {
-    const double u = prng.Unit();
-    const int longSide = 240 + static_cast<int>(784 * u * u);
-    const double ratio = prng.Percent(60) ? 0.75 : (prng.Percent(60) ? 2.0 / 3.0 : 0.5625);
-    const int shortSide = std::max(150, static_cast<int>(longSide * ratio));
-    return prng.Percent(20) && longSide <= 768 ? cv::Size(std::max(200, shortSide), longSide)
-                                               : cv::Size(longSide, std::min(768, shortSide));
-}
-
-// Camera pictures vary in exposure and are never quite clean.
+// Camera pictures vary in exposure and are never quite clean: a phone sharpens them and its
+// sensor adds grain, which the smooth wallpapers they are cut from do not have.
 void DevelopPhoto(cv::Mat& photo, CPrng& prng) {
     photo.convertTo(photo, -1, prng.Real(0.8, 1.2), prng.Real(-20.0, 20.0));
-    if (prng.Percent(20)) cv::GaussianBlur(photo, photo, cv::Size(), prng.Real(0.6, 1.4));
+    if (prng.Percent(20)) {
+        cv::GaussianBlur(photo, photo, cv::Size(), prng.Real(0.6, 1.4));
+    } else if (prng.Percent(50)) {
+        cv::Mat soft;
+        cv::GaussianBlur(photo, soft, cv::Size(), 1.5);
+        const double amount = prng.Real(0.5, 1.5);
+        cv::addWeighted(photo, 1.0 + amount, soft, -amount, 0.0, photo);
+    }
+    if (prng.Percent(75)) AddGrain(photo, prng);
 }
 
 void AddCaption(cv::Mat& photo, CPrng& prng, const CFontSet& fonts) {
@@ -58,14 +59,29 @@ void AddCaption(cv::Mat& photo, CPrng& prng, const CFontSet& fonts) {
 
 }  // namespace
 
-cv::Mat PaintNormal(CPrng& prng, const CPhotoLibrary& photos, const CFontSet& fonts) {
-    const cv::Size size = PhotoSize(prng);
+cv::Mat PaintNormal(CPrng& prng, cv::Size size, const CPhotoLibrary& photos,
+                    const CFontSet& fonts, std::string& source) {
     const int kind = prng.Below(100);
-    if (kind < 8) return PaintChart(prng, size, fonts);
-    if (kind < 15) return PaintDesktop(prng, size, fonts);
-    if (kind < 22) return PaintCartoon(prng, size);
-    cv::Mat photo = TakePhoto(prng, photos, size);
+    // A third of the pictures were scanned or photographed off a screen, not saved directly.
+    const auto painted = [&source, &prng](const char* what, cv::Mat image) {
+        source = std::string("painted ") + what;
+        if (prng.Percent(35)) AddGrain(image, prng, 2.0, 8.0);
+        return image;
+    };
+    if (kind < 9) return painted("document", PaintDocument(prng, size, fonts));
+    if (kind < 16) return painted("listing", PaintListing(prng, size, fonts));
+    if (kind < 23) return painted("chart", PaintChart(prng, size, fonts));
+    if (kind < 29) return painted("receipt", PaintReceipt(prng, size, fonts));
+    if (kind < 33) return painted("desktop", PaintDesktop(prng, size, fonts));
+    if (kind < 36) return painted("cartoon", PaintCartoon(prng, size));
+    if (kind < 42) return PaintMeme(prng, size, photos, fonts, source);
+    if (kind < 48) {
+        cv::Mat card = PaintCard(prng, size, photos, fonts, source);
+        if (source.empty()) source = "painted card";
+        return card;
+    }
+    cv::Mat photo = TakePhoto(prng, photos, size, &source);
     DevelopPhoto(photo, prng);
-    if (kind < 36) AddCaption(photo, prng, fonts);
+    if (kind < 62) AddCaption(photo, prng, fonts);
     return photo;
 }

@@ -75,10 +75,59 @@ void ReducePalette(cv::Mat& image, CPrng& prng) {
     }
 }
 
-void Obfuscate(cv::Mat& image, CPrng& prng, int strength) {
+void ShiftSlices(cv::Mat& image, CPrng& prng) {
+    const int slices = prng.Between(3, 8);
+    const cv::Mat source = image.clone();
+    for (int s = 0; s < slices; ++s) {
+        const int top = image.rows * s / slices, bottom = image.rows * (s + 1) / slices;
+        const int shift = prng.Between(-6, 6);
+        for (int y = top; y < bottom; ++y) {
+            const auto* in = source.ptr<cv::Vec3b>(y);
+            auto* out = image.ptr<cv::Vec3b>(y);
+            for (int x = 0; x < image.cols; ++x)
+                out[x] = in[std::clamp(x - shift, 0, image.cols - 1)];
+        }
+    }
+}
+
+void OverlayGrid(cv::Mat& image, CPrng& prng) {
+    const int step = prng.Between(6, 18);
+    const cv::Scalar colour(prng.Below(256), prng.Below(256), prng.Below(256));
+    const bool dots = prng.Percent(50);
+    cv::Mat layer = image.clone();
+    for (int y = step / 2; y < image.rows; y += step) {
+        if (dots) {
+            for (int x = step / 2; x < image.cols; x += step) cv::circle(layer, {x, y}, 1, colour, -1);
+        } else {
+            cv::line(layer, {0, y}, {image.cols - 1, y}, colour, 1);
+        }
+    }
+    if (!dots)
+        for (int x = step / 2; x < image.cols; x += step)
+            cv::line(layer, {x, 0}, {x, image.rows - 1}, colour, 1);
+    const double share = prng.Real(0.25, 0.5);
+    cv::addWeighted(layer, share, image, 1.0 - share, 0.0, image);
+}
+
+void AddGrain(cv::Mat& image, CPrng& prng, double low, double high) {
+    cv::Mat noise(image.size(), CV_16SC3);
+    cv::RNG(prng.Next()).fill(noise, cv::RNG::NORMAL, 0, prng.Real(low, high));
+    cv::Mat wide;
+    image.convertTo(wide, CV_16SC3);
+    wide += noise;
+    wide.convertTo(image, CV_8UC3);
+}
+
+void Obfuscate(cv::Mat& image, CPrng& prng, int strength, SampleStyle style) {
+    if (style == SampleStyle::kB) {
+        if (prng.Percent(strength * 2 / 3)) MakeWavy(image, prng);
+        if (prng.Percent(strength / 2)) ShiftSlices(image, prng);
+        if (prng.Percent(strength / 2)) OverlayGrid(image, prng);
+        if (prng.Percent(strength)) AddGrain(image, prng);
+        return;
+    }
     if (prng.Percent(strength)) AddSpeckle(image, prng, prng.Real(0.002, 0.02));
     if (prng.Percent(strength * 2 / 3)) AddRandomLines(image, prng, prng.Between(2, 12));
-    if (prng.Percent(strength / 2)) MakeWavy(image, prng);
     if (prng.Percent(strength * 2 / 3)) RotateSlightly(image, prng, 4.0);
     if (prng.Percent(strength)) ReducePalette(image, prng);
 }

@@ -29,8 +29,10 @@ QPainterPath HillPath(CPrng& prng, int width, int height, int base) {
 
 }  // namespace
 
-cv::Mat TakePhoto(CPrng& prng, const CPhotoLibrary& photos, cv::Size size) {
-    return photos.Empty() ? PaintLandscape(prng, size) : photos.Crop(prng, size);
+cv::Mat TakePhoto(CPrng& prng, const CPhotoLibrary& photos, cv::Size size, std::string* source) {
+    if (!photos.Empty()) return photos.Crop(prng, size, source);
+    if (source != nullptr) *source = "painted landscape";
+    return PaintLandscape(prng, size);
 }
 
 cv::Mat PaintLandscape(CPrng& prng, cv::Size size) {

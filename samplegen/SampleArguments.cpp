@@ -15,12 +15,16 @@ bool ParseNumber(std::string_view text, Number& value) {
 }  // namespace
 
 const char* SampleUsageText() {
-    return "usage: zorvane-samples OUTDIR [--count N] [--seed S] [--photos DIR | --no-photos]\n"
-           "  Writes N labelled JPEG sample images (default 600) and a .zvn document named\n"
-           "  after OUTDIR into OUTDIR: names 1..6 + offer for spam, zzz_ for normal images,\n"
-           "  new_ for a few unlabelled ones. The same seed (default 1) gives the same images.\n"
-           "  --photos DIR   cut the normal photographs from the JPEG/PNG photos in DIR\n"
-           "                 (default: the installed mate-backgrounds nature photos)\n"
+    return "usage: zorvane-samples OUTDIR [--count N] [--seed S] [--style a|b]\n"
+           "                       [--photos DIR | --no-photos]\n"
+           "  Writes N labelled JPEG sample images (default 600), sources.csv and a .zvn\n"
+           "  document named after OUTDIR into OUTDIR: names 1..6 + offer for spam, zzz_ for\n"
+           "  normal images, new_ for a few unlabelled ones. The same seed (default 1) and\n"
+           "  style give the same images.\n"
+           "  --style a|b    spam templates, fonts, colours, obfuscations and photographs of\n"
+           "                 one of two styles that share none of them (default a)\n"
+           "  --photos DIR   cut the normal photographs from the JPEG/PNG/WebP photos in DIR\n"
+           "                 (default: the installed wallpaper packages of the style)\n"
            "  --no-photos    paint landscapes instead of using photographs\n"
            "  --version      print the version\n"
            "  --help         print this text\n";
@@ -38,7 +42,8 @@ std::optional<SampleArguments> ParseSampleArguments(int argc, const char* const*
             parsed.version = true;
         } else if (word == "--no-photos") {
             parsed.options.usePhotos = false;
-        } else if (word == "--count" || word == "--seed" || word == "--photos") {
+        } else if (word == "--count" || word == "--seed" || word == "--photos" ||
+                   word == "--style") {
             if (!hasValue) {
                 error = std::string(word) + " needs a value";
                 return std::nullopt;
@@ -46,6 +51,13 @@ std::optional<SampleArguments> ParseSampleArguments(int argc, const char* const*
             const std::string_view value = argv[++i];
             if (word == "--photos") {
                 parsed.options.photos = std::string(value);
+            } else if (word == "--style") {
+                const auto style = ParseStyle(value);
+                if (!style) {
+                    error = "--style must be a or b";
+                    return std::nullopt;
+                }
+                parsed.options.style = *style;
             } else if (word == "--count" &&
                        (!ParseNumber(value, parsed.options.count) || parsed.options.count < 1 ||
                         parsed.options.count > 99999)) {

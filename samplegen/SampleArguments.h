@@ -9,7 +9,8 @@ struct SampleArguments {
     bool version = false;
 };
 
-// Parses OUTDIR [--count N] [--seed S] [--photos DIR | --no-photos] [--help] [--version].
+// Parses OUTDIR [--count N] [--seed S] [--style a|b] [--photos DIR | --no-photos] [--help]
+// [--version].
 std::optional<SampleArguments> ParseSampleArguments(int argc, const char* const* argv,
                                                     std::string& error);
 const char* SampleUsageText();

@@ -2,14 +2,18 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include "SampleStyle.h"
 
 // What to generate: `count` labelled images and their document in `folder`.
 struct SampleOptions {
     std::filesystem::path folder;
     int count = 600;
     std::uint64_t seed = 1;
-    std::filesystem::path photos;  // empty: the installed photograph package
+    std::filesystem::path photos;  // empty: the installed photograph packages of the style
     bool usePhotos = true;         // false: painted landscapes stand in for photographs
+    SampleStyle style = SampleStyle::kA;
 };
 
 struct SampleSummary {
@@ -17,6 +21,8 @@ struct SampleSummary {
     int normal = 0;
     int unlabelled = 0;
     int photos = 0;  // photographs the normal images were cut from; 0 when painted instead
+    int campaigns = 0;
+    std::vector<std::string> missing;  // photograph sources of the style not installed here
     std::filesystem::path document;
 };
 
@@ -24,7 +30,9 @@ struct SampleSummary {
 // platform unless one is chosen, so that generation runs without a display.
 void EnsureGuiApplication();
 
-// Writes the images and the ".zvn" document named after the folder; deterministic for a seed.
+// Writes the images, "sources.csv" (file,source,campaign: the photograph or painter of each
+// image and the campaign of each spam image) and, last, the ".zvn" document named after the
+// folder; deterministic for a seed and a style.
 // Returns false with a reason when the photo folder given holds no photos or a file cannot be
 // written.
 bool GenerateSamples(const SampleOptions& options, SampleSummary& summary, std::string& error);

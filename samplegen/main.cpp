@@ -30,6 +30,10 @@ int main(int argc, char** argv) {
     std::printf("%d images (%d spam, %d normal, %d unlabelled) written to %s\n",
                 summary.spam + summary.normal + summary.unlabelled, summary.spam, summary.normal,
                 summary.unlabelled, parsed->options.folder.c_str());
+    if (!summary.missing.empty())
+        std::printf("%zu of %zu photograph sources of style %s are not installed (first: %s).\n",
+                    summary.missing.size(), summary.missing.size() + summary.photos,
+                    StyleName(parsed->options.style), summary.missing.front().c_str());
     if (parsed->options.usePhotos && summary.photos == 0)
         std::printf("No photographs found: normal images are painted landscapes instead.\n");
     std::printf("Document: %s\n", summary.document.c_str());

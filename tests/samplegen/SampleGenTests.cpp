@@ -86,6 +86,9 @@ TEST(SampleArguments, AcceptsTheOptionsAndRejectsBadUsage) {
         {{"out", "other"}, "more than one OUTDIR"},
         {{"out", "--colour"}, "unknown option --colour"},
         {{"out", "--no-photos", "--photos", "pics"}, "exclude each other"},
+        {{"out", "--style", "b"}, nullptr},
+        {{"out", "--style", "c"}, "--style must be a or b"},
+        {{"out", "--style"}, "--style needs a value"},
     };
     for (const ArgCase& c : cases) {
         std::string error;
@@ -147,6 +150,41 @@ TEST(SampleGenerator, WritesLabelledImagesAndAMatchingDocument) {
     EXPECT_EQ(perLabel[-1], 19);
     EXPECT_EQ(perLabel[0], 1);
     EXPECT_EQ(FolderBytes(options.folder).size(), 41u) << "the document lists every image";
+
+    // sources.csv: one row per image in the order written; a campaign for spam images only,
+    // one template and one kind of offer per campaign.
+    std::ifstream csv(options.folder / "sources.csv");
+    std::string line;
+    std::getline(csv, line);
+    EXPECT_EQ(line, "file,source,campaign");
+    int rows = 0;
+    std::map<std::string, std::string> designOf, offerOf;
+    for (; std::getline(csv, line); ++rows) {
+        const auto first = line.find(','), second = line.rfind(',');
+        ASSERT_NE(first, second) << line;
+        const std::string file = line.substr(0, first);
+        const std::string source = line.substr(first + 1, second - first - 1);
+        const std::string campaign = line.substr(second + 1);
+        char index[16];
+        std::snprintf(index, sizeof index, "_%05d.jpg", rows);
+        EXPECT_NE(file.find(index), std::string::npos) << line;
+        EXPECT_FALSE(source.empty()) << line;
+        if (file.rfind("zzz_", 0) == 0) {
+            EXPECT_EQ(campaign, "") << line;
+        }
+        if (file[0] >= '1' && file[0] <= '6') {
+            EXPECT_EQ(campaign.rfind("a-", 0), 0u) << line;
+            EXPECT_EQ(offerOf.try_emplace(campaign, file.substr(0, 1)).first->second,
+                      file.substr(0, 1))
+                << line;
+        }
+        if (!campaign.empty()) {
+            EXPECT_EQ(designOf.try_emplace(campaign, source).first->second, source) << line;
+        }
+    }
+    EXPECT_EQ(rows, 41);
+    EXPECT_GE(designOf.size(), 2u);
+    EXPECT_LT(designOf.size(), 12u) << "campaigns send several variants";
 }
 
 TEST(SampleGenerator, CutsNormalImagesFromTheGivenPhotos) {
