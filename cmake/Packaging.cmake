@@ -18,5 +18,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # feature kind reads images with Tesseract; its English data is a file, not a library.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt5svg5, libtesseract5, tesseract-ocr-eng")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "fonts-dejavu-core, fonts-liberation2, fonts-freefont-ttf, mate-backgrounds")
+    "fonts-dejavu-core, fonts-liberation2, fonts-freefont-ttf, fonts-urw-base35, "
+    "plasma-workspace-wallpapers, lomiri-wallpapers-16.04, lomiri-wallpapers-20.04, "
+    "ukui-wallpapers, gnome-backgrounds, mate-backgrounds")
 include(CPack)

@@ -365,9 +365,10 @@ bool CWorkbench::RunClassifyFolder(const std::string& folder, std::string& error
     }
     static const std::string kFile = "FolderScores.csv";
     std::string writeError;
-    const bool written = zv::ReplaceFileContents(m_workFolder.File(kFile), csv, writeError);
+    const std::string path = m_workFolder.File(kFile);
+    const bool written = zv::ReplaceFileContents(path, csv, writeError);
     if (!written) NoteWriteFailure();
-    m_lastFolder = {folder, static_cast<int>(names.size()), spam, normal, unreadable, kFile,
+    m_lastFolder = {folder, static_cast<int>(names.size()), spam, normal, unreadable, path,
                     written ? std::string() : writeError, std::move(scores)};
     Log(zv::StrPrintf("Classified %d images of %s with %s in %7.3f seconds: %d spam, %d normal, "
                       "%d not readable; ",

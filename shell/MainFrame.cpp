@@ -93,7 +93,7 @@ CMainFrame::CMainFrame(CZorvDoc& doc, COutputLog& log, const CUserPrompts& promp
     CreateToolBar();
     CreateStatusBar();
     m_pToolBar->addSeparator();
-    m_pToolBar->addWidget(m_pMaxFalseBlockBox);
+    m_pToolBar->addWidget(m_pMaxFalseBlockBox)->setObjectName("actionMaxFalseBlock");
     CreateContextMenus();
 
     m_workbench.SetListSink(this);
@@ -255,7 +255,7 @@ void CMainFrame::ShowComparison() {
 
 void CMainFrame::ShowFolderResults() {
     const CWorkbench::FolderSummary& s = m_workbench.GetLastFolderSummary();
-    const QString scores = QFileInfo(QString::fromStdString(s.scoresFile)).absoluteFilePath();
+    const QString scores = QString::fromStdString(s.scoresFile);
     m_pResultsDock->Folder()->SetSummary(s, scores);
     RevealResults(m_pResultsDock->Folder());
     QString text = tr("%1: %2 spam, %3 normal, %4 not readable; ")

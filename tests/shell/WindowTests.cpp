@@ -129,7 +129,7 @@ TEST(MainFrame, MenusAndToolbarKeepTheirCommandsInPlace) {
               "actionOpenSampleSet actionLoadSampleSet actionCreateTrainingSet "
               "actionExtractFeature actionExtractTrainFeature actionTrainClassifier | "
               "actionTestSample actionTestAllSamples actionCrossValidation | "
-              "actionViewSmallIcons actionViewList actionViewDetails");
+              "actionViewSmallIcons actionViewList actionViewDetails | actionMaxFalseBlock");
 }
 
 TEST(MainFrame, CrossValidationShowsTheFoldsInTheStatusBar) {
