@@ -21,15 +21,6 @@ QLabel* Count(CMainFrame* frame) {
     return frame->findChild<QLabel*>(QStringLiteral("commandCount"));
 }
 
-QModelIndex RowOf(CSampleView* view, const QString& name) {
-    const QAbstractItemModel* model = view->model();
-    for (int row = 0; row < model->rowCount(); ++row) {
-        const QModelIndex index = model->index(row, CSampleTableModel::kFileName);
-        if (index.data().toString() == name) return index;
-    }
-    return {};
-}
-
 void Train(CMainFrame* frame) {
     for (const char* step : {"actionLoadSampleSet", "actionCreateTrainingSet",
                              "actionExtractTrainFeature", "actionTrainClassifier"})

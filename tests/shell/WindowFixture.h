@@ -31,6 +31,7 @@
 #include "shell/DialogLabel.h"
 #include "shell/MainFrame.h"
 #include "shell/ResultsPanel.h"
+#include "shell/SampleTableModel.h"
 #include "shell/SampleView.h"
 #include "shell/ZorvaneApp.h"
 #include "tests/SampleImages.h"
@@ -200,6 +201,16 @@ struct LogLines {
         return false;
     }
 };
+
+// The row of a sample's file in a list pane; invalid when the pane does not list it.
+inline QModelIndex RowOf(CSampleView* view, const QString& name) {
+    const QAbstractItemModel* model = view->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, CSampleTableModel::kFileName);
+        if (index.data().toString() == name) return index;
+    }
+    return {};
+}
 
 inline int Rows(CSampleView* view) {
     return view->model() ? view->model()->rowCount() : -1;

@@ -38,16 +38,6 @@ int BoxPixels() {
     return count;
 }
 
-// The row of a sample's file in a list pane.
-QModelIndex RowOf(CSampleView* view, const QString& name) {
-    const QAbstractItemModel* model = view->model();
-    for (int row = 0; row < model->rowCount(); ++row) {
-        const QModelIndex index = model->index(row, CSampleTableModel::kFileName);
-        if (index.data().toString() == name) return index;
-    }
-    return {};
-}
-
 }  // namespace
 
 // While a command counts, the status bar says what; Cancel shows only while the command can be
