@@ -55,3 +55,30 @@ bool CBoostLearner::Load(const std::string& path, std::string& error) {
     m_model = model;
     return true;
 }
+
+bool CBoostLearner::Write(cv::FileStorage& storage, std::string& error) const {
+    if (!m_model) {
+        error = "no trained model";
+        return false;
+    }
+    storage << "boost"
+            << "{";
+    m_model->write(storage);
+    storage << "}";
+    return true;
+}
+
+bool CBoostLearner::Read(const cv::FileNode& node, int dim, std::string& error) {
+    cv::Ptr<cv::ml::Boost> model = ReadNodeModel(node["boost"]);
+    if (!model) {
+        error = "no boosted model";
+        return false;
+    }
+    if (model->getVarCount() != dim) {
+        error = "the boosted model takes " + std::to_string(model->getVarCount()) +
+                " values, not " + std::to_string(dim);
+        return false;
+    }
+    m_model = model;
+    return true;
+}

@@ -11,6 +11,8 @@ class CBoostLearner : public CLearner {
     LearnerVerdict Score(int dim, const float* row) const override;
     bool Save(const std::string& path, std::string& error) const override;
     bool Load(const std::string& path, std::string& error) override;
+    bool Write(cv::FileStorage& storage, std::string& error) const override;
+    bool Read(const cv::FileNode& node, int dim, std::string& error) override;
 
   private:
     cv::Ptr<cv::ml::Boost> m_model;

@@ -38,6 +38,19 @@ std::string CBoostingTree::NodePath(int node) const {
     return zv::WorkFile(m_pWorkFolder, NodeFileName(node));
 }
 
+cv::Ptr<cv::ml::Boost> CBoostingTree::NodeModel(int node) {
+    if (!IsNodeNumber(node)) return nullptr;
+    if (m_pEmbedded) return (*m_pEmbedded)[static_cast<std::size_t>(node)];
+    return m_modelCache.Lookup(NodePath(node));
+}
+
+void CBoostingTree::SetEmbeddedModels(EmbeddedModels models) {
+    m_pEmbedded = std::make_shared<const EmbeddedModels>(std::move(models));
+    // No node file belongs to this tree any more.
+    m_writes.Restart();
+    m_reports.Restart();
+}
+
 float CBoostingTree::Predict(int node, int dim, const float* features, float& positive,
                              float& negative, bool bNodeOnly) {
     double score = 0.0;
@@ -62,7 +75,9 @@ CBoostingTree::NodeAnswer CBoostingTree::EvaluateNode(int node, int dim, const f
     NodeAnswer answer;
     const std::string fileName = NodeFileName(node);
     std::string problem;
-    const cv::Ptr<cv::ml::Boost> model = m_modelCache.Lookup(NodePath(node), &problem);
+    const cv::Ptr<cv::ml::Boost> model =
+        m_pEmbedded ? (*m_pEmbedded)[static_cast<std::size_t>(node)]
+                    : m_modelCache.Lookup(NodePath(node), &problem);
     float predictedClass = 0.0f;
     float score = 0.0f;
     const bool evaluated = model && EvaluateNodeModel(*model, dim, features, predictedClass, score);

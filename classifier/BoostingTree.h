@@ -1,5 +1,7 @@
 #pragma once
+#include <array>
 #include <bitset>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -78,6 +80,15 @@ class CBoostingTree {
 
     CNodeModelCache& GetModelCache() { return m_modelCache; }
 
+    // The model a node answers with now; null for a node without one.
+    cv::Ptr<cv::ml::Boost> NodeModel(int node);
+    // Node models held in memory, indexed by node number (null: no model), as a filter file
+    // brings them: the tree answers from them and never looks at node files, until its root
+    // is trained again.
+    using EmbeddedModels = std::array<cv::Ptr<cv::ml::Boost>, kNodeCount>;
+    void SetEmbeddedModels(EmbeddedModels models);
+    bool HasEmbeddedModels() const { return m_pEmbedded != nullptr; }
+
     // Spare threads on which Train may train a node's two children at once; none (the
     // default) trains them one after the other. The models are the same either way.
     void SetJobSlots(zv::CJobSlots* jobSlots) { m_pJobSlots = jobSlots; }
@@ -120,6 +131,8 @@ class CBoostingTree {
     bool RemoveNodeFilesExcept(const std::bitset<kNodeCount>& keep);
 
     CNodeModelCache m_modelCache;
+    // Shared by copies of the tree: the models are only read.
+    std::shared_ptr<const EmbeddedModels> m_pEmbedded;
     CTreeReports m_reports;
     zv::CJobSlots* m_pJobSlots = nullptr;
 

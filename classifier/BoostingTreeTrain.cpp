@@ -40,6 +40,7 @@ bool CBoostingTree::Train(int node, int count, int dim, const int* labels,
 }
 
 bool CBoostingTree::TrainTree(int count, int dim, const int* labels, const float* const* rows) {
+    m_pEmbedded.reset();
     m_writes.Restart();
     m_reports.Restart();
     const bool trained = TrainNode(1, count, dim, labels, rows);

@@ -3,6 +3,11 @@
 #include <optional>
 #include <string>
 
+namespace cv {
+class FileStorage;
+class FileNode;
+}
+
 // What a learner says about one feature row.
 struct LearnerVerdict {
     double score = 0.0;        // ranks images: higher is more likely spam
@@ -35,4 +40,10 @@ class CLearner {
     virtual bool Save(const std::string& path, std::string& error) const = 0;
     // Reads a model written by Save; false with the reason in `error`, the learner unchanged.
     virtual bool Load(const std::string& path, std::string& error) = 0;
+    // The model into an open storage, as the keys of the current map: for a file that holds
+    // more than the model. False with the reason when there is no model to write.
+    virtual bool Write(cv::FileStorage& storage, std::string& error) const = 0;
+    // Reads what Write wrote from `node`; the model must take rows of `dim` values. False with
+    // the reason, the learner unchanged.
+    virtual bool Read(const cv::FileNode& node, int dim, std::string& error) = 0;
 };

@@ -88,6 +88,17 @@ cv::Ptr<cv::ml::Boost> ParseNodeModel(const std::string& text) {
     }
 }
 
+cv::Ptr<cv::ml::Boost> ReadNodeModel(const cv::FileNode& node) {
+    if (!node.isMap()) return nullptr;
+    try {
+        cv::Ptr<cv::ml::Boost> model = cv::ml::Boost::create();
+        model->read(node);
+        return model->isTrained() ? model : nullptr;
+    } catch (const cv::Exception&) {
+        return nullptr;
+    }
+}
+
 bool EvaluateNodeModel(const cv::ml::Boost& model, int dim, const float* features,
                        float& predictedClass, float& score) {
     // A header over the caller's values; nothing is copied or written.

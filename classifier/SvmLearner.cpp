@@ -146,12 +146,9 @@ bool CSvmLearner::Save(const std::string& path, std::string& error) const {
         path,
         [&](cv::FileStorage& storage) {
             storage << "learner"
-                    << "svm"
-                    << "mean" << m_mean << "scale" << m_scale << "sign" << m_fSign;
-            storage << "svm"
-                    << "{";
-            m_model->write(storage);
-            storage << "}";
+                    << "svm";
+            std::string ignored;
+            Write(storage, ignored);
         },
         error);
 }
@@ -160,24 +157,50 @@ bool CSvmLearner::Load(const std::string& path, std::string& error) {
     try {
         cv::FileStorage storage;
         if (!OpenModelStorage(path, storage, error)) return false;
-        cv::Mat mean, scale;
-        float sign = 1.0f;
-        storage["mean"] >> mean;
-        storage["scale"] >> scale;
-        storage["sign"] >> sign;
-        cv::Ptr<cv::ml::SVM> model = cv::ml::SVM::create();
-        model->read(storage["svm"]);
-        if (mean.empty() || mean.size() != scale.size() || !model->isTrained()) {
-            error = path + " holds no support vector machine";
-            return false;
-        }
-        m_mean = mean;
-        m_scale = scale;
-        m_fSign = sign;
-        m_model = model;
+        if (Read(storage.root(), 0, error)) return true;
+        error = path + " holds no support vector machine";
     } catch (const cv::Exception& e) {
         error = e.err;
+    }
+    return false;
+}
+
+bool CSvmLearner::Write(cv::FileStorage& storage, std::string& error) const {
+    if (!m_model) {
+        error = "no trained model";
         return false;
     }
+    storage << "mean" << m_mean << "scale" << m_scale << "sign" << m_fSign;
+    storage << "svm"
+            << "{";
+    m_model->write(storage);
+    storage << "}";
+    return true;
+}
+
+bool CSvmLearner::Read(const cv::FileNode& node, int dim, std::string& error) {
+    cv::Mat mean, scale;
+    float sign = 1.0f;
+    node["mean"] >> mean;
+    node["scale"] >> scale;
+    node["sign"] >> sign;
+    cv::Ptr<cv::ml::SVM> model = cv::ml::SVM::create();
+    if (node["svm"].isMap()) model->read(node["svm"]);
+    if (mean.empty() || mean.size() != scale.size() || mean.rows != 1 ||
+        mean.type() != CV_32F || scale.type() != CV_32F || !model->isTrained() ||
+        model->getVarCount() != mean.cols) {
+        error = "no support vector machine";
+        return false;
+    }
+    // dim 0: whatever the model takes.
+    if (dim != 0 && mean.cols != dim) {
+        error = "the support vector machine takes " + std::to_string(mean.cols) +
+                " values, not " + std::to_string(dim);
+        return false;
+    }
+    m_mean = mean;
+    m_scale = scale;
+    m_fSign = sign;
+    m_model = model;
     return true;
 }

@@ -5,6 +5,7 @@
 #include <opencv2/core.hpp>
 
 #include "classifier/ModelStorage.h"
+#include "classifier/NodeModel.h"
 #include "classifier/ScoreToProbabilities.h"
 #include "platform/ParallelJobs.h"
 
@@ -123,6 +124,95 @@ bool CTreesLearner::Load(const std::string& path, std::string& error) {
     } catch (const cv::Exception& e) {
         error = e.err;
         return false;
+    }
+    *m_pTrees = loaded;
+    return true;
+}
+
+namespace {
+
+constexpr const char* kNodesKey = "nodes";
+
+cv::Mat FractionsMat(const CBoostingTree& tree) {
+    return cv::Mat(CBoostingTree::kNodeCount, 2, CV_32F,
+                   const_cast<float*>(&tree.m_classFractions[0][0]))
+        .clone();
+}
+
+}  // namespace
+
+bool CTreesLearner::Write(cv::FileStorage& storage, std::string& error) const {
+    if (!BothTrained()) {
+        error = "the trees are not trained";
+        return false;
+    }
+    storage << "rule" << (m_rule == TreesRule::kSum ? "sum" : "both");
+    for (int k = 0; k < kFeatureKinds; ++k) {
+        CBoostingTree& tree = (*m_pTrees)[k];
+        storage << TreeName(k) << "{";
+        storage << "trained" << static_cast<int>(tree.m_bTrained) << "fractions"
+                << FractionsMat(tree);
+        // Each node's model, where its node file would be: the file does not travel.
+        storage << kNodesKey << "[";
+        for (int node = 1; node < CBoostingTree::kNodeCount; ++node) {
+            const cv::Ptr<cv::ml::Boost> model = tree.NodeModel(node);
+            if (!model) continue;
+            storage << "{"
+                    << "node" << node << "model"
+                    << "{";
+            model->write(storage);
+            storage << "}"
+                    << "}";
+        }
+        storage << "]";
+        storage << "}";
+    }
+    return true;
+}
+
+bool CTreesLearner::Read(const cv::FileNode& node, int dim, std::string& error) {
+    if (dim != kFeatureKinds * FEATURE_DIM) {
+        error = "the trees take " + std::to_string(kFeatureKinds * FEATURE_DIM) +
+                " values, not " + std::to_string(dim);
+        return false;
+    }
+    const std::string rule = node["rule"].isString() ? node["rule"].string() : "";
+    if (rule != (m_rule == TreesRule::kSum ? "sum" : "both")) {
+        error = "the trees' rule is not that of the learner";
+        return false;
+    }
+    Trees loaded = *m_pTrees;
+    for (int k = 0; k < kFeatureKinds; ++k) {
+        const cv::FileNode treeNode = node[TreeName(k)];
+        cv::Mat fractions;
+        if (treeNode.isMap()) treeNode["fractions"] >> fractions;
+        const cv::FileNode nodes = treeNode.isMap() ? treeNode[kNodesKey] : cv::FileNode();
+        if (fractions.rows != CBoostingTree::kNodeCount || fractions.cols != 2 ||
+            fractions.type() != CV_32F || !nodes.isSeq()) {
+            error = std::string("no ") + TreeName(k) + " tree";
+            return false;
+        }
+        CBoostingTree::EmbeddedModels models;
+        for (const cv::FileNode entry : nodes) {
+            const int number = entry["node"].isInt() ? static_cast<int>(entry["node"]) : 0;
+            const cv::Ptr<cv::ml::Boost> model = ReadNodeModel(entry["model"]);
+            if (number < 1 || number >= CBoostingTree::kNodeCount || !model ||
+                models[static_cast<std::size_t>(number)]) {
+                error = std::string("a damaged node of the ") + TreeName(k) + " tree";
+                return false;
+            }
+            if (model->getVarCount() != FEATURE_DIM) {
+                error = std::string("a node of the ") + TreeName(k) + " tree takes " +
+                        std::to_string(model->getVarCount()) + " values, not " +
+                        std::to_string(FEATURE_DIM);
+                return false;
+            }
+            models[static_cast<std::size_t>(number)] = model;
+        }
+        loaded[k].m_bTrained = static_cast<int>(treeNode["trained"]) != 0;
+        std::copy(fractions.ptr<float>(), fractions.ptr<float>() + 2 * CBoostingTree::kNodeCount,
+                  &loaded[k].m_classFractions[0][0]);
+        loaded[k].SetEmbeddedModels(std::move(models));
     }
     *m_pTrees = loaded;
     return true;

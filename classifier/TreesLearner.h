@@ -36,6 +36,8 @@ class CTreesLearner : public CLearner {
     // fractions that the walk needs besides them.
     bool Save(const std::string& path, std::string& error) const override;
     bool Load(const std::string& path, std::string& error) override;
+    bool Write(cv::FileStorage& storage, std::string& error) const override;
+    bool Read(const cv::FileNode& node, int dim, std::string& error) override;
 
     // Both trees' answers on one row.
     struct TreeAnswers {

@@ -13,6 +13,7 @@
 #include "commands/LearnerInputs.h"
 #include "commands/Workbench.h"
 #include "outputlog/OutputLog.h"
+#include "platform/TextCodec.h"
 #include "platform/WorkFolder.h"
 #include "sampleset/ZorvDoc.h"
 
@@ -40,6 +41,9 @@ class CliSession {
     }
 
     int Run() {
+        if (!m_options.filter.empty() && (!m_options.learner.empty() || m_options.maxFalseBlock))
+            return Fail(2, "--filter decides with its own learner and threshold: "
+                           "--learner and --max-fp cannot be given with it");
         if (int status = ChooseLearner(m_options.learner); status != 0) return status;
         m_workbench.SetMaxFalseBlock(m_options.maxFalseBlock);
         // Learner names are checked before anything runs.
@@ -55,8 +59,10 @@ class CliSession {
             }
         }
         if (int status = OpenSource(); status != 0) return status;
+        if (int status = UseFilter(); status != 0) return status;
         if (int status = CheckFailures(); status != 0) return status;
         for (const CliStep& step : m_options.steps) {
+            if (int status = CheckFilterStep(step); status != 0) return status;
             if (int status = RunStep(step); status != 0) return status;
             if (int status = CheckFailures(); status != 0) return status;
         }
@@ -117,7 +123,36 @@ class CliSession {
         return 0;
     }
 
+    // The filter decides as the trained classifier; without a SOURCE the work folder is
+    // --workdir, else the current folder.
+    int UseFilter() {
+        if (m_options.filter.empty()) return 0;
+        if (m_options.source.empty()) {
+            if (int status = EnterWorkdir(zv::StartFolder().string()); status != 0) return status;
+            // Folders are classified by the pattern of the command line.
+            m_doc.m_sampleSet.SetFolder(u"", zv::PathToWide(m_options.pattern));
+        }
+        std::string error;
+        if (!m_workbench.LoadFilter(m_paths.Resolve(m_options.filter), error))
+            return Fail(1, error);
+        return 0;
+    }
+
+    // With a filter and no SOURCE there is no sample set: only steps that decide on files
+    // given to them run (and what follows from their results).
+    int CheckFilterStep(const CliStep& step) const {
+        if (m_options.filter.empty() || !m_options.source.empty()) return 0;
+        const CommandEntry& entry = *step.command;
+        const bool bOnFiles =
+            entry.stage == Stage::kClassifier && entry.argument != ArgumentKind::kNone;
+        if (bOnFiles || entry.stage == Stage::kEvaluation) return 0;
+        return Fail(2, "step '" + step.name +
+                           "' needs a sample set; with --filter and no SOURCE only the steps "
+                           "that classify given images run");
+    }
+
     int OpenSource() {
+        if (m_options.source.empty()) return 0;
         const std::string source = m_paths.Resolve(m_options.source);
         std::error_code ec;
         if (fs::is_directory(source, ec)) {
@@ -157,6 +192,7 @@ class CliSession {
             case ArgumentKind::kImageFile:
             case ArgumentKind::kFolder:
             case ArgumentKind::kDocumentFile:
+            case ArgumentKind::kFilterFile:
                 return {m_paths.Resolve(step.argument), {}};
             case ArgumentKind::kLearnerList:
                 return {{}, SplitLearnerNames(step.argument)};

@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -18,6 +19,8 @@ const char* ValueName(ArgumentKind kind) {
             return "DIR";
         case ArgumentKind::kDocumentFile:
             return "FILE.zvn";
+        case ArgumentKind::kFilterFile:
+            return "FILE.zvf";
         default:
             return nullptr;
     }
@@ -113,6 +116,7 @@ std::string BuildUsage() {
     return "usage: zorvane-cli [--pattern GLOB] [--workdir DIR] [--max-pixels N] [--jobs N] "
            "[--learner NAME] [--max-fp RATE] "
            "SOURCE [STEP ...]\n"
+           "       zorvane-cli --filter FILE [--workdir DIR] [OPTIONS] [SOURCE] STEP ...\n"
            "  SOURCE  a folder of sample images, or a .zvn sample-set document\n"
            "  STEP    " +
            steps +
@@ -128,6 +132,8 @@ std::string BuildUsage() {
            ",\n"
            "                  the last two optionally with +layout and/or +text (OCR)\n"
            "  --max-fp RATE   threshold for at most RATE of normal training images blocked\n"
+           "  --filter FILE   decide with a filter file written by export-filter, without\n"
+           "                  training; files go to --workdir, else the current folder\n"
            "  --version       print the version\n" +
            help;
 }
@@ -184,6 +190,10 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args,
                                            std::string& error) {
     CliOptions options;
     std::string jobs;
+    // With a filter the first word may already be a step: there need be no SOURCE.
+    const bool bFilter = std::any_of(args.begin(), args.end(), [](const std::string& word) {
+        return word == "--filter" || word.rfind("--filter=", 0) == 0;
+    });
     try {
         for (std::size_t i = 0; i < args.size(); ++i) {
             const std::string& word = args[i];
@@ -202,9 +212,14 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args,
                 options.maxFalseBlock = ParseRate(rate);
             } else if (TakeValue(args, i, "--learner", options.learner)) {
                 if (options.learner.empty()) throw std::string("--learner needs a non-empty value");
+            } else if (TakeValue(args, i, "--filter", options.filter)) {
+                if (options.filter.empty()) throw std::string("--filter needs a non-empty value");
             } else if (word.rfind("-", 0) == 0 && word.size() > 1) {
                 throw std::string("unknown option " + word);
-            } else if (options.source.empty()) {
+            } else if (CliStep step; bFilter && options.source.empty() && options.steps.empty() &&
+                                     ParseStep(word, step)) {
+                options.steps.push_back(step);
+            } else if (options.source.empty() && options.steps.empty()) {
                 options.source = word;
             } else if (!AttachToStep(word, options.steps)) {
                 CliStep step;
@@ -216,7 +231,7 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args,
         error = message;
         return std::nullopt;
     }
-    if (!options.help && !options.version && options.source.empty()) {
+    if (!options.help && !options.version && options.source.empty() && options.filter.empty()) {
         error = "no SOURCE given";
         return std::nullopt;
     }

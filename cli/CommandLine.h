@@ -22,6 +22,7 @@ struct CliOptions {
     int jobs = 0;  // threads; 0 is one per core
     std::string learner;               // --learner NAME; empty: the trees' rule
     std::optional<double> maxFalseBlock;  // --max-fp RATE
+    std::string filter;                   // --filter FILE; then SOURCE may be left out
     bool help = false;
     bool version = false;
 };

@@ -49,6 +49,13 @@ bool WriteReport(CWorkbench& workbench, const CommandArgument& argument, std::st
                                                              : nullptr);
 }
 
+// A filter file chosen for the folder decides in place of the trained learner.
+bool ClassifyFolder(CWorkbench& workbench, const CommandArgument& argument, std::string& error) {
+    if (!argument.filter.empty())
+        return workbench.ClassifyFolderWithFilter(argument.value, argument.filter, error);
+    return workbench.ClassifyFolder(argument.value, error);
+}
+
 constexpr const char* kImageDialog = "Open";
 
 }  // namespace
@@ -180,7 +187,7 @@ const std::vector<CommandEntry>& Commands() {
          .progressUnit = "trainings",
          .bStoppable = true},
         {.command = Command::kClassifyFolder,
-         .run = OnValue<&CWorkbench::ClassifyFolder>,
+         .run = ClassifyFolder,
          .argument = ArgumentKind::kFolder,
          .stage = Stage::kClassifier,
          .result = CommandResult::kFolderScores,
@@ -205,6 +212,21 @@ const std::vector<CommandEntry>& Commands() {
                  .failure = "failed to write the report: %2",
                  .help = "after test or crossval: DIR/report.html and DIR/scores.csv;\n"
                          "after compare: DIR/compare.csv and the comparison in report.html"}},
+        {.command = Command::kExportFilter,
+         .run = OnValue<&CWorkbench::ExportFilter>,
+         .argument = ArgumentKind::kFilterFile,
+         .stage = Stage::kClassifier,
+         .window = {.actionName = "actionExportFilter",
+                    .menu = CommandMenu::kFile,
+                    .menuText = "Export Filter...",
+                    .prompt = "Write the trained classifier to a filter file",
+                    .busyText = "Exporting the filter...",
+                    .askTitle = "Export Filter",
+                    .failure = "Cannot export the filter to %1.\nReason: %2"},
+         .cli = {.step = "export-filter",
+                 .failure = "%2",
+                 .help = "after train: the trained learner in one filter file (.zvf)\n"
+                         "for --filter"}},
     };
     return kCommands;
 }

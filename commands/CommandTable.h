@@ -14,6 +14,7 @@ enum class ArgumentKind {
     kDocumentFile,     // a sample-set document (FILE.zvn)
     kOptionalLearner,  // a learner name, or none for the chosen one
     kLearnerList,      // learner names, or none for the default list
+    kFilterFile,       // a filter file to write (FILE.zvf)
 };
 
 // What a command leaves for a front end to show besides its log lines.
@@ -26,12 +27,13 @@ enum class CommandResult {
     kFolderScores,   // the scores of a folder's images
 };
 
-enum class CommandMenu { kNone, kTrain, kTest };
+enum class CommandMenu { kNone, kTrain, kTest, kFile };
 
 // The argument as the front end parsed or asked for it.
 struct CommandArgument {
     std::string value;                  // the file, the folder or the learner name
     std::vector<std::string> learners;  // of a learner list, or the one learner named
+    std::string filter;  // Classify Folder: a filter file that decides instead of the trained learner
 };
 
 // Runs the command on the workbench; false when it did not run or failed, with the reason in

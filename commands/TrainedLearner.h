@@ -13,6 +13,9 @@ struct SampleFeatures;
 // normal training images it may block.
 struct CTrainedLearner {
     LearnerSpec spec;                    // the learner it was trained as; empty name: none yet
+    // The trees a trees learner read from a filter file works on, when they are not the
+    // sample set's; before `learner`, which points to them.
+    std::unique_ptr<CTreesLearner::Trees> ownTrees;
     std::unique_ptr<CLearner> learner;   // none when it could not be trained
     std::unique_ptr<CWordScorer> words;  // only for the text kind
     std::optional<double> threshold;     // none: the learner's own decision

@@ -30,6 +30,7 @@ class CTextFeatures;
 class CWordScorer;
 struct COcrResult;
 struct SampleFeatures;
+struct FilterTraining;
 
 // Every workbench command, written once against the document, the log and the stage flags.
 // The window's handlers and the command line are thin callers. A command that its stage does
@@ -164,6 +165,17 @@ class CWorkbench {
         std::vector<FolderScore> scores;  // in the order of the scores file
     };
     const FolderSummary& GetLastFolderSummary() const { return m_lastFolder; }
+    // Classify Folder with the filter in `filter` deciding instead; the trained learner stays.
+    bool ClassifyFolderWithFilter(const std::string& folder, const std::string& filter,
+                                  std::string& error);
+
+    // Export Filter: the trained learner with its threshold, feature settings, word scores and
+    // a training summary in one file; needs a trained classifier.
+    bool ExportFilter(const std::string& path, std::string& error);
+    // Makes the filter in `path` the trained classifier, as if this run had trained it: no
+    // sample set needed. False with the reason, nothing changed, for a file that cannot be
+    // used.
+    bool LoadFilter(const std::string& path, std::string& error);
 
     // What the last Test All Samples or Cross Validation saw of every tested sample.
     const CEvaluationRecord& GetLastEvaluation() const { return m_lastEvaluation; }
@@ -214,6 +226,15 @@ class CWorkbench {
     bool RunCrossValidation();
     bool RunCompareClassifiers(const std::vector<std::string>& names, std::string& error);
     bool RunClassifyFolder(const std::string& folder, std::string& error);
+    bool RunExportFilter(const std::string& path, std::string& error);
+    // A filter file as a trained learner; a trees learner reads its trees into `trees`, or
+    // into trees of its own when none are given. Its training summary goes to `training`.
+    std::optional<CTrainedLearner> ReadFilter(const std::string& path,
+                                              CTreesLearner::Trees* trees,
+                                              std::shared_ptr<const FilterTraining>& training,
+                                              std::string& error);
+    // The trained learner and the choices that made it (learner, share), as one.
+    void UseTrainedLearner(CTrainedLearner trained);
     // Logs how many of `samples` could not be read again and were left out, keeps their
     // names, and returns that count.
     int ReportUnreadable(const std::vector<int>& samples, const char* step);
@@ -298,6 +319,8 @@ class CWorkbench {
     CComparison m_lastComparison;
     bool m_bComparedLast = false;
     FolderSummary m_lastFolder;
+    // What the filter in use was trained on; none when this run trained it.
+    std::shared_ptr<const FilterTraining> m_pFilterTraining;
     std::unique_ptr<CTextFeatures> m_pText;
     std::string m_strTextWorkDir;  // the work folder m_pText caches in
     bool m_bOcrCacheFailureLogged = false;

@@ -53,6 +53,7 @@ bool CWorkbench::RunTrainClassifier() {
         return true;
     }
     m_flags.m_bClassifierReady = true;
+    m_pFilterTraining.reset();
     Log(zv::StrPrintf("Classifier trained in %7.3lf seconds seconds",
                       zv::TickSeconds(start, zv::GetTickMs())));
     if (!IsDefaultDecision()) TrainLearner(LearnerModelFileName(m_learner));

@@ -5,16 +5,9 @@
 #include "features/HistNRG2D.h"
 #include "features/IntegralHist.h"
 
-namespace {
-
-// The magnitude threshold of the gradient feature.
-constexpr int kEdgeThreshold = 50;
-
-}  // namespace
-
 CFeatureEngine::CFeatureEngine()
     : m_pColorHist(std::make_unique<CIntegralHist>(std::make_unique<CHistNRG2D>())),
-      m_pEdgeHist(std::make_unique<CIntegralHist>(std::make_unique<CHistEdge>(kEdgeThreshold))) {}
+      m_pEdgeHist(std::make_unique<CIntegralHist>(std::make_unique<CHistEdge>(kEdgeMagnitudeThreshold))) {}
 
 CFeatureEngine::~CFeatureEngine() = default;
 

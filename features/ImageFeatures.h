@@ -8,6 +8,9 @@
 
 class CIntegralHist;
 
+// The gradient magnitude below which a pixel is no edge for the gradient feature.
+inline constexpr int kEdgeMagnitudeThreshold = 50;
+
 // Both feature vectors of one image, indexed by FeatureKind, each at the length that
 // MakeFeatureVector gives (FEATURE_DIM).
 using ImageFeatures = std::array<std::vector<double>, kFeatureKinds>;

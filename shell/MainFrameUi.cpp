@@ -167,6 +167,9 @@ void CMainFrame::CreateActions() {
 void CMainFrame::CreateMenus() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
     file->addActions({m_pFileOpen, m_pFileSave, m_pFileSaveAs});
+    for (const PipelineAction& entry : m_pipeline)
+        if (FindCommand(entry.command)->window.menu == CommandMenu::kFile)
+            file->addAction(entry.action);
     file->addSeparator();
     file->addAction(m_pRecentPlaceholder);
     for (int k = 0; k < 4; ++k) {

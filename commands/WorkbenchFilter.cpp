@@ -1,0 +1,141 @@
+#include <chrono>
+#include <ctime>
+
+#include "FilterSettings.h"
+#include "LearnerInputs.h"
+#include "Workbench.h"
+#include "features/text/WordScorer.h"
+#include "filter/FilterFile.h"
+#include "platform/TextCodec.h"
+#include "sampleset/ZorvDoc.h"
+
+namespace {
+
+std::string UtcNow() {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    return std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc) ? text : "";
+}
+
+}  // namespace
+
+bool CWorkbench::ExportFilter(const std::string& path, std::string& error) {
+    return Guarded("Export Filter", [&] { return RunExportFilter(path, error); });
+}
+
+bool CWorkbench::RunExportFilter(const std::string& path, std::string& error) {
+    if (!BeginCommand(Command::kExportFilter)) return false;
+    FollowMaxFalseBlock();
+    if (!m_trained.learner) {
+        error = "learner " + m_learner.strName + " could not be trained; there is no filter";
+        return false;
+    }
+    FilterContents contents;
+    contents.learner = m_trained.spec.strName;
+    contents.dim = LearnerRowDim(m_trained.spec);
+    contents.features = CurrentFilterFeatures(m_trained.spec);
+    contents.threshold = m_trained.threshold;
+    contents.thresholdFor = m_trained.threshold ? m_trained.thresholdFor : std::nullopt;
+    if (m_trained.words) contents.words = m_trained.words->Weights();
+    if (m_pFilterTraining) {
+        // A filter exported again keeps what it was trained on.
+        contents.training = *m_pFilterTraining;
+    } else {
+        const CSampleSet& set = m_doc.m_sampleSet;
+        for (const int sample : set.m_featureSamples) {
+            const int label = set.GetLabel(sample);
+            contents.training.spam += label > 0;
+            contents.training.normal += label < 0;
+        }
+        contents.training.date = UtcNow();
+        contents.training.sampleFolder = zv::PathToNarrow(set.m_strFolder);
+    }
+    std::string reason;
+    if (!WriteFilterFile(path, contents, *m_trained.learner, reason)) {
+        error = "cannot write filter file " + path + ": " + reason;
+        NoteWriteFailure();
+        return false;
+    }
+    Log("Filter of learner " + contents.learner + " written to " + path);
+    return true;
+}
+
+std::optional<CTrainedLearner> CWorkbench::ReadFilter(
+    const std::string& path, CTreesLearner::Trees* trees,
+    std::shared_ptr<const FilterTraining>& training, std::string& error) {
+    CTrainedLearner loaded;
+    FilterContents contents;
+    const FilterLearnerMaker make = [&](const FilterContents& read,
+                                        std::string& reason) -> std::unique_ptr<CLearner> {
+        reason = CheckFilterContents(read, loaded.spec);
+        if (!reason.empty()) return nullptr;
+        if (loaded.spec.ReadsText() && !CheckTextKind(reason)) return nullptr;
+        if (trees == nullptr && TrainingKey(loaded.spec) == TrainingKey(DefaultLearnerSpec())) {
+            loaded.ownTrees = std::make_unique<CTreesLearner::Trees>();
+            trees = loaded.ownTrees.get();
+        }
+        return MakeLearner(loaded.spec, {trees, m_settings.nJobs});
+    };
+    std::string reason;
+    loaded.learner = ReadFilterFile(path, contents, make, reason);
+    if (!loaded.learner) {
+        error = "cannot use filter file " + path + ": " + reason;
+        return std::nullopt;
+    }
+    if (contents.words)
+        loaded.words = std::make_unique<CWordScorer>(CWordScorer::FromWeights(*contents.words));
+    loaded.threshold = contents.threshold;
+    loaded.thresholdFor = contents.thresholdFor;
+    training = std::make_shared<const FilterTraining>(contents.training);
+    return loaded;
+}
+
+bool CWorkbench::LoadFilter(const std::string& path, std::string& error) {
+    return Guarded("Load Filter", [&] {
+        // The trees of a trees filter become the sample set's, so that every command that
+        // decides with them finds them where training leaves them.
+        std::shared_ptr<const FilterTraining> training;
+        std::optional<CTrainedLearner> loaded =
+            ReadFilter(path, &m_doc.m_sampleSet.m_trees, training, error);
+        if (!loaded) return false;
+        UseTrainedLearner(std::move(*loaded));
+        m_pFilterTraining = training;
+        return true;
+    });
+}
+
+bool CWorkbench::ClassifyFolderWithFilter(const std::string& folder, const std::string& filter,
+                                          std::string& error) {
+    return Guarded("Classify Folder", [&] {
+        if (!BeginCommand(Command::kClassifyFolder)) return false;
+        std::shared_ptr<const FilterTraining> training;
+        std::optional<CTrainedLearner> loaded = ReadFilter(filter, nullptr, training, error);
+        if (!loaded) return false;
+        // The filter decides for this folder only: what decided before comes back after,
+        // whatever happens in between.
+        struct Restore {
+            CWorkbench& bench;
+            CTrainedLearner trained;
+            LearnerSpec learner;
+            std::optional<double> share;
+            ~Restore() {
+                bench.m_trained = std::move(trained);
+                bench.m_learner = learner;
+                bench.m_settings.strLearner = learner.strName;
+                bench.m_settings.maxFalseBlock = share;
+            }
+        } restore{*this, std::move(m_trained), m_learner, m_settings.maxFalseBlock};
+        UseTrainedLearner(std::move(*loaded));
+        return RunClassifyFolder(folder, error);
+    });
+}
+
+void CWorkbench::UseTrainedLearner(CTrainedLearner trained) {
+    m_learner = trained.spec;
+    m_settings.strLearner = trained.spec.strName;
+    m_settings.maxFalseBlock = trained.thresholdFor;
+    m_trained = std::move(trained);
+    m_flags.m_bClassifierReady = true;
+}

@@ -1,0 +1,229 @@
+#include "filter/FilterFile.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <opencv2/core.hpp>
+
+#include "classifier/Learner.h"
+#include "filter/GzipText.h"
+#include "platform/FileReplace.h"
+
+namespace {
+
+constexpr const char* kOwnRule = "own";      // the learner's own decision
+constexpr const char* kShareRule = "share";  // at most a share of normal training images
+
+void WriteHistogram(cv::FileStorage& fs, const char* key, const FilterHistogram& histogram) {
+    fs << key << "{"
+       << "bins" << histogram.bins << "ranges" << histogram.ranges << "magnitude"
+       << histogram.magnitude << "}";
+}
+
+void WriteFeatures(cv::FileStorage& fs, const FilterFeatures& f) {
+    fs << "features"
+       << "{"
+       << "featureDim" << f.featureDim;
+    WriteHistogram(fs, "colour", f.colour);
+    WriteHistogram(fs, "gradient", f.gradient);
+    if (f.layoutDim > 0) fs << "layout" << "{" << "dim" << f.layoutDim << "}";
+    if (f.textDim > 0)
+        fs << "text"
+           << "{"
+           << "dim" << f.textDim << "language" << f.textLanguage << "maxSide" << f.textMaxSide
+           << "deadlineMs" << f.textDeadlineMs << "wordVocabulary" << f.wordVocabulary << "}";
+    fs << "}";
+}
+
+void WriteBody(cv::FileStorage& fs, const FilterContents& c) {
+    fs << "format" << kFilterFormat << "version" << kFilterVersion;
+    fs << "learner" << c.learner << "dim" << c.dim;
+    WriteFeatures(fs, c.features);
+    fs << "threshold"
+       << "{"
+       << "rule" << (c.threshold ? kShareRule : kOwnRule);
+    if (c.threshold) fs << "value" << *c.threshold << "share" << c.thresholdFor.value_or(0.0);
+    fs << "}";
+    if (c.words) {
+        fs << "words"
+           << "{"
+           << "words"
+           << "[";
+        for (const auto& entry : *c.words) fs << entry.first;
+        fs << "]"
+           << "weights"
+           << "[";
+        for (const auto& entry : *c.words) fs << entry.second;
+        fs << "]"
+           << "}";
+    }
+    const FilterTraining& t = c.training;
+    fs << "training"
+       << "{"
+       << "spam" << t.spam << "normal" << t.normal << "date" << t.date << "sampleFolder"
+       << t.sampleFolder << "}";
+}
+
+// A reason for refusing the file.
+struct Refusal {
+    std::string reason;
+};
+
+int Int(const cv::FileNode& node, const char* what) {
+    if (!node.isInt()) throw Refusal{std::string("it has no ") + what};
+    return static_cast<int>(node);
+}
+
+double Real(const cv::FileNode& node, const char* what) {
+    if (!node.isReal() && !node.isInt()) throw Refusal{std::string("it has no ") + what};
+    const double value = static_cast<double>(node);
+    if (!std::isfinite(value)) throw Refusal{std::string("its ") + what + " is not a number"};
+    return value;
+}
+
+std::string Text(const cv::FileNode& node, const char* what) {
+    if (!node.isString()) throw Refusal{std::string("it has no ") + what};
+    return node.string();
+}
+
+std::vector<int> Ints(const cv::FileNode& node, const char* what) {
+    if (!node.isSeq()) throw Refusal{std::string("it has no ") + what};
+    std::vector<int> values;
+    for (const cv::FileNode item : node) values.push_back(Int(item, what));
+    return values;
+}
+
+FilterHistogram ReadHistogram(const cv::FileNode& node, const char* what) {
+    if (!node.isMap()) throw Refusal{std::string("it has no ") + what + " settings"};
+    return {Ints(node["bins"], what), Ints(node["ranges"], what), Int(node["magnitude"], what)};
+}
+
+FilterFeatures ReadFeatures(const cv::FileNode& node) {
+    if (!node.isMap()) throw Refusal{"it has no feature settings"};
+    FilterFeatures f;
+    f.featureDim = Int(node["featureDim"], "feature length");
+    f.colour = ReadHistogram(node["colour"], "colour");
+    f.gradient = ReadHistogram(node["gradient"], "gradient");
+    if (!node["layout"].empty()) f.layoutDim = Int(node["layout"]["dim"], "layout length");
+    if (const cv::FileNode text = node["text"]; !text.empty()) {
+        f.textDim = Int(text["dim"], "text length");
+        f.textLanguage = Text(text["language"], "text language");
+        f.textMaxSide = Int(text["maxSide"], "text image size");
+        f.textDeadlineMs = Int(text["deadlineMs"], "text deadline");
+        f.wordVocabulary = Int(text["wordVocabulary"], "word vocabulary");
+    }
+    return f;
+}
+
+std::map<std::string, double> ReadWords(const cv::FileNode& node) {
+    const cv::FileNode words = node["words"], weights = node["weights"];
+    if (!words.isSeq() || !weights.isSeq() || words.size() != weights.size())
+        throw Refusal{"its word scores are damaged"};
+    std::map<std::string, double> table;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string word = Text(words[static_cast<int>(i)], "word");
+        const double weight = Real(weights[static_cast<int>(i)], "word score");
+        if (word.empty() || !table.emplace(word, weight).second)
+            throw Refusal{"its word scores are damaged"};
+    }
+    return table;
+}
+
+void ReadHeader(const cv::FileStorage& fs) {
+    if (!fs["format"].isString() || fs["format"].string() != kFilterFormat)
+        throw Refusal{"it is not a Zorvane filter file"};
+    const int version = Int(fs["version"], "version");
+    if (version > kFilterVersion)
+        throw Refusal{"it is a filter of version " + std::to_string(version) +
+                      "; this program reads version " + std::to_string(kFilterVersion) +
+                      " and older"};
+    if (version < 1) throw Refusal{"its version is not valid"};
+}
+
+void ReadBody(const cv::FileStorage& fs, FilterContents& c) {
+    ReadHeader(fs);
+    c.learner = Text(fs["learner"], "learner");
+    c.dim = Int(fs["dim"], "row length");
+    c.features = ReadFeatures(fs["features"]);
+    const cv::FileNode threshold = fs["threshold"];
+    const std::string rule = Text(threshold["rule"], "threshold rule");
+    if (rule == kShareRule) {
+        c.threshold = Real(threshold["value"], "threshold");
+        c.thresholdFor = Real(threshold["share"], "threshold share");
+    } else if (rule != kOwnRule) {
+        throw Refusal{"its threshold rule " + rule + " is unknown"};
+    }
+    if (!fs["words"].empty()) c.words = ReadWords(fs["words"]);
+    const cv::FileNode training = fs["training"];
+    if (!training.isMap()) throw Refusal{"it has no training summary"};
+    c.training = {Int(training["spam"], "training count"), Int(training["normal"], "training count"),
+                  Text(training["date"], "training date"),
+                  Text(training["sampleFolder"], "sample folder")};
+}
+
+// The file's bytes, unpacked; only a regular file is read, so a FIFO cannot hold the run.
+std::string ReadText(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) throw Refusal{"it is not a readable file"};
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec) throw Refusal{ec.message()};
+    if (size == 0) throw Refusal{"it is empty"};
+    if (size > kMaxFilterBytes) throw Refusal{"it is larger than any filter"};
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
+        throw Refusal{"it cannot be read"};
+    if (!zv::IsGzip(bytes)) return bytes;
+    std::string text, reason;
+    if (!zv::GunzipBytes(bytes, kMaxFilterBytes, text, reason)) throw Refusal{reason};
+    return text;
+}
+
+}  // namespace
+
+bool WriteFilterFile(const std::string& path, const FilterContents& contents,
+                     const CLearner& learner, std::string& error) {
+    std::string text;
+    try {
+        cv::FileStorage fs(".yml", cv::FileStorage::WRITE | cv::FileStorage::MEMORY);
+        WriteBody(fs, contents);
+        fs << "model"
+           << "{";
+        if (!learner.Write(fs, error)) return false;
+        fs << "}";
+        text = fs.releaseAndGetString();
+    } catch (const cv::Exception& e) {
+        error = e.err;
+        return false;
+    }
+    std::string packed;
+    if (!zv::GzipBytes(text, packed, error)) return false;
+    return zv::ReplaceFileContents(path, packed, error);
+}
+
+std::unique_ptr<CLearner> ReadFilterFile(const std::string& path, FilterContents& contents,
+                                         const FilterLearnerMaker& make, std::string& error) {
+    try {
+        const std::string text = ReadText(path);
+        // OpenCV takes any text for YAML, JSON or XML by its first characters; a filter is YAML.
+        if (text.rfind("%YAML", 0) != 0) throw Refusal{"it is not a Zorvane filter file"};
+        const cv::FileStorage fs(text, cv::FileStorage::READ | cv::FileStorage::MEMORY);
+        FilterContents read;
+        ReadBody(fs, read);
+        if (!fs["model"].isMap()) throw Refusal{"it holds no model"};
+        std::unique_ptr<CLearner> learner = make(read, error);
+        if (!learner) return nullptr;
+        if (!learner->Read(fs["model"], read.dim, error)) {
+            error = "its model is not usable: " + error;
+            return nullptr;
+        }
+        contents = std::move(read);
+        return learner;
+    } catch (const Refusal& refusal) {
+        error = refusal.reason;
+    } catch (const cv::Exception&) {
+        // The parser met text it cannot follow: a file cut short or not YAML at all.
+        error = "it is damaged: its text cannot be parsed";
+    }
+    return nullptr;
+}

@@ -1,0 +1,77 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CLearner;
+
+// A trained filter as one file: what a run needs to decide on images without the sample set
+// it was trained on. The file is YAML in OpenCV's storage, gzip-compressed whatever its name
+// (".zvf" by custom); a plain YAML file of the same content, as gunzip gives it, is read too.
+// Keys: format and version, the learner, the row length, the feature settings, the threshold
+// and its rule, the word scores (text kind), the model and a training summary.
+
+// The tag that tells a filter file, and the highest version this program reads.
+inline constexpr const char* kFilterFormat = "zorvane-filter";
+inline constexpr int kFilterVersion = 1;
+// A filter file, and what it unpacks to, may be no larger.
+inline constexpr std::size_t kMaxFilterBytes = std::size_t{256} << 20;
+
+// How one histogram kind bins its pixels.
+struct FilterHistogram {
+    std::vector<int> bins;    // per dimension
+    std::vector<int> ranges;  // low and high per dimension
+    int magnitude = 0;        // the edge magnitude threshold (gradient); 0 for colour
+    bool operator==(const FilterHistogram&) const = default;
+};
+
+// The settings the rows of the filter were computed with; a program that computes rows in
+// another way cannot use the filter.
+struct FilterFeatures {
+    int featureDim = 0;  // values of each histogram's vector
+    FilterHistogram colour, gradient;
+    int layoutDim = 0;  // 0: no layout kind
+    // The text kind; textDim 0: none.
+    int textDim = 0;
+    std::string textLanguage;
+    int textMaxSide = 0;
+    int textDeadlineMs = 0;
+    int wordVocabulary = 0;
+    bool operator==(const FilterFeatures&) const = default;
+};
+
+// What the filter was trained on.
+struct FilterTraining {
+    int spam = 0;
+    int normal = 0;
+    std::string date;  // UTC, ISO 8601
+    std::string sampleFolder;
+};
+
+struct FilterContents {
+    std::string learner;  // as named, "svm+layout"
+    int dim = 0;          // values of a row
+    FilterFeatures features;
+    std::optional<double> threshold;     // none: the learner's own decision
+    std::optional<double> thresholdFor;  // the share of normal training images it was chosen for
+    std::optional<std::map<std::string, double>> words;  // the word scores of the text kind
+    FilterTraining training;
+};
+
+// Writes the filter with `learner`'s model through a temporary file renamed over `path`; false
+// with the reason.
+bool WriteFilterFile(const std::string& path, const FilterContents& contents,
+                     const CLearner& learner, std::string& error);
+
+// Gives the learner a filter's model is read into, from the rest of the file; null with the
+// reason when the program has no such learner or the contents do not fit it.
+using FilterLearnerMaker =
+    std::function<std::unique_ptr<CLearner>(const FilterContents& contents, std::string& error)>;
+
+// Reads a filter file; null with the reason when it is no filter, is damaged, is of a newer
+// version or holds no usable model.
+std::unique_ptr<CLearner> ReadFilterFile(const std::string& path, FilterContents& contents,
+                                         const FilterLearnerMaker& make, std::string& error);
