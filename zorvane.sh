@@ -11,7 +11,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake ninja-build pkg-config libopencv-dev libgif-dev libjpeg-dev qtbase5-dev
           libqt5charts5-dev libqt5svg5 libx11-dev libgtest-dev googletest libbenchmark-dev clang libclang-rt-14-dev
-          libtesseract-dev libleptonica-dev tesseract-ocr-eng
+          libtesseract-dev libleptonica-dev tesseract-ocr-eng libgmime-3.0-dev
           fonts-dejavu-core fonts-liberation2 fonts-freefont-ttf fonts-urw-base35
           plasma-workspace-wallpapers lomiri-wallpapers-16.04 lomiri-wallpapers-20.04 ukui-wallpapers
           gnome-backgrounds mate-backgrounds)

@@ -18,6 +18,8 @@ const char* ValueName(ArgumentKind kind) {
             return "DIR";
         case ArgumentKind::kDocumentFile:
             return "FILE.zvn";
+        case ArgumentKind::kMessageFile:
+            return "MSG";
         default:
             return nullptr;
     }

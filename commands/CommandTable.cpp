@@ -205,6 +205,15 @@ const std::vector<CommandEntry>& Commands() {
                  .failure = "failed to write the report: %2",
                  .help = "after test or crossval: DIR/report.html and DIR/scores.csv;\n"
                          "after compare: DIR/compare.csv and the comparison in report.html"}},
+        // Runs at any stage: a message in a mail path passes on, with an error verdict, even
+        // when nothing is trained.
+        {.command = Command::kClassifyMail,
+         .run = OnValue<&CWorkbench::ClassifyMail>,
+         .argument = ArgumentKind::kMessageFile,
+         .cli = {.step = "classify-mail",
+                 .failure = "%2",
+                 .help = "writes the message MSG (- for standard input) to standard output\n"
+                         "with the header X-Zorvane-Image-Spam: yes|no|error (...)"}},
     };
     return kCommands;
 }

@@ -14,6 +14,7 @@ enum class ArgumentKind {
     kDocumentFile,     // a sample-set document (FILE.zvn)
     kOptionalLearner,  // a learner name, or none for the chosen one
     kLearnerList,      // learner names, or none for the default list
+    kMessageFile,      // a mail message to read, or "-" for standard input (MSG)
 };
 
 // What a command leaves for a front end to show besides its log lines.

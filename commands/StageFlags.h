@@ -16,6 +16,7 @@ enum class Command {
     kClassifyFolder,
     kSaveDocument,
     kWriteReport,
+    kClassifyMail,
 };
 
 // How far the pipeline must have come before a command may run; each row of the command table
