@@ -95,7 +95,7 @@ void CMailImport::ImportMailbox(const std::string& mailbox) {
                 [&](zv::MailImage& image) { ImportImage(mailbox, messageId, image); });
             for (const zv::SkippedPart& part : scan.skipped) {
                 ++m_summary.skipped;
-                if (part.bImageLike)
+                if (part.bImageLike || part.bDeclaredImage)
                     m_log(mailbox + ", " + got.where + ", part " + part.part + " skipped: " +
                           part.reason);
                 else

@@ -95,8 +95,10 @@ class CMessageWalker {
         return path.empty() ? std::to_string(index) : path + "." + std::to_string(index);
     }
 
-    void Skip(const std::string& part, std::string reason, bool imageLike) {
-        m_scan.skipped.push_back({part.empty() ? "1" : part, std::move(reason), imageLike});
+    void Skip(const std::string& part, std::string reason, bool imageLike,
+              bool declaredImage = false) {
+        m_scan.skipped.push_back(
+            {part.empty() ? "1" : part, std::move(reason), imageLike, declaredImage});
     }
 
     void ScanLeaf(GMimePart* part, const std::string& path) {
@@ -107,13 +109,13 @@ class CMessageWalker {
         MailImage image;
         image.part = path;
         if (stream) ReadMore(stream.get(), image.bytes, kSignatureBytes);
-        if (image.bytes.empty()) return Skip(path, "an empty part", claimsImage);
+        if (image.bytes.empty()) return Skip(path, "an empty part", false, claimsImage);
         image.extension = ImageFileExtension(image.bytes);
         if (image.extension.empty())
             return Skip(path,
                         claimsImage ? "declared " + declared + ", but its bytes are no image"
                                     : "not an image (" + declared + ")",
-                        claimsImage);
+                        false, claimsImage);
         if (!ReadAll(stream.get(), image.bytes, path)) return;
         image.loaded = DecodeImageBytes(image.bytes, m_loader);
         if (!image.loaded.HasImage())

@@ -22,9 +22,12 @@ struct MailImage {
 struct SkippedPart {
     std::string part;
     std::string reason;
-    // It claimed to be or looked like an image, or was not read at all; false for parts that
-    // are plainly something else (the text of the mail).
+    // Its bytes are an image that cannot be used (damaged, too large, past the bounds), or the
+    // part was not read at all: an image may have been lost.
     bool bImageLike = false;
+    // It is declared an image (image/...), but its bytes are none the loader reads (a format it
+    // does not know, an empty or undecodable encoding).
+    bool bDeclaredImage = false;
 };
 
 struct MessageScan {

@@ -126,6 +126,8 @@ TEST(ClassifyMail, AddsOneHeaderLineAndChangesNothingElse) {
         {"normal", Message("n", Multipart("b", {TextPart("hi"), ImagePart(normal, "image/jpeg")})),
          no},
         {"no image", Message("t", TextPart("only words")), "no (no images)"},
+        {"an image no loader reads", Message("v", Part("image/svg+xml", "7bit", "<svg/>\n")),
+         "no (no images)"},
         {"damaged image", Message("d", ImagePart(truncated, "image/jpeg")),
          "error (part 1: a jpg image that cannot be read: cannot decode image)"},
         {"garbage", "\x01\x02\x03 garbage\n\x7F", "error (the message cannot be parsed)"},

@@ -100,16 +100,20 @@ TEST(MessageImages, TellsImagesByTheirBytesAndSaysWhyOthersAreSkipped) {
         std::string part;
         bool bImage;
         const char* reason;  // of the skipped part
+        bool bLost;          // an image that could not be used
     } cases[] = {
-        {"an image declared as text", Part("text/plain", "base64", Base64(jpeg)), true, ""},
+        {"an image declared as text", Part("text/plain", "base64", Base64(jpeg)), true, "", false},
         {"text declared as an image", Part("image/png", "base64", Base64({'h', 'i', '!'})), false,
-         "declared image/png, but its bytes are no image"},
-        {"an empty image part", Part("image/gif", "base64", ""), false, "an empty part"},
-        {"invalid base64", Part("image/png", "base64", "!!!!@@@@****\n"), false, "an empty part"},
+         "declared image/png, but its bytes are no image", false},
+        {"an image format the loader does not know", Part("image/svg+xml", "7bit", "<svg/>\n"),
+         false, "declared image/svg+xml, but its bytes are no image", false},
+        {"an empty image part", Part("image/gif", "base64", ""), false, "an empty part", false},
+        {"invalid base64", Part("image/png", "base64", "!!!!@@@@****\n"), false, "an empty part",
+         false},
         {"a damaged image", Part("image/png", "base64", Base64(damaged)), false,
-         "a png image that cannot be read"},
+         "a png image that cannot be read", true},
         {"an unknown encoding", Part("image/jpeg", "x-frobnicate", "\xFF\xD8\xFFjunk\n"), false,
-         "a jpg image that cannot be read"},
+         "a jpg image that cannot be read", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,7 +126,8 @@ TEST(MessageImages, TellsImagesByTheirBytesAndSaysWhyOthersAreSkipped) {
         }
         ASSERT_EQ(s.scan.skipped.size(), 2u);
         EXPECT_EQ(s.scan.skipped[1].part, "2");
-        EXPECT_TRUE(s.scan.skipped[1].bImageLike);
+        EXPECT_EQ(s.scan.skipped[1].bImageLike, c.bLost);
+        EXPECT_TRUE(s.scan.skipped[1].bImageLike || s.scan.skipped[1].bDeclaredImage);
         EXPECT_EQ(s.scan.skipped[1].reason.rfind(c.reason, 0), 0u) << s.scan.skipped[1].reason;
     }
 }
@@ -164,11 +169,18 @@ TEST(MessageImages, HostileMessagesStayWithinTheirBounds) {
 }
 
 TEST(MessageImages, ALargeMessageIsReadOnlyUpToThePartBound) {
-    // 36 MB decoded that start like a JPEG: above the 32 MB a part may have.
+    // 36 MB decoded that start like a JPEG: above the 32 MB a part may have. Written in place,
+    // as copies of a message this size would cost the test more than the reading.
     Bytes huge(36u << 20, 0);
     huge[0] = 0xFF, huge[1] = 0xD8, huge[2] = 0xFF;
-    const Scanned s = Scan(Message("huge", Multipart("h", {ImagePart(huge, "image/jpeg"),
-                                                           ImagePart(Encode(Picture(7), ".png"))})));
+    const std::string encoded = zv::EncodeBase64(huge);
+    std::string text = Message("huge", "Content-Type: multipart/mixed; boundary=\"h\"\n\n--h\n"
+                                       "Content-Type: image/jpeg\n"
+                                       "Content-Transfer-Encoding: base64\n\n");
+    text.reserve(text.size() + encoded.size() / 76 * 77 + 4096);
+    for (std::size_t at = 0; at < encoded.size(); at += 76) text.append(encoded, at, 76).push_back('\n');
+    text += "--h\n" + ImagePart(Encode(Picture(7), ".png")) + "\n--h--\n";
+    const Scanned s = Scan(text);
     EXPECT_EQ(s.parts, std::vector<std::string>{"2"});
     EXPECT_NE(s.Reasons().find("1: larger than 32 MB decoded"), std::string::npos) << s.Reasons();
 }
