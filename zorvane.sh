@@ -11,7 +11,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake ninja-build pkg-config libopencv-dev libgif-dev libjpeg-dev qtbase5-dev
           libqt5charts5-dev libqt5svg5 libx11-dev libgtest-dev googletest libbenchmark-dev clang libclang-rt-14-dev
-          libtesseract-dev libleptonica-dev tesseract-ocr-eng zlib1g-dev
+          libtesseract-dev libleptonica-dev tesseract-ocr-eng zlib1g-dev libgmime-3.0-dev
           fonts-dejavu-core fonts-liberation2 fonts-freefont-ttf fonts-urw-base35
           plasma-workspace-wallpapers lomiri-wallpapers-16.04 lomiri-wallpapers-20.04 ukui-wallpapers
           gnome-backgrounds mate-backgrounds)
@@ -121,8 +121,8 @@ case "${1:-}" in
         seconds=${2:-60}
         build build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
             -DZORVANE_FUZZ=ON -DZORVANE_BUILD_TESTS=OFF -DZORVANE_BUILD_BENCH=OFF \
-            --target zv_fuzz_document zv_fuzz_image
-        for target in document image; do
+            --target zv_fuzz_document zv_fuzz_image zv_fuzz_mail
+        for target in document image mail; do
             # New inputs go to a scratch corpus; the committed seeds are only read.
             corpus=build-fuzz/corpus-$target
             mkdir -p "$corpus"

@@ -8,6 +8,7 @@
 
 #include "CommandLine.h"
 #include "ConsoleLog.h"
+#include "ImportMailMode.h"
 #include "classifier/LearnerName.h"
 #include "commands/CommandTable.h"
 #include "commands/LearnerInputs.h"
@@ -24,6 +25,13 @@ namespace {
 // Lines kept in memory; the log file and standard output get every line anyway.
 constexpr int kConsoleCapacity = 1000;
 
+// Standard output carries the message in a run that classifies mail: the log goes aside.
+std::FILE* ConsoleOf(const CliOptions& options) {
+    for (const CliStep& step : options.steps)
+        if (step.command->argument == ArgumentKind::kMessageFile) return stderr;
+    return stdout;
+}
+
 int Fail(int status, const std::string& message) {
     std::fprintf(stderr, "zorvane-cli: %s\n", message.c_str());
     return status;
@@ -32,7 +40,7 @@ int Fail(int status, const std::string& message) {
 class CliSession {
   public:
     explicit CliSession(const CliOptions& options)
-        : m_options(options), m_console(stdout), m_workbench(m_doc, m_log) {
+        : m_options(options), m_console(ConsoleOf(options)), m_workbench(m_doc, m_log) {
         m_log.SetCapacity(kConsoleCapacity);
         m_workbench.SetJobCount(options.jobs);
         if (options.maxPixels > 0) m_workbench.SetLoaderOptions({options.maxPixels});
@@ -144,7 +152,8 @@ class CliSession {
         if (m_options.filter.empty() || !m_options.source.empty()) return 0;
         const CommandEntry& entry = *step.command;
         const bool bOnFiles =
-            entry.stage == Stage::kClassifier && entry.argument != ArgumentKind::kNone;
+            (entry.stage == Stage::kClassifier && entry.argument != ArgumentKind::kNone) ||
+            entry.argument == ArgumentKind::kMessageFile;
         if (bOnFiles || entry.stage == Stage::kEvaluation) return 0;
         return Fail(2, "step '" + step.name +
                            "' needs a sample set; with --filter and no SOURCE only the steps "
@@ -194,6 +203,8 @@ class CliSession {
             case ArgumentKind::kDocumentFile:
             case ArgumentKind::kFilterFile:
                 return {m_paths.Resolve(step.argument), {}};
+            case ArgumentKind::kMessageFile:
+                return {step.argument == "-" ? step.argument : m_paths.Resolve(step.argument), {}};
             case ArgumentKind::kLearnerList:
                 return {{}, SplitLearnerNames(step.argument)};
             case ArgumentKind::kOptionalLearner:
@@ -227,6 +238,7 @@ class CliSession {
 }  // namespace
 
 int RunCommandLine(const std::vector<std::string>& args) {
+    if (IsImportMailMode(args)) return RunImportMail(args);
     std::string error;
     const auto options = ParseCommandLine(args, error);
     if (!options) {
@@ -235,6 +247,7 @@ int RunCommandLine(const std::vector<std::string>& args) {
     }
     if (options->help) {
         std::fputs(UsageText(), stdout);
+        std::fputs(ImportMailUsage(), stdout);
         return 0;
     }
     if (options->version) {

@@ -21,6 +21,8 @@ const char* ValueName(ArgumentKind kind) {
             return "FILE.zvn";
         case ArgumentKind::kFilterFile:
             return "FILE.zvf";
+        case ArgumentKind::kMessageFile:
+            return "MSG";
         default:
             return nullptr;
     }

@@ -227,6 +227,15 @@ const std::vector<CommandEntry>& Commands() {
                  .failure = "%2",
                  .help = "after train: the trained learner in one filter file (.zvf)\n"
                          "for --filter"}},
+        // Runs at any stage: a message in a mail path passes on, with an error verdict, even
+        // when nothing is trained.
+        {.command = Command::kClassifyMail,
+         .run = OnValue<&CWorkbench::ClassifyMail>,
+         .argument = ArgumentKind::kMessageFile,
+         .cli = {.step = "classify-mail",
+                 .failure = "%2",
+                 .help = "writes the message MSG (- for standard input) to standard output\n"
+                         "with the header X-Zorvane-Image-Spam: yes|no|error (...)"}},
     };
     return kCommands;
 }

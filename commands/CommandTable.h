@@ -15,6 +15,7 @@ enum class ArgumentKind {
     kOptionalLearner,  // a learner name, or none for the chosen one
     kLearnerList,      // learner names, or none for the default list
     kFilterFile,       // a filter file to write (FILE.zvf)
+    kMessageFile,      // a mail message to read, or "-" for standard input (MSG)
 };
 
 // What a command leaves for a front end to show besides its log lines.

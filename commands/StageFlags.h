@@ -17,6 +17,7 @@ enum class Command {
     kSaveDocument,
     kWriteReport,
     kExportFilter,
+    kClassifyMail,
 };
 
 // How far the pipeline must have come before a command may run; each row of the command table

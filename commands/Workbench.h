@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <set>
 #include <string>
@@ -24,6 +25,9 @@
 
 class CZorvDoc;
 class COutputLog;
+namespace zv {
+struct MailImage;
+}
 class ISampleListSink;
 class IHistogramWindow;
 class CTextFeatures;
@@ -177,6 +181,15 @@ class CWorkbench {
     // used.
     bool LoadFilter(const std::string& path, std::string& error);
 
+    // Classify Mail: reads one message (a file, or standard input for "-"), scores each of
+    // its images with the trained classifier and writes the message unchanged but for one
+    // header line, X-Zorvane-Image-Spam, to the mail output (standard output unless set). A
+    // message that cannot be classified still passes, with an error verdict and its reason on
+    // standard error. False, with `error`, only when the input cannot be read or the output
+    // cannot be written.
+    bool ClassifyMail(const std::string& path, std::string& error);
+    void SetMailOutput(std::FILE* out) { m_pMailOut = out; }
+
     // What the last Test All Samples or Cross Validation saw of every tested sample.
     const CEvaluationRecord& GetLastEvaluation() const { return m_lastEvaluation; }
 
@@ -288,6 +301,11 @@ class CWorkbench {
     // Logs, once per reader, that its cache could not keep what was read.
     void LogOcrCacheFailure();
     class CTextPhase;
+    // The value of the mail header; empty with the reason when there is none to give.
+    std::string MailVerdict(const std::string& message, std::string& reason);
+    bool ReadMailImageText(const std::vector<zv::MailImage>& images,
+                           std::vector<std::vector<double>>& texts,
+                           std::vector<std::vector<std::string>>& words, std::string& reason);
 
     CZorvDoc& m_doc;
     COutputLog& m_log;
@@ -325,4 +343,5 @@ class CWorkbench {
     std::string m_strTextWorkDir;  // the work folder m_pText caches in
     bool m_bOcrCacheFailureLogged = false;
     bool m_bTextChecked = false;   // the language data was found loadable
+    std::FILE* m_pMailOut = stdout;
 };

@@ -48,15 +48,16 @@ std::optional<ImageExtent> ReadSunRasterExtent(const CByteView& bytes) {
 struct HeaderReader {
     bool (*recognises)(const CByteView&);
     std::optional<ImageExtent> (*read)(const CByteView&);
+    const char* extension;
 };
 
 // In the order in which OpenCV tries its decoders' signatures.
 constexpr HeaderReader kReaders[] = {
-    {IsBmp, ReadBmpExtent},       {IsHdr, ReadHdrExtent},
-    {IsWebp, ReadWebpExtent},     {IsSunRaster, ReadSunRasterExtent},
-    {IsNetpbm, ReadNetpbmExtent}, {IsTiff, ReadTiffExtent},
-    {IsPng, ReadPngExtent},       {IsJpeg2000, ReadJpeg2000Extent},
-    {IsExr, ReadExrExtent},
+    {IsBmp, ReadBmpExtent, "bmp"},       {IsHdr, ReadHdrExtent, "hdr"},
+    {IsWebp, ReadWebpExtent, "webp"},    {IsSunRaster, ReadSunRasterExtent, "ras"},
+    {IsNetpbm, ReadNetpbmExtent, "pnm"}, {IsTiff, ReadTiffExtent, "tif"},
+    {IsPng, ReadPngExtent, "png"},       {IsJpeg2000, ReadJpeg2000Extent, "jp2"},
+    {IsExr, ReadExrExtent, "exr"},
 };
 
 }  // namespace
@@ -68,9 +69,17 @@ ImageHeaderInfo ReadImageHeader(const std::vector<unsigned char>& bytes) {
         if (!reader.recognises(view)) continue;
         info.bKnownFormat = true;
         info.extent = reader.read(view);
+        info.extension = reader.extension;
         break;
     }
     return info;
+}
+
+const char* ImageFileExtension(const std::vector<unsigned char>& bytes) {
+    const CByteView view(bytes);
+    if (view.StartsWith("\xFF\xD8\xFF", 3)) return "jpg";
+    if (view.StartsWith("GIF87a", 6) || view.StartsWith("GIF89a", 6)) return "gif";
+    return ReadImageHeader(bytes).extension;
 }
 
 }  // namespace zv

@@ -24,8 +24,14 @@ struct ImageHeaderInfo {
     bool bKnownFormat = false;
     // The size its decoder would allocate; empty when the header is too damaged to tell.
     std::optional<ImageExtent> extent;
+    // The extension files of that format have ("png"); empty when not known.
+    const char* extension = "";
 };
 
 ImageHeaderInfo ReadImageHeader(const std::vector<unsigned char>& bytes);
+
+// The extension for a buffer of any format the loader decodes, JPEG and GIF included, by its
+// signature alone ("jpg", "gif", "png", ...); empty when it has none of theirs.
+const char* ImageFileExtension(const std::vector<unsigned char>& bytes);
 
 }  // namespace zv

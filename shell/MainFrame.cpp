@@ -341,6 +341,7 @@ void CMainFrame::UpdateCommandStates() {
     const bool idle = !IsCommandRunning();
     const bool canOpen = idle && m_workbench.IsEnabled(Command::kFileOpen);
     m_pFileOpen->setEnabled(canOpen);
+    m_pImportMail->setEnabled(canOpen);  // it opens the folder's document after
     for (QAction* recent : m_recentActions) recent->setEnabled(canOpen);
     for (QAction* document : {m_pFileNew, m_pFileSave, m_pFileSaveAs, m_pAbout})
         document->setEnabled(idle);

@@ -87,6 +87,7 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
   signals:
     void fileNewRequested();
     void fileOpenRequested();
+    void importMailRequested();
     void fileSaveRequested();
     void fileSaveAsRequested();
     void recentFileRequested(const QString& path);
@@ -213,6 +214,7 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
 
     QAction* m_pFileNew = nullptr;
     QAction* m_pFileOpen = nullptr;
+    QAction* m_pImportMail = nullptr;
     QAction* m_pFileSave = nullptr;
     QAction* m_pFileSaveAs = nullptr;
     QAction* m_pRecentPlaceholder = nullptr;

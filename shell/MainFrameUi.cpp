@@ -68,6 +68,9 @@ void CMainFrame::CreateActions() {
                             tr("Open an existing ZVN document\nOpen"), "file-open");
     m_pFileOpen->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
     connect(m_pFileOpen, &QAction::triggered, this, &CMainFrame::fileOpenRequested);
+    m_pImportMail = NewAction("actionImportMail", tr("Import &Mail..."),
+                              tr("Write the images of mailboxes into a sample folder\nImport Mail"));
+    connect(m_pImportMail, &QAction::triggered, this, &CMainFrame::importMailRequested);
     m_pFileSave = NewAction("actionFileSave", tr("&Save\tCtrl+S"),
                             tr("Save the active ZVN document\nSave"), "file-save");
     m_pFileSave->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
@@ -166,7 +169,7 @@ void CMainFrame::CreateActions() {
 
 void CMainFrame::CreateMenus() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
-    file->addActions({m_pFileOpen, m_pFileSave, m_pFileSaveAs});
+    file->addActions({m_pFileOpen, m_pImportMail, m_pFileSave, m_pFileSaveAs});
     for (const PipelineAction& entry : m_pipeline)
         if (FindCommand(entry.command)->window.menu == CommandMenu::kFile)
             file->addAction(entry.action);

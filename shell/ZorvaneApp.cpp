@@ -1,5 +1,6 @@
 #include "ZorvaneApp.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QScreen>
@@ -7,6 +8,7 @@
 #include <cstdio>
 
 #include "AboutDlg.h"
+#include "ImportMailDialog.h"
 #include "MainFrame.h"
 #include "Version.h"
 
@@ -61,6 +63,7 @@ bool CZorvaneApp::InitInstance(const QStringList& arguments, int& exitCode) {
     CMainFrame* frame = m_pFrame.get();
     connect(frame, &CMainFrame::fileNewRequested, this, &CZorvaneApp::OnFileNew);
     connect(frame, &CMainFrame::fileOpenRequested, this, &CZorvaneApp::OnFileOpen);
+    connect(frame, &CMainFrame::importMailRequested, this, &CZorvaneApp::OnImportMail);
     connect(frame, &CMainFrame::fileSaveRequested, this, &CZorvaneApp::OnFileSave);
     connect(frame, &CMainFrame::fileSaveAsRequested, this, &CZorvaneApp::OnFileSaveAs);
     connect(frame, &CMainFrame::aboutRequested, this, &CZorvaneApp::OnAppAbout);
@@ -159,6 +162,23 @@ void CZorvaneApp::OnFileOpen() {
     if (!SaveModified()) return;
     const QString path = m_prompts.getOpenFileName(m_pFrame.get(), tr("Open"), kDocumentFilter);
     if (!path.isEmpty()) OpenDocumentFile(path);
+}
+
+void CZorvaneApp::OnImportMail() {
+    if (!SaveModified()) return;
+    CImportMailDialog dialog(m_pFrame.get());
+    if (dialog.exec() != QDialog::Accepted) return;
+    CMailImport import(dialog.Options(), [this](const std::string& line) { m_log.AddLogLine(line); });
+    std::string error;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool done = import.Run(error);
+    QApplication::restoreOverrideCursor();
+    if (!done) {
+        m_prompts.critical(m_pFrame.get(), AppTitle(),
+                           tr("Cannot import the mail.\nReason: %1").arg(QString::fromStdString(error)));
+        return;
+    }
+    OpenDocumentFile(QString::fromStdString(import.Summary().document));
 }
 
 bool CZorvaneApp::OnFileSave() {

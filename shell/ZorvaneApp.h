@@ -31,6 +31,8 @@ class CZorvaneApp : public QObject {
     bool OpenDocumentFile(const QString& path);
     void OnFileNew();
     void OnFileOpen();
+    // File > Import Mail...: imports, then opens the sample folder's document.
+    void OnImportMail();
     bool OnFileSave();
     bool OnFileSaveAs();
     void OnAppAbout();

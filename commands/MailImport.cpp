@@ -1,0 +1,210 @@
+#include "MailImport.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "mail/ContentHash.h"
+#include "mail/Mailbox.h"
+#include "mail/MessageImages.h"
+#include "platform/FileReplace.h"
+#include "platform/ImageLoader.h"
+#include "platform/StringFormat.h"
+#include "platform/TextCodec.h"
+#include "report/ScoresCsv.h"
+#include "sampleset/ZorvDoc.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kSourcesFile = "mail-sources.csv";
+const char* const kSourcesHeader = "file,message_id,mailbox,part";
+
+bool ReadWhole(const fs::path& path, std::string& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    bytes = text.str();
+    return !in.bad();
+}
+
+// The folder's own files, which are no images to list.
+bool IsFolderFile(const std::string& name) {
+    return name == kSourcesFile || name.ends_with(".zvn") || name.ends_with(".csv") ||
+           name.front() == '.';
+}
+
+}  // namespace
+
+CMailImport::CMailImport(MailImportOptions options, LogLine log)
+    : m_options(std::move(options)), m_log(std::move(log)) {}
+
+std::string CMailImport::FileName(bool spam, int category, const std::string& hash,
+                                  const std::string& extension) {
+    return (spam ? std::to_string(category) + "mail_" : std::string("zzz_mail_")) + hash + "." +
+           extension;
+}
+
+bool CMailImport::Run(std::string& error) {
+    if (!PrepareFolder(error)) return false;
+    for (const std::string& mailbox : m_options.mailboxes) ImportMailbox(mailbox);
+    if (!WriteDocument(error) || !WriteSources(error)) return false;
+    LogSummary();
+    return true;
+}
+
+bool CMailImport::PrepareFolder(std::string& error) {
+    std::error_code ec;
+    fs::create_directories(m_options.folder, ec);
+    if (!ec && !fs::is_directory(m_options.folder, ec) && !ec)
+        ec = std::make_error_code(std::errc::not_a_directory);
+    if (ec) {
+        error = "cannot use " + m_options.folder + " as the sample folder: " + ec.message();
+        return false;
+    }
+    fs::path folder = fs::absolute(m_options.folder).lexically_normal();
+    if (folder.filename().empty()) folder = folder.parent_path();
+    m_summary.document = (folder / (folder.filename().string() + ".zvn")).string();
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code fileError;
+        if (IsFolderFile(name) || !it->is_regular_file(fileError)) continue;
+        m_filesBySize[it->file_size(fileError)].push_back(name);
+    }
+    if (ec) error = "cannot read " + folder.string() + ": " + ec.message();
+    return !ec;
+}
+
+void CMailImport::ImportMailbox(const std::string& mailbox) {
+    std::string error;
+    const bool read = zv::ReadMailbox(
+        mailbox,
+        [&](const zv::MailboxMessage& got) {
+            ++m_summary.messages;
+            if (got.message == nullptr) {
+                ++m_summary.unparsable;
+                m_log(mailbox + ", " + got.where + ": " + got.error);
+                return;
+            }
+            const std::string messageId = zv::MessageId(got.message);
+            const zv::MessageScan scan = zv::ScanMessage(
+                got.message, m_options.limits, m_options.loader,
+                [&](zv::MailImage& image) { ImportImage(mailbox, messageId, image); });
+            for (const zv::SkippedPart& part : scan.skipped) {
+                ++m_summary.skipped;
+                if (part.bImageLike || part.bDeclaredImage)
+                    m_log(mailbox + ", " + got.where + ", part " + part.part + " skipped: " +
+                          part.reason);
+                else
+                    ++m_skipReasons[part.reason.substr(0, part.reason.find(" ("))];
+            }
+        },
+        error);
+    if (!read) {
+        ++m_summary.unreadableMailboxes;
+        m_log("Cannot read the mailbox " + error);
+    }
+}
+
+void CMailImport::ImportImage(const std::string& mailbox, const std::string& messageId,
+                              zv::MailImage& image) {
+    std::string name = FileName(m_options.bSpam, m_options.category, zv::ContentHash(image.bytes),
+                                image.extension);
+    const fs::path path = fs::path(m_options.folder) / name;
+    std::error_code ec;
+    if (m_images.count(name) != 0 || fs::exists(path, ec)) {
+        ++m_summary.duplicates;
+    } else if (std::string same = FindSameBytes(image.bytes); !same.empty()) {
+        ++m_summary.duplicates;
+        name = same;
+    } else {
+        const std::string_view bytes(reinterpret_cast<const char*>(image.bytes.data()),
+                                     image.bytes.size());
+        std::string error;
+        if (!zv::ReplaceFileContents(path.string(), bytes, error)) {
+            m_log("Cannot write " + path.string() + ": " + error);
+            ++m_summary.skipped;
+            return;
+        }
+        ++m_summary.written;
+        m_filesBySize[image.bytes.size()].push_back(name);
+    }
+    m_images[name] = {image.loaded.image.cols, image.loaded.image.rows};
+    std::string row = CsvField(name) + "," + CsvField(messageId) + "," + CsvField(mailbox) + "," +
+                      CsvField(image.part);
+    if (m_sourceRowSet.insert(row).second) m_sourceRows.push_back(std::move(row));
+}
+
+std::string CMailImport::FindSameBytes(const std::vector<unsigned char>& bytes) const {
+    const auto sameSize = m_filesBySize.find(bytes.size());
+    if (sameSize == m_filesBySize.end()) return {};
+    const std::string_view wanted(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    for (const std::string& name : sameSize->second) {
+        std::string content;
+        if (ReadWhole(fs::path(m_options.folder) / name, content) && content == wanted) return name;
+    }
+    return {};
+}
+
+bool CMailImport::WriteDocument(std::string& error) {
+    CZorvDoc doc;
+    CSampleSet& set = doc.m_sampleSet;
+    std::error_code ec;
+    if (fs::exists(m_summary.document, ec)) {
+        std::string readError;
+        if (!doc.OnOpenDocument(m_summary.document, readError)) {
+            error = "cannot read the document " + m_summary.document + ": " + readError;
+            return false;
+        }
+    }
+    std::set<std::u16string> listed(set.m_fileNames.begin(), set.m_fileNames.end());
+    // Images of the folder that came by other ways are listed too, once they decode.
+    for (const auto& [size, names] : m_filesBySize)
+        for (const std::string& name : names) {
+            if (m_images.count(name) != 0 || listed.count(zv::ToWide(name)) != 0) continue;
+            const zv::LoadResult loaded =
+                zv::LoadImageFile((fs::path(m_options.folder) / name).string(), m_options.loader);
+            if (loaded.HasImage()) m_images[name] = {loaded.image.cols, loaded.image.rows};
+        }
+    for (const auto& [name, size] : m_images) {
+        const std::u16string wide = zv::ToWide(name);
+        if (listed.count(wide) == 0 && CSampleSet::IsStorableName(wide))
+            set.AddSample(wide, size.width, size.height, true);
+    }
+    set.m_nImages = static_cast<int>(set.m_fileNames.size());
+    return doc.OnSaveDocument(m_summary.document, error);
+}
+
+bool CMailImport::WriteSources(std::string& error) {
+    const fs::path path = fs::path(m_options.folder) / kSourcesFile;
+    std::string content;
+    std::error_code ec;
+    if (fs::exists(path, ec) && !ReadWhole(path, content)) {
+        error = "cannot read " + path.string();
+        return false;
+    }
+    if (content.empty()) content = std::string(kSourcesHeader) + "\n";
+    if (content.back() != '\n') content += '\n';
+    std::set<std::string> present;
+    for (std::size_t at = 0, end; (end = content.find('\n', at)) != std::string::npos; at = end + 1)
+        present.insert(content.substr(at, end - at));
+    for (const std::string& row : m_sourceRows)
+        if (present.count(row) == 0) content += row + "\n";
+    return zv::ReplaceFileContents(path.string(), content, error);
+}
+
+void CMailImport::LogSummary() {
+    const MailImportSummary& s = m_summary;
+    m_log(zv::StrPrintf("Read %d messages from %d mailboxes: %d images written, %d duplicates, "
+                        "%d parts skipped, %d messages could not be parsed",
+                        s.messages, static_cast<int>(m_options.mailboxes.size()), s.written,
+                        s.duplicates, s.skipped, s.unparsable));
+    for (const auto& [reason, count] : m_skipReasons)
+        m_log(zv::StrPrintf("  %d parts skipped: %s", count, reason.c_str()));
+    if (s.unreadableMailboxes > 0)
+        m_log(zv::StrPrintf("%d mailboxes could not be read", s.unreadableMailboxes));
+    m_log("The sample set is " + s.document);
+}

@@ -1,0 +1,77 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "mail/MailLimits.h"
+#include "platform/LoaderOptions.h"
+
+namespace zv {
+struct MailImage;
+}
+
+// What Import Mail is asked to do.
+struct MailImportOptions {
+    std::string folder;                  // the sample folder written into
+    std::vector<std::string> mailboxes;  // mbox files, Maildir folders, message files
+    bool bSpam = true;
+    int category = 1;  // the spam category digit, 1 to 6
+    zv::MailLimits limits;
+    zv::LoaderOptions loader;
+};
+
+struct MailImportSummary {
+    int messages = 0;
+    int unparsable = 0;
+    int written = 0;
+    int duplicates = 0;
+    int skipped = 0;            // parts that gave no image, text parts left aside
+    int unreadableMailboxes = 0;
+    std::string document;       // FOLDER/<folder name>.zvn
+};
+
+// Import Mail: every image part of every message of the mailboxes becomes a file of the sample
+// folder, named by the label rule and its content hash, kept once however often it comes. The
+// folder's document is created or extended to list every image in the folder, and
+// mail-sources.csv says which message and part each file came from. The mailboxes are only
+// read. Each log line goes to `log`.
+class CMailImport {
+  public:
+    using LogLine = std::function<void(const std::string& line)>;
+    CMailImport(MailImportOptions options, LogLine log);
+
+    // False with the reason when the folder, its document or its sources file cannot be
+    // written, or the document cannot be read; a mailbox that cannot be read is logged and
+    // counted, and the others are imported.
+    bool Run(std::string& error);
+    const MailImportSummary& Summary() const { return m_summary; }
+
+    // "1mail_HASH.jpg" for spam of category 1, "zzz_mail_HASH.png" for normal images.
+    static std::string FileName(bool spam, int category, const std::string& hash,
+                                const std::string& extension);
+
+  private:
+    struct Listed {
+        int width = 0, height = 0;
+    };
+    bool PrepareFolder(std::string& error);
+    void ImportMailbox(const std::string& mailbox);
+    void ImportImage(const std::string& mailbox, const std::string& messageId,
+                     zv::MailImage& image);
+    // A file of the folder with exactly these bytes; empty when there is none.
+    std::string FindSameBytes(const std::vector<unsigned char>& bytes) const;
+    bool WriteDocument(std::string& error);
+    bool WriteSources(std::string& error);
+    void LogSummary();
+
+    MailImportOptions m_options;
+    LogLine m_log;
+    MailImportSummary m_summary;
+    std::map<std::uintmax_t, std::vector<std::string>> m_filesBySize;  // of the folder, by size
+    std::map<std::string, Listed> m_images;       // every image name found or written
+    std::vector<std::string> m_sourceRows;        // in order, without duplicates
+    std::set<std::string> m_sourceRowSet;
+    std::map<std::string, int> m_skipReasons;     // parts that are no images, by their kind
+};

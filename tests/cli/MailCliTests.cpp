@@ -1,0 +1,142 @@
+// The mail modes of the command line, run as a mail filter runs them: in a process of its own,
+// the message on standard input, the verdict on standard output.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "tests/SampleImages.h"
+#include "tests/TempDir.h"
+#include "tests/mail/MailText.h"
+
+namespace fs = std::filesystem;
+using namespace mailtext;
+
+namespace {
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+CliRun RunCli(const fs::path& dir, const std::string& args) {
+    const fs::path errFile = dir / "stderr.txt";
+    const std::string command =
+        "cd '" + dir.string() + "' && '" ZORVANE_CLI "' " + args + " 2>'" + errFile.string() + "'";
+    CliRun run;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return run;
+    std::array<char, 4096> buffer;
+    for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+        run.out.append(buffer.data(), n);
+    const int raw = pclose(pipe);
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::ifstream err(errFile);
+    run.err.assign(std::istreambuf_iterator<char>(err), {});
+    return run;
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A small labelled folder to train on, with one spam image kept aside for the messages.
+Bytes MakeTrainingFolder(const fs::path& folder) {
+    std::mt19937 random(11);
+    fs::create_directories(folder);
+    for (int i = 0; i < 24; ++i) {
+        const bool spam = i % 2 == 0;
+        cv::imwrite((folder / ((spam ? "1s" : "zzz_n") + std::to_string(i) + ".jpg")).string(),
+                    MakeSampleImage(spam, random));
+    }
+    return Encode(MakeSampleImage(true, random), ".jpg");
+}
+
+const char* const kTrain = "samples split extract train";
+
+}  // namespace
+
+TEST(MailCommandLine, ClassifyMailFromStandardInputAddsOnlyTheHeader) {
+    TempDir dir;
+    const Bytes image = MakeTrainingFolder(dir.path / "samples");
+    const std::string message =
+        ToCrlf(Message("s", Multipart("b", {TextPart("offer"), ImagePart(image, "image/jpeg")})));
+    WriteFile(dir.path / "in.eml", message);
+
+    const CliRun r = RunCli(dir.path, std::string(kTrain) + " classify-mail=- <in.eml");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string prefix = "X-Zorvane-Image-Spam: ";
+    ASSERT_EQ(r.out.rfind(prefix, 0), 0u) << r.out.substr(0, 200);
+    const std::size_t end = r.out.find("\r\n");
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(r.out.substr(end + 2), message) << "the message passes byte for byte";
+    const std::string verdict = r.out.substr(prefix.size(), end - prefix.size());
+    EXPECT_TRUE(verdict.rfind("yes (score ", 0) == 0 || verdict.rfind("no (score ", 0) == 0)
+        << verdict;
+    EXPECT_NE(verdict.find(" of 1 images spam, learner trees)"), std::string::npos) << verdict;
+    // The log went to standard error, ending with the verdict.
+    EXPECT_NE(r.err.find("Training Set:"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Classify Mail: " + verdict), std::string::npos) << r.err;
+
+    const CliRun garbage = RunCli(dir.path, std::string(kTrain) + " classify-mail=- </dev/null");
+    EXPECT_EQ(garbage.status, 0);
+    EXPECT_EQ(garbage.out, "X-Zorvane-Image-Spam: error (the message cannot be parsed)\n");
+    EXPECT_NE(garbage.err.find("error (the message cannot be parsed)"), std::string::npos);
+
+    const CliRun missing = RunCli(dir.path, std::string(kTrain) + " classify-mail=nowhere.eml");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_NE(missing.err.find("cannot read the message"), std::string::npos) << missing.err;
+    if (fs::exists("/dev/full")) {
+        const CliRun full = RunCli(dir.path, std::string(kTrain) + " classify-mail=in.eml >/dev/full");
+        EXPECT_EQ(full.status, 1);
+        EXPECT_NE(full.err.find("cannot write the message"), std::string::npos) << full.err;
+    }
+}
+
+TEST(MailCommandLine, ImportMailFillsAFolderAndChecksItsArguments) {
+    TempDir dir;
+    const Bytes png = Encode(Picture(3), ".png");
+    WriteFile(dir.path / "spam.mbox",
+              Mbox({Message("a", ImagePart(png)), Message("b", TextPart("no image"))}));
+    const std::pair<const char*, const char*> bad[] = {
+        {"import-mail out spam.mbox", "--label needs spam or normal"},
+        {"import-mail --label ham out spam.mbox", "--label needs spam or normal"},
+        {"import-mail --label spam --category 7 out spam.mbox", "--category needs a digit"},
+        {"import-mail --label normal --category 2 out spam.mbox", "--category is for spam"},
+        {"import-mail --label spam out", "needs a FOLDER and at least one MAILBOX"},
+        {"import-mail --label spam --frobnicate out spam.mbox", "unknown option --frobnicate"},
+    };
+    for (const auto& [args, message] : bad) {
+        const CliRun r = RunCli(dir.path, args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_NE(r.err.find(message), std::string::npos) << args << ": " << r.err;
+    }
+    const CliRun r = RunCli(dir.path, "import-mail --label spam --category 2 out spam.mbox");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Read 2 messages from 1 mailboxes: 1 images written, 0 duplicates, 1 "
+                         "parts skipped, 0 messages could not be parsed"),
+              std::string::npos)
+        << r.out;
+    EXPECT_TRUE(fs::exists(dir.path / "out" / "out.zvn"));
+    const std::string sources = ReadFile(dir.path / "out" / "mail-sources.csv");
+    EXPECT_EQ(sources.find("file,message_id,mailbox,part\n2mail_"), 0u) << sources;
+    // The folder then opens as a sample set with its image listed.
+    const CliRun open = RunCli(dir.path, "out/out.zvn");
+    EXPECT_EQ(open.status, 0) << open.err;
+    EXPECT_NE(open.out.find("Spam images:     1"), std::string::npos) << open.out;
+
+    const CliRun unreadable = RunCli(dir.path, "import-mail --label normal out missing.mbox");
+    EXPECT_EQ(unreadable.status, 1);
+    EXPECT_NE(unreadable.out.find("Cannot read the mailbox"), std::string::npos) << unreadable.out;
+}
