@@ -213,6 +213,8 @@ FoldOutcome EvaluateOnFolds(const std::vector<LearnerSpec>& learners,
     std::vector<std::vector<std::vector<double>>> innerScores(
         n, std::vector<std::vector<double>>(nf));
     std::vector<std::vector<std::vector<int>>> innerLabels(n, std::vector<std::vector<int>>(nf));
+    // A model that did not train scores by its default: no threshold may come from it.
+    std::vector<std::vector<bool>> innerUntrained(n, std::vector<bool>(nf, false));
     for (const Job& job : work) {
         if (!job.bRan) continue;
         const Family& family = families[job.family];
@@ -225,6 +227,7 @@ FoldOutcome EvaluateOnFolds(const std::vector<LearnerSpec>& learners,
                 out.trained[l][job.fold] = job.bTrained;
                 continue;
             }
+            if (!job.bTrained) innerUntrained[l][job.fold] = true;
             for (std::size_t t = 0; t < job.target.size(); ++t) {
                 innerScores[l][job.fold].push_back(job.verdicts[m][t].score);
                 innerLabels[l][job.fold].push_back(data.labels[job.target[t]]);
@@ -233,7 +236,7 @@ FoldOutcome EvaluateOnFolds(const std::vector<LearnerSpec>& learners,
     }
     for (std::size_t l = 0; l < n; ++l)
         for (std::size_t f = 0; f < nf; ++f)
-            for (std::size_t r = 0; r < rates.size(); ++r)
+            for (std::size_t r = 0; r < rates.size() && !innerUntrained[l][f]; ++r)
                 out.thresholds[l][f][r] =
                     ChooseThreshold(innerScores[l][f], innerLabels[l][f], rates[r]);
     return out;

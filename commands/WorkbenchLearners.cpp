@@ -108,6 +108,12 @@ void CWorkbench::TrainLearner(const std::string& modelFile) {
         line += ": the learner could not be trained and calls every image normal";
         m_trained.learner.reset();
         m_trained.words.reset();
+        // The last run's model beside new node files would pass for this training's.
+        std::error_code ec;
+        fs::remove(m_workFolder.File(LearnerModelFileName(m_learner)), ec);
+        Log(line);
+        Fail("the learner could not be trained");
+        return;
     } else if (!modelFile.empty()) {
         std::string error;
         if (SaveLearnerModel(m_learner, *m_trained.learner, m_trained.words.get(),
@@ -130,6 +136,12 @@ bool CWorkbench::ChooseLearnerThreshold(const LearnerRows& rows, double share,
     const FoldOutcome outcome = EvaluateOnFolds(
         {m_learner}, [&](const LearnerSpec&) -> const LearnerRows& { return rows; }, inner, {},
         scratch->Path(), zv::ResolveJobCount(m_settings.nJobs));
+    if (std::count(outcome.trained[0].begin(), outcome.trained[0].end(), false) > 0) {
+        // Its default score would set the threshold.
+        error = "the threshold cannot be chosen: a model of the inner folds could not be "
+                "trained";
+        return false;
+    }
     std::vector<double> scores;
     std::vector<int> labels;
     for (std::size_t f = 0; f < inner.size(); ++f)
@@ -257,6 +269,9 @@ bool CWorkbench::RunCompareClassifiers(const std::vector<std::string>& names,
         CompareRow row;
         row.learner = specs[l].strName;
         row.seconds = outcome.seconds[l];
+        row.folds = static_cast<int>(folds.size());
+        row.untrainedFolds = static_cast<int>(
+            std::count(outcome.trained[l].begin(), outcome.trained[l].end(), false));
         int spam = 0, caught[2] = {0, 0};
         for (std::size_t f = 0; f < folds.size(); ++f) {
             for (std::size_t t = 0; t < folds[f].test.size(); ++t) {

@@ -14,11 +14,17 @@ struct CompareRow {
     // normal images blocked, chosen on that fold's training data.
     std::optional<double> caughtAt1, caughtAt2;
     double seconds = 0.0;
+    // Folds in all, and those in which the learner could not be trained: such a row has no
+    // figures, only its note.
+    int folds = 0, untrainedFolds = 0;
     // Every tested labelled sample's score (ranking) and whether it is spam, for the curves.
     std::vector<float> scores;
     std::vector<bool> spam;
 
     std::optional<double> Accuracy() const;
+    bool IsScored() const { return untrainedFolds == 0; }
+    // "not trained in k of 5 folds"; empty for a scored row.
+    std::string UntrainedNote() const;
 };
 
 // The last Compare Classifiers run.
