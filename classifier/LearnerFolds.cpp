@@ -167,13 +167,14 @@ FoldOutcome EvaluateOnFolds(const std::vector<LearnerSpec>& learners,
             work.push_back(MakeJob(static_cast<int>(fam), static_cast<int>(f), -1,
                                    folds[f].train, folds[f].test));
             if (rates.empty()) continue;
-            // One half of the fold's training rows trains a model that scores the other half:
-            // half the cost of scoring every training row, and on a few thousand images the
-            // threshold moves by less than the fold-to-fold noise.
-            const FoldSplit inner = InnerFolds(Pick(data.labels, folds[f].train)).front();
-            work.push_back(MakeJob(static_cast<int>(fam), static_cast<int>(f), 0,
-                                   Pick(folds[f].train, inner.train),
-                                   Pick(folds[f].train, inner.test)));
+            // Every training row scored by an inner model that did not see it: a threshold
+            // read off one half's normal rows rests on a handful of them and swings from fold
+            // to fold.
+            const std::vector<FoldSplit> inner = InnerFolds(Pick(data.labels, folds[f].train));
+            for (std::size_t i = 0; i < inner.size(); ++i)
+                work.push_back(MakeJob(static_cast<int>(fam), static_cast<int>(f),
+                                       static_cast<int>(i), Pick(folds[f].train, inner[i].train),
+                                       Pick(folds[f].train, inner[i].test)));
         }
     }
     // The longest trainings first, so that the last ones to finish are short.

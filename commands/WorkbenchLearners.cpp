@@ -142,6 +142,12 @@ bool CWorkbench::ChooseLearnerThreshold(const LearnerRows& rows, double share,
                 "trained";
         return false;
     }
+    const auto normal =
+        std::count_if(rows.labels.begin(), rows.labels.end(), [](int label) { return label < 0; });
+    if (share * static_cast<double>(normal) < 3.0)
+        Log(zv::StrPrintf("Warning: %.4g %% of %d normal training images is fewer than 3 images; "
+                          "the threshold rests on too few of them to hold on new images.",
+                          share * 100.0, static_cast<int>(normal)));
     std::vector<double> scores;
     std::vector<int> labels;
     for (std::size_t f = 0; f < inner.size(); ++f)
@@ -272,7 +278,11 @@ bool CWorkbench::RunCompareClassifiers(const std::vector<std::string>& names,
         row.folds = static_cast<int>(folds.size());
         row.untrainedFolds = static_cast<int>(
             std::count(outcome.trained[l].begin(), outcome.trained[l].end(), false));
-        int spam = 0, caught[2] = {0, 0};
+        int spam = 0, normal = 0, caught[2] = {0, 0}, blocked[2] = {0, 0};
+        // A fold without a threshold (an inner model that did not train) leaves no figure.
+        bool thresholds = true;
+        for (const auto& fold : outcome.thresholds[l])
+            for (const auto& threshold : fold) thresholds = thresholds && threshold.has_value();
         for (std::size_t f = 0; f < folds.size(); ++f) {
             for (std::size_t t = 0; t < folds[f].test.size(); ++t) {
                 const int label = stores[KindsKey(specs[l])].rows.labels[folds[f].test[t]];
@@ -283,16 +293,21 @@ bool CWorkbench::RunCompareClassifiers(const std::vector<std::string>& names,
                 if (label > 0 && !v.bSpam) ++row.falseNegatives;
                 row.scores.push_back(static_cast<float>(v.score));
                 row.spam.push_back(label > 0);
-                if (label <= 0) continue;
-                ++spam;
+                if (label == 0) continue;
+                ++(label > 0 ? spam : normal);
                 for (int r = 0; r < 2; ++r)
-                    caught[r] += IsSpamVerdict(v, outcome.thresholds[l][f][r]);
+                    (label > 0 ? caught : blocked)[r] +=
+                        IsSpamVerdict(v, outcome.thresholds[l][f][r]);
             }
         }
         row.auc = CompareRowCurve(row).auc;
-        if (spam > 0) {
+        if (spam > 0 && thresholds) {
             row.caughtAt1 = static_cast<double>(caught[0]) / spam;
             row.caughtAt2 = static_cast<double>(caught[1]) / spam;
+        }
+        if (normal > 0 && thresholds) {
+            row.fpAt1 = static_cast<double>(blocked[0]) / normal;
+            row.fpAt2 = static_cast<double>(blocked[1]) / normal;
         }
         comparison.rows.push_back(std::move(row));
     }

@@ -38,7 +38,8 @@ std::optional<double> CompareRow::Accuracy() const {
 }
 
 void WriteComparisonCsv(std::ostream& out, const CComparison& comparison) {
-    out << "learner,accuracy,fp,fn,auc,caught_at_1pct,caught_at_2pct,seconds\r\n";
+    out << "learner,accuracy,fp,fn,auc,caught_at_1pct,caught_at_2pct,seconds,fp_at_1pct,"
+           "fp_at_2pct\r\n";
     for (const CompareRow& r : comparison.rows) {
         out << CsvField(r.learner) << ',';
         // A learner untrained in some fold has no figures to stand for it.
@@ -48,7 +49,10 @@ void WriteComparisonCsv(std::ostream& out, const CComparison& comparison) {
                 << Figure(r.caughtAt1, "%.4f") << ',' << Figure(r.caughtAt2, "%.4f") << ',';
         else
             out << ",,,,,,";
-        out << zv::StrPrintf("%.3f", r.seconds) << "\r\n";
+        out << zv::StrPrintf("%.3f", r.seconds) << ',';
+        if (r.IsScored()) out << Figure(r.fpAt1, "%.4f") << ',' << Figure(r.fpAt2, "%.4f");
+        else out << ',';
+        out << "\r\n";
     }
 }
 

@@ -13,6 +13,8 @@ struct CompareRow {
     // Share of the tested spam caught with each fold's threshold for at most 1 % and 2 %
     // normal images blocked, chosen on that fold's training data.
     std::optional<double> caughtAt1, caughtAt2;
+    // Share of the tested normal images blocked with those same thresholds, pooled.
+    std::optional<double> fpAt1, fpAt2;
     double seconds = 0.0;
     // Folds in all, and those in which the learner could not be trained: such a row has no
     // figures, only its note.
@@ -38,7 +40,8 @@ struct RocCurve;
 // The curve of a row's pooled scores.
 RocCurve CompareRowCurve(const CompareRow& row);
 
-// compare.csv: learner,accuracy,fp,fn,auc,caught_at_1pct,caught_at_2pct,seconds
+// compare.csv: learner,accuracy,fp,fn,auc,caught_at_1pct,caught_at_2pct,seconds,fp_at_1pct,
+// fp_at_2pct
 void WriteComparisonCsv(std::ostream& out, const CComparison& comparison);
 // The table and overlaid ROC curves as an HTML section.
 std::string RenderComparisonHtml(const CComparison& comparison);

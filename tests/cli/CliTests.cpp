@@ -966,8 +966,17 @@ TEST(CommandLine, ComparesLearnersOnTheFoldsOneRowEach) {
     const Rows csv = ParseCsv(ReadFile(dir.path / "out/compare.csv"));
     ASSERT_EQ(csv.size(), 4u);
     EXPECT_EQ(csv[0], (std::vector<std::string>{"learner", "accuracy", "fp", "fn", "auc",
-                                                "caught_at_1pct", "caught_at_2pct", "seconds"}));
+                                                "caught_at_1pct", "caught_at_2pct", "seconds",
+                                                "fp_at_1pct", "fp_at_2pct"}));
     EXPECT_EQ(csv[3][0], "svm+layout");
+    for (std::size_t r = 1; r < csv.size(); ++r) {
+        ASSERT_EQ(csv[r].size(), 10u);
+        // Blocked shares of the tested normal images: a share, and never less at 2 % than at 1 %.
+        const double at1 = std::stod(csv[r][8]), at2 = std::stod(csv[r][9]);
+        EXPECT_GE(at1, 0.0) << csv[r][0];
+        EXPECT_LE(at1, at2) << csv[r][0];
+        EXPECT_LE(at2, 1.0) << csv[r][0];
+    }
     EXPECT_TRUE(Has(ReadFile(dir.path / "out/report.html"), "Classifiers compared"));
     // Nothing but the log is left in the work folder: the folds' trees train in a scratch
     // folder there that goes with the compare.
@@ -1031,8 +1040,8 @@ TEST(CommandLine, AnUntrainedLearnerIsSaidNotScoredAndFailsItsTraining) {
     const Rows csv = ParseCsv(ReadFile(dir.path / "out/compare.csv"));
     ASSERT_GE(csv.size(), 4u);
     EXPECT_EQ(csv[3][0], "boost");
-    for (std::size_t c = 1; c + 1 < csv[0].size(); ++c)
-        EXPECT_EQ(csv[3][c], "") << csv[0][c] << " has no figure";
+    for (std::size_t c = 1; c < csv[0].size(); ++c)
+        if (csv[0][c] != "seconds") EXPECT_EQ(csv[3][c], "") << csv[0][c] << " has no figure";
 
     // Two images a class: the trees train on one of each, the SVM's search cannot. The model
     // a training before left in the work folder must not pass for this one's.
@@ -1081,6 +1090,15 @@ TEST(CommandLine, AChosenLearnerAndThresholdAreNamedInOneLine) {
               6)
         << chosen.out;
     EXPECT_TRUE(fs::exists(dir.path / "b" / "Learner_svm.yml"));
+    // 5 % of a few dozen normal training images is about one image: said for Train
+    // Classifier and for each fold.
+    const std::regex warning("\nWarning: 5 % of [0-9]+ normal training images is fewer than 3 "
+                             "images; the threshold rests on too few of them");
+    EXPECT_EQ(std::distance(std::sregex_iterator(chosen.out.begin(), chosen.out.end(), warning),
+                            std::sregex_iterator()),
+              6)
+        << chosen.out;
+    EXPECT_FALSE(Has(plain.out, "Warning:"));
     // Every image of the folder scored, one summary line.
     const Rows scored = ParseCsv(ReadFile(dir.path / "b" / "FolderScores.csv"));
     ASSERT_EQ(scored.size(), 61u);
