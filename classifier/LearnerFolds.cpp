@@ -167,13 +167,14 @@ FoldOutcome EvaluateOnFolds(const std::vector<LearnerSpec>& learners,
             work.push_back(MakeJob(static_cast<int>(fam), static_cast<int>(f), -1,
                                    folds[f].train, folds[f].test));
             if (rates.empty()) continue;
-            // One half of the fold's training rows trains a model that scores the other half:
-            // half the cost of scoring every training row, and on a few thousand images the
-            // threshold moves by less than the fold-to-fold noise.
-            const FoldSplit inner = InnerFolds(Pick(data.labels, folds[f].train)).front();
-            work.push_back(MakeJob(static_cast<int>(fam), static_cast<int>(f), 0,
-                                   Pick(folds[f].train, inner.train),
-                                   Pick(folds[f].train, inner.test)));
+            // Every training row scored by an inner model that did not see it: a threshold
+            // read off one half's normal rows rests on a handful of them and swings from fold
+            // to fold.
+            const std::vector<FoldSplit> inner = InnerFolds(Pick(data.labels, folds[f].train));
+            for (std::size_t i = 0; i < inner.size(); ++i)
+                work.push_back(MakeJob(static_cast<int>(fam), static_cast<int>(f),
+                                       static_cast<int>(i), Pick(folds[f].train, inner[i].train),
+                                       Pick(folds[f].train, inner[i].test)));
         }
     }
     // The longest trainings first, so that the last ones to finish are short.
@@ -213,6 +214,8 @@ FoldOutcome EvaluateOnFolds(const std::vector<LearnerSpec>& learners,
     std::vector<std::vector<std::vector<double>>> innerScores(
         n, std::vector<std::vector<double>>(nf));
     std::vector<std::vector<std::vector<int>>> innerLabels(n, std::vector<std::vector<int>>(nf));
+    // A model that did not train scores by its default: no threshold may come from it.
+    std::vector<std::vector<bool>> innerUntrained(n, std::vector<bool>(nf, false));
     for (const Job& job : work) {
         if (!job.bRan) continue;
         const Family& family = families[job.family];
@@ -225,6 +228,7 @@ FoldOutcome EvaluateOnFolds(const std::vector<LearnerSpec>& learners,
                 out.trained[l][job.fold] = job.bTrained;
                 continue;
             }
+            if (!job.bTrained) innerUntrained[l][job.fold] = true;
             for (std::size_t t = 0; t < job.target.size(); ++t) {
                 innerScores[l][job.fold].push_back(job.verdicts[m][t].score);
                 innerLabels[l][job.fold].push_back(data.labels[job.target[t]]);
@@ -233,7 +237,7 @@ FoldOutcome EvaluateOnFolds(const std::vector<LearnerSpec>& learners,
     }
     for (std::size_t l = 0; l < n; ++l)
         for (std::size_t f = 0; f < nf; ++f)
-            for (std::size_t r = 0; r < rates.size(); ++r)
+            for (std::size_t r = 0; r < rates.size() && !innerUntrained[l][f]; ++r)
                 out.thresholds[l][f][r] =
                     ChooseThreshold(innerScores[l][f], innerLabels[l][f], rates[r]);
     return out;

@@ -33,7 +33,9 @@ struct FoldSplit {
 };
 
 // Inner folds for choosing a threshold on training data: the positions of each label group, in
-// order, are dealt to the folds in turn.
+// order, are dealt to the folds in turn. Two: every training row is scored once, by a model of
+// half the rows, for about the cost of one more training (the SVM's search and the boosting
+// grow faster than the rows); a third fold would add a third of the comparison's time.
 constexpr int kInnerFolds = 2;
 std::vector<FoldSplit> InnerFolds(const std::vector<int>& labels, int folds = kInnerFolds);
 
@@ -49,8 +51,8 @@ struct FoldOutcome {
     // Per learner, per fold: the verdict on each test position, in the split's order.
     std::vector<std::vector<std::vector<LearnerVerdict>>> verdicts;
     // Per learner, per fold, per asked rate: the threshold chosen on the fold's training rows,
-    // from the scores that a model trained on one half of them gives the other half (nothing
-    // when no rate was asked or no normal row was scored).
+    // from the scores that the inner folds' models give the rows they did not see (nothing
+    // when no rate was asked, no normal row was scored or an inner model did not train).
     std::vector<std::vector<std::vector<std::optional<double>>>> thresholds;
     // Per learner: seconds its trainings and scorings took, added over its jobs.
     std::vector<double> seconds;

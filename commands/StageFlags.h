@@ -33,7 +33,8 @@ enum class Stage {
     kEvaluation,  // a test-set evaluation or a comparison has run
 };
 
-// Stage flags: each rises when its step has run and never falls during a run.
+// Stage flags: each rises when its step has run and never falls during a run, but for the
+// classifier's, which a new split lowers.
 struct CStageFlags {
     bool m_bSampleFolderChosen = false;
     bool m_bDocumentOpened = false;

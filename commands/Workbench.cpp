@@ -333,6 +333,9 @@ bool CWorkbench::RunCreateTrainingSet() {
     set.SplitSampleSet(50, 100, counts);
     FillTrainingList();
     m_flags.m_bTrainingSetReady = true;
+    // The trees (Train Classifier's, or the last fold's) have seen images of the new testing
+    // set: testing needs a training on this split.
+    m_flags.m_bClassifierReady = false;
     Log(zv::StrPrintf(
         "Training Set:  %5d  images randomly selected (about %2d %% of labelled images).",
         static_cast<int>(set.m_trainIndices.size()), 50));

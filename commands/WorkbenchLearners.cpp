@@ -108,6 +108,12 @@ void CWorkbench::TrainLearner(const std::string& modelFile) {
         line += ": the learner could not be trained and calls every image normal";
         m_trained.learner.reset();
         m_trained.words.reset();
+        // The last run's model beside new node files would pass for this training's.
+        std::error_code ec;
+        fs::remove(m_workFolder.File(LearnerModelFileName(m_learner)), ec);
+        Log(line);
+        Fail("the learner could not be trained");
+        return;
     } else if (!modelFile.empty()) {
         std::string error;
         if (SaveLearnerModel(m_learner, *m_trained.learner, m_trained.words.get(),
@@ -130,6 +136,18 @@ bool CWorkbench::ChooseLearnerThreshold(const LearnerRows& rows, double share,
     const FoldOutcome outcome = EvaluateOnFolds(
         {m_learner}, [&](const LearnerSpec&) -> const LearnerRows& { return rows; }, inner, {},
         scratch->Path(), zv::ResolveJobCount(m_settings.nJobs));
+    if (std::count(outcome.trained[0].begin(), outcome.trained[0].end(), false) > 0) {
+        // Its default score would set the threshold.
+        error = "the threshold cannot be chosen: a model of the inner folds could not be "
+                "trained";
+        return false;
+    }
+    const auto normal =
+        std::count_if(rows.labels.begin(), rows.labels.end(), [](int label) { return label < 0; });
+    if (share * static_cast<double>(normal) < 3.0)
+        Log(zv::StrPrintf("Warning: %.4g %% of %d normal training images is fewer than 3 images; "
+                          "the threshold rests on too few of them to hold on new images.",
+                          share * 100.0, static_cast<int>(normal)));
     std::vector<double> scores;
     std::vector<int> labels;
     for (std::size_t f = 0; f < inner.size(); ++f)
@@ -257,7 +275,14 @@ bool CWorkbench::RunCompareClassifiers(const std::vector<std::string>& names,
         CompareRow row;
         row.learner = specs[l].strName;
         row.seconds = outcome.seconds[l];
-        int spam = 0, caught[2] = {0, 0};
+        row.folds = static_cast<int>(folds.size());
+        row.untrainedFolds = static_cast<int>(
+            std::count(outcome.trained[l].begin(), outcome.trained[l].end(), false));
+        int spam = 0, normal = 0, caught[2] = {0, 0}, blocked[2] = {0, 0};
+        // A fold without a threshold (an inner model that did not train) leaves no figure.
+        bool thresholds = true;
+        for (const auto& fold : outcome.thresholds[l])
+            for (const auto& threshold : fold) thresholds = thresholds && threshold.has_value();
         for (std::size_t f = 0; f < folds.size(); ++f) {
             for (std::size_t t = 0; t < folds[f].test.size(); ++t) {
                 const int label = stores[KindsKey(specs[l])].rows.labels[folds[f].test[t]];
@@ -268,16 +293,21 @@ bool CWorkbench::RunCompareClassifiers(const std::vector<std::string>& names,
                 if (label > 0 && !v.bSpam) ++row.falseNegatives;
                 row.scores.push_back(static_cast<float>(v.score));
                 row.spam.push_back(label > 0);
-                if (label <= 0) continue;
-                ++spam;
+                if (label == 0) continue;
+                ++(label > 0 ? spam : normal);
                 for (int r = 0; r < 2; ++r)
-                    caught[r] += IsSpamVerdict(v, outcome.thresholds[l][f][r]);
+                    (label > 0 ? caught : blocked)[r] +=
+                        IsSpamVerdict(v, outcome.thresholds[l][f][r]);
             }
         }
         row.auc = CompareRowCurve(row).auc;
-        if (spam > 0) {
+        if (spam > 0 && thresholds) {
             row.caughtAt1 = static_cast<double>(caught[0]) / spam;
             row.caughtAt2 = static_cast<double>(caught[1]) / spam;
+        }
+        if (normal > 0 && thresholds) {
+            row.fpAt1 = static_cast<double>(blocked[0]) / normal;
+            row.fpAt2 = static_cast<double>(blocked[1]) / normal;
         }
         comparison.rows.push_back(std::move(row));
     }

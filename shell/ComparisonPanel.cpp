@@ -107,6 +107,12 @@ void CComparisonPanel::SetComparison(const CComparison& comparison) {
            "training data allows for at most 1 % or 2 % of normal images blocked.")
             .arg(comparison.rows.size())
             .arg(comparison.images));
+    for (const CompareRow& row : comparison.rows)
+        if (!row.IsScored())
+            m_pSummary->setText(m_pSummary->text() + "\n" +
+                                tr("%1: n/a, %2.")
+                                    .arg(QString::fromStdString(row.learner),
+                                         QString::fromStdString(row.UntrainedNote())));
     FillTable(comparison);
     FillChart(comparison);
 }
@@ -118,6 +124,15 @@ void CComparisonPanel::FillTable(const CComparison& comparison) {
         const CompareRow& row = comparison.rows[static_cast<std::size_t>(r)];
         m_pTable->setItem(r, 0, Item(QString::fromStdString(row.learner), Qt::AlignLeft));
         m_pTable->item(r, 0)->setForeground(kColours[r % std::size(kColours)]);
+        if (!row.IsScored()) {
+            // No figures stand for a learner that some fold could not train.
+            for (int c = 1; c < 7; ++c) {
+                m_pTable->setItem(r, c, Item(QStringLiteral("n/a")));
+                m_pTable->item(r, c)->setToolTip(QString::fromStdString(row.UntrainedNote()));
+            }
+            m_pTable->setItem(r, 7, Item(QString::number(row.seconds, 'f', 1)));
+            continue;
+        }
         m_pTable->setItem(r, 1, Item(Figure(row.Accuracy(), 4)));
         m_pTable->setItem(r, 2, Item(QString::number(row.falsePositives)));
         m_pTable->setItem(r, 3, Item(QString::number(row.falseNegatives)));
@@ -146,6 +161,7 @@ void CComparisonPanel::FillChart(const CComparison& comparison) {
     m_pChart->addAxis(y, Qt::AlignLeft);
     for (std::size_t i = 0; i < comparison.rows.size(); ++i) {
         const CompareRow& row = comparison.rows[i];
+        if (!row.IsScored()) continue;
         const RocCurve curve = CompareRowCurve(row);
         auto* series = new QLineSeries;
         series->setName(QString::fromStdString(row.learner));

@@ -244,6 +244,34 @@ TEST(Thresholds, TheTestFoldNeverMovesTheThreshold) {
     }
 }
 
+// Normal training rows that look like spam count wherever the inner folds put them: the
+// threshold for 5 % comes from every training row's out-of-fold score, so with four such rows
+// among forty normal ones it must lie among their spam-like scores.
+TEST(Thresholds, EveryTrainingRowIsScoredOutOfFold) {
+    TempDir dir;
+    Rows rows = MakeRows(40, kJointDim, 8);
+    std::mt19937 rng(9);
+    Rows pulling;
+    for (int i = 0; i < 4; ++i) pulling.Add(1, rng);
+    // The 2nd, 4th, 6th and 8th normal rows: all in one inner half of two.
+    for (int i = 0; i < 4; ++i) rows.values[static_cast<std::size_t>(4 * i + 3)] = pulling.values[i];
+    LearnerRows data;
+    data.dim = kJointDim;
+    data.labels = rows.labels;
+    const float* const* p = rows.Pointers();
+    data.rows.assign(p, p + rows.Count());
+    FoldSplit fold;
+    for (int i = 0; i < rows.Count(); ++i) fold.train.push_back(i);
+    const std::vector<LearnerSpec> learners = {Spec("svm"), Spec("trees-sum")};
+    const FoldOutcome outcome = EvaluateOnFolds(
+        learners, [&](const LearnerSpec&) -> const LearnerRows& { return data; }, {fold}, {0.05},
+        dir.path.string(), 2);
+    for (std::size_t l = 0; l < learners.size(); ++l) {
+        ASSERT_TRUE(outcome.thresholds[l][0][0]) << learners[l].strName;
+        EXPECT_GT(*outcome.thresholds[l][0][0], 0.0) << learners[l].strName;
+    }
+}
+
 // A learner named twice, beside the two trees' rules that share one training, gets a verdict on
 // every test row of every fold, the same as its twin's.
 TEST(LearnerFolds, EveryLearnerNamedGetsItsVerdictsTwinsTheSame) {

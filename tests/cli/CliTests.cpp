@@ -206,6 +206,11 @@ TEST(CommandLine, RefusesAStepWhoseStageIsNotReached) {
         {"split extract test", "step 'test' needs a trained classifier"},
         {"report=out", "step 'report' needs an evaluation: run 'test' or 'crossval' first"},
         {"split extract train report=out", "step 'report' needs an evaluation"},
+        // A new split after training or the folds: the trees have seen its testing images.
+        {"split extract train crossval split extract test",
+         "step 'test' needs a trained classifier"},
+        {"split extract train split extract classify-folder=samples",
+         "step 'classify-folder' needs a trained classifier"},
     };
     for (const auto& c : cases) {
         const Result r = RunCli(dir.path, std::string("samples ") + c.steps);
@@ -961,8 +966,17 @@ TEST(CommandLine, ComparesLearnersOnTheFoldsOneRowEach) {
     const Rows csv = ParseCsv(ReadFile(dir.path / "out/compare.csv"));
     ASSERT_EQ(csv.size(), 4u);
     EXPECT_EQ(csv[0], (std::vector<std::string>{"learner", "accuracy", "fp", "fn", "auc",
-                                                "caught_at_1pct", "caught_at_2pct", "seconds"}));
+                                                "caught_at_1pct", "caught_at_2pct", "seconds",
+                                                "fp_at_1pct", "fp_at_2pct"}));
     EXPECT_EQ(csv[3][0], "svm+layout");
+    for (std::size_t r = 1; r < csv.size(); ++r) {
+        ASSERT_EQ(csv[r].size(), 10u);
+        // Blocked shares of the tested normal images: a share, and never less at 2 % than at 1 %.
+        const double at1 = std::stod(csv[r][8]), at2 = std::stod(csv[r][9]);
+        EXPECT_GE(at1, 0.0) << csv[r][0];
+        EXPECT_LE(at1, at2) << csv[r][0];
+        EXPECT_LE(at2, 1.0) << csv[r][0];
+    }
     EXPECT_TRUE(Has(ReadFile(dir.path / "out/report.html"), "Classifiers compared"));
     // Nothing but the log is left in the work folder: the folds' trees train in a scratch
     // folder there that goes with the compare.
@@ -1003,6 +1017,60 @@ TEST(CommandLine, ALearnerNamedTwiceInACompareIsRefused) {
     }
 }
 
+// Copies the images of `from` whose names `keep` accepts.
+void CopyImages(const fs::path& from, const fs::path& to,
+                const std::function<bool(const std::string&)>& keep) {
+    fs::create_directories(to);
+    for (const auto& entry : fs::directory_iterator(from)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() == ".jpg" && keep(name)) fs::copy_file(entry, to / name);
+    }
+}
+
+TEST(CommandLine, AnUntrainedLearnerIsSaidNotScoredAndFailsItsTraining) {
+    TempDir dir;
+    MakeFolder(dir.path / "samples", 12);
+    const auto spam = [](const std::string& name) { return name[0] >= '1' && name[0] <= '6'; };
+    CopyImages(dir.path / "samples", dir.path / "spam", spam);
+    const Result compared = RunCli(dir.path, "--workdir a spam compare report=out");
+    ASSERT_EQ(compared.status, 0) << compared.err;
+    const std::regex untrained("\nboost +n/a +n/a +n/a +n/a +n/a +n/a +[0-9.]+  not trained in "
+                               "5 of 5 folds\n");
+    EXPECT_TRUE(std::regex_search(compared.out, untrained)) << compared.out;
+    const Rows csv = ParseCsv(ReadFile(dir.path / "out/compare.csv"));
+    ASSERT_GE(csv.size(), 4u);
+    EXPECT_EQ(csv[3][0], "boost");
+    for (std::size_t c = 1; c < csv[0].size(); ++c)
+        if (csv[0][c] != "seconds") EXPECT_EQ(csv[3][c], "") << csv[0][c] << " has no figure";
+
+    // Two images a class: the trees train on one of each, the SVM's search cannot. The model
+    // a training before left in the work folder must not pass for this one's.
+    fs::create_directories(dir.path / "b");
+    std::ofstream(dir.path / "b" / "Learner_svm.yml") << "stale";
+    int kept[2] = {0, 0};
+    CopyImages(dir.path / "samples", dir.path / "four", [&](const std::string& name) {
+        return (name[0] == '4' || name.rfind("zzz_", 0) == 0) && kept[spam(name)]++ < 2;
+    });
+    const Result svm = RunCli(dir.path, "--workdir b --learner svm four split extract train");
+    EXPECT_EQ(svm.status, 1) << svm.out;
+    EXPECT_TRUE(Has(svm.out, "Learner svm, threshold default: the learner could not be trained"))
+        << svm.out;
+    EXPECT_FALSE(fs::exists(dir.path / "b" / "Learner_svm.yml"));
+    EXPECT_TRUE(fs::exists(dir.path / "b" / "Color_BoostNode1.xml")) << "the trees trained";
+
+    // Inner folds too small for the SVM: no threshold from a model that did not train.
+    kept[0] = kept[1] = 0;
+    CopyImages(dir.path / "samples", dir.path / "eight", [&](const std::string& name) {
+        return (name[0] == '4' || name.rfind("zzz_", 0) == 0) && kept[spam(name)]++ < 4;
+    });
+    const Result share =
+        RunCli(dir.path, "--workdir c --learner svm --max-fp 0.01 eight split extract train");
+    EXPECT_EQ(share.status, 1) << share.out;
+    EXPECT_FALSE(Has(share.out, "threshold 0")) << share.out;
+    EXPECT_TRUE(Has(share.out, "Learner svm not trained: the threshold cannot be chosen"))
+        << share.out;
+}
+
 TEST(CommandLine, AChosenLearnerAndThresholdAreNamedInOneLine) {
     TempDir dir;
     MakeFolder(dir.path / "samples", 60);
@@ -1022,6 +1090,15 @@ TEST(CommandLine, AChosenLearnerAndThresholdAreNamedInOneLine) {
               6)
         << chosen.out;
     EXPECT_TRUE(fs::exists(dir.path / "b" / "Learner_svm.yml"));
+    // 5 % of a few dozen normal training images is about one image: said for Train
+    // Classifier and for each fold.
+    const std::regex warning("\nWarning: 5 % of [0-9]+ normal training images is fewer than 3 "
+                             "images; the threshold rests on too few of them");
+    EXPECT_EQ(std::distance(std::sregex_iterator(chosen.out.begin(), chosen.out.end(), warning),
+                            std::sregex_iterator()),
+              6)
+        << chosen.out;
+    EXPECT_FALSE(Has(plain.out, "Warning:"));
     // Every image of the folder scored, one summary line.
     const Rows scored = ParseCsv(ReadFile(dir.path / "b" / "FolderScores.csv"));
     ASSERT_EQ(scored.size(), 61u);

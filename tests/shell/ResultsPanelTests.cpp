@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QSignalSpy>
@@ -10,6 +11,7 @@
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QScatterSeries>
 #include <QtCharts/QValueAxis>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -331,4 +333,24 @@ TEST(ComparisonPanel, SevenLearnersKeepTheirHeadingsAndTheLowRatesTheRoom) {
     x = qobject_cast<QValueAxis*>(panel.Chart()->axes(Qt::Horizontal).value(0));
     ASSERT_NE(x, nullptr);
     EXPECT_DOUBLE_EQ(x->max(), CComparisonPanel::kZoomedFalsePositives);
+}
+
+// A learner that some fold could not train shows no figures and no curve, only why.
+TEST(ComparisonPanel, AnUntrainedLearnerIsSaidNotScored) {
+    CComparison comparison = SevenLearners();
+    comparison.rows[3].folds = 5;
+    comparison.rows[3].untrainedFolds = 2;
+    CComparisonPanel panel;
+    panel.SetComparison(comparison);
+    QTableWidget* table = panel.Table();
+    for (int c = 1; c < 7; ++c) {
+        EXPECT_EQ(table->item(3, c)->text(), "n/a") << c;
+        EXPECT_EQ(table->item(3, c)->toolTip(), "not trained in 2 of 5 folds") << c;
+    }
+    EXPECT_EQ(table->item(2, 1)->text(), "0.8250") << "the others keep their figures";
+    EXPECT_EQ(panel.Chart()->series().size(), 6);
+    const QList<QLabel*> labels = panel.findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](const QLabel* label) {
+        return label->text().contains("svm: n/a, not trained in 2 of 5 folds.");
+    }));
 }
