@@ -14,7 +14,7 @@ PACKAGES=(build-essential cmake ninja-build pkg-config libopencv-dev libgif-dev 
           libtesseract-dev libleptonica-dev tesseract-ocr-eng zlib1g-dev libgmime-3.0-dev
           fonts-dejavu-core fonts-liberation2 fonts-freefont-ttf fonts-urw-base35
           plasma-workspace-wallpapers lomiri-wallpapers-16.04 lomiri-wallpapers-20.04 ukui-wallpapers
-          gnome-backgrounds mate-backgrounds)
+          gnome-backgrounds mate-backgrounds lxqt-themes xfdesktop4-data lxde-common sway-backgrounds)
 
 RELEASE=build-release
 DEMO_DIR=$RELEASE/zorvane-demo

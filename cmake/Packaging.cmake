@@ -20,5 +20,6 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt5svg5, libtesseract5, tesseract-ocr-eng")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
     "fonts-dejavu-core, fonts-liberation2, fonts-freefont-ttf, fonts-urw-base35, "
     "plasma-workspace-wallpapers, lomiri-wallpapers-16.04, lomiri-wallpapers-20.04, "
-    "ukui-wallpapers, gnome-backgrounds, mate-backgrounds")
+    "ukui-wallpapers, gnome-backgrounds, mate-backgrounds, lxqt-themes, xfdesktop4-data, "
+    "lxde-common, sway-backgrounds")
 include(CPack)

@@ -1,21 +1,27 @@
 #include "PhotoLibrary.h"
 
+#include <QImageReader>
 #include <algorithm>
-#include <future>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "Prng.h"
+#include "platform/ParallelJobs.h"
 
 namespace {
 
 // Wallpapers are 2560 wide and more; crops never need more than this, and it keeps memory modest.
 constexpr int kLongestSide = 1600;
 
-bool IsPhotoFile(const std::filesystem::path& path) {
+std::string LowerExtension(const std::filesystem::path& path) {
     std::string ext = path.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext;
+}
+
+bool IsPhotoFile(const std::filesystem::path& path) {
+    const std::string ext = LowerExtension(path);
     return ext == ".jpg" || ext == ".jpeg" || ext == ".png" || ext == ".webp";
 }
 
@@ -35,10 +41,35 @@ cv::Mat OverSlate(const cv::Mat& bgra) {
     return result;
 }
 
+// A JPEG decoder scales by 1/2, 1/4 or 1/8 as it decodes, several times quicker than a full
+// decode: the largest of those that still leaves kLongestSide, else 1.
+int ReductionOf(const std::filesystem::path& file) {
+    const std::string ext = LowerExtension(file);
+    if (ext != ".jpg" && ext != ".jpeg") return 1;
+    const QSize size = QImageReader(QString::fromStdString(file.string())).size();
+    const int longest = std::max(size.width(), size.height());
+    int factor = 1;
+    while (factor < 8 && longest / (factor * 2) >= kLongestSide) factor *= 2;
+    return factor;
+}
+
+int ReadFlags(int reduction) {
+    switch (reduction) {
+        case 2:
+            return cv::IMREAD_REDUCED_COLOR_2;
+        case 4:
+            return cv::IMREAD_REDUCED_COLOR_4;
+        case 8:
+            return cv::IMREAD_REDUCED_COLOR_8;
+        default:
+            return cv::IMREAD_UNCHANGED;
+    }
+}
+
 cv::Mat ReadPhoto(const std::filesystem::path& file) {
     cv::Mat photo;
     try {
-        photo = cv::imread(file.string(), cv::IMREAD_UNCHANGED);
+        photo = cv::imread(file.string(), ReadFlags(ReductionOf(file)));
     } catch (const cv::Exception&) {
         return {};
     }
@@ -58,15 +89,12 @@ void CPhotoLibrary::Read(const std::vector<std::filesystem::path>& files,
                          const std::vector<std::string>& names) {
     m_photos.clear();
     m_names.clear();
-    // Large wallpapers take a while to decode: two at a time, kept in the given order.
+    // Large wallpapers take a while to decode: one per core, kept in the given order.
     std::vector<cv::Mat> photos(files.size());
-    const std::size_t half = (files.size() + 1) / 2;
-    auto readRange = [&](std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to; ++i) photos[i] = ReadPhoto(files[i]);
-    };
-    auto second = std::async(std::launch::async, readRange, half, files.size());
-    readRange(0, half);
-    second.get();
+    zv::ParallelFor(static_cast<int>(files.size()), 0, [&](int i, int) {
+        const auto k = static_cast<std::size_t>(i);
+        photos[k] = ReadPhoto(files[k]);
+    });
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (photos[i].empty()) continue;
         m_photos.push_back(photos[i]);

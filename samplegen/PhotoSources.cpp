@@ -13,9 +13,9 @@ struct Package {
     SampleStyle style;
 };
 
-// Photographs and artwork under free licences (GPL-2+, CC-BY, CC-BY-SA, CC0); transparent
+// Photographs and artwork under free licences (GPL-2+, CC-BY, CC-BY-SA, CC0, MIT); transparent
 // pictures are laid on a plain colour when read. Near-black or blank ones are left out.
-const std::array<Package, 6> kPackages = {{
+const std::array<Package, 10> kPackages = {{
     {"plasma-workspace-wallpapers",
      "/usr/share/wallpapers",
      {"Altai",       "Autumn",   "BytheWater",   "Canopee",   "Cascade",  "Cluster",
@@ -61,6 +61,23 @@ const std::array<Package, 6> kPackages = {{
      {"adwaita-l.webp", "grid-l.webp", "licorice-l.webp", "pixels-l.webp", "symbolic-l.webp",
       "truchet-l.webp", "vnc-l.webp", "wood-l.webp"},
      SampleStyle::kA},
+    {"lxqt-themes",
+     "/usr/share/lxqt/wallpapers",
+     {"Butterfly-Kenneth-Wimer.jpg", "after-the-rain.jpg", "fog.jpg", "this-is-not-windows.jpg",
+      "Valendas.png", "appleflower.png", "beam.png", "butterfly.png", "cloud.png", "drop.png",
+      "flowers.png", "kde-plasma.png", "plasma_arch.png", "simple_blue_widescreen.png",
+      "triangles.png", "triangles-logo.png", "waves-purple-logo.jpg"},
+     SampleStyle::kB},
+    {"xfdesktop4-data",
+     "/usr/share/backgrounds/xfce",
+     {"xfce-blue.jpg", "xfce-teal.jpg", "xfce-stripes.png", "xfce-verticals.png"},
+     SampleStyle::kB},
+    {"lxde-common",
+     "/usr/share/lxde/wallpapers",
+     {"lxde_blue.jpg", "lxde_green.jpg", "lxde_red.jpg"},
+     SampleStyle::kB},
+    {"sway-backgrounds", "/usr/share/backgrounds/sway", {"Sway_Wallpaper_Blue_1920x1080.png"},
+     SampleStyle::kB},
 }};
 
 std::string Stem(const std::string& file) {

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <opencv2/imgcodecs.hpp>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "FontSet.h"
 #include "NormalPainter.h"
 #include "OfferText.h"
+#include "PaintThreads.h"
 #include "PhotoLibrary.h"
 #include "Prng.h"
 #include "SampleShape.h"
@@ -91,23 +91,44 @@ struct Design {
     std::string source;
 };
 
-const Design& DesignOf(int campaign, const CCampaignPlan& plan, std::map<int, Design>& designs,
-                       const CPhotoLibrary& photos, const CFontSet& fonts) {
-    auto found = designs.find(campaign);
-    if (found != designs.end()) return found->second;
-    const SpamTemplate& design = plan.Campaigns()[static_cast<std::size_t>(campaign)];
+Design PaintDesign(const SpamTemplate& design, const CPhotoLibrary& photos,
+                   const CFontSet& fonts) {
     Design painted;
     std::string photo;
     painted.image = PaintTemplate(design, photos, fonts, photo);
     painted.source = TemplateFamilyName(design.style, design.family);
     if (!photo.empty()) painted.source += " on " + photo;
-    return designs.emplace(campaign, std::move(painted)).first->second;
+    return painted;
 }
+
+// What became of one image, gathered in index order once all are written.
+struct MadeImage {
+    std::string name;
+    std::string source;
+    cv::Size size;
+    bool written = false;
+};
 
 std::string CampaignName(SampleStyle style, int campaign) {
     char name[32];
     std::snprintf(name, sizeof name, "%s-%03d", StyleName(style), campaign + 1);
     return name;
+}
+
+// Paints the templates of the campaigns that the plans send, each once.
+std::vector<Design> PaintDesigns(const std::vector<ImagePlan>& plans, const CCampaignPlan& plan,
+                                 const CPhotoLibrary& photos, const CFontSet& fonts) {
+    std::vector<Design> designs(plan.Campaigns().size());
+    std::vector<int> used;
+    std::vector<bool> seen(designs.size(), false);
+    for (const ImagePlan& planned : plans)
+        if (planned.spam && !seen[static_cast<std::size_t>(planned.campaign)])
+            seen[static_cast<std::size_t>(planned.campaign)] = true, used.push_back(planned.campaign);
+    PaintInParallel(static_cast<int>(used.size()), [&](int k) {
+        const auto campaign = static_cast<std::size_t>(used[static_cast<std::size_t>(k)]);
+        designs[campaign] = PaintDesign(plan.Campaigns()[campaign], photos, fonts);
+    });
+    return designs;
 }
 
 }  // namespace
@@ -126,34 +147,43 @@ bool GenerateSamples(const SampleOptions& options, SampleSummary& summary, std::
     CSampleSet& set = doc.m_sampleSet;
     set.SetFolder(zv::ToWide(std::filesystem::absolute(options.folder).string() + "/"), u"*.jpg");
     CCampaignPlan plan(options.seed, options.style);
-    std::map<int, Design> designs;
-    std::string sources = "file,source,campaign\n";
+    std::vector<ImagePlan> plans;
+    for (int i = 0; i < options.count; ++i) plans.push_back(plan.Next(i));
+    const std::vector<Design> designs = PaintDesigns(plans, plan, photos, fonts);
     const std::uint64_t styleSalt = options.style == SampleStyle::kB ? 0x2545f4914f6cdd1dull : 0;
-    for (int i = 0; i < options.count; ++i) {
-        const ImagePlan planned = plan.Next(i);
+    std::vector<MadeImage> made(plans.size());
+    // Every image depends on its index alone, so they are made on all cores in any order.
+    PaintInParallel(options.count, [&](int i) {
+        const ImagePlan& planned = plans[static_cast<std::size_t>(i)];
+        MadeImage& result = made[static_cast<std::size_t>(i)];
         // Each image has a generator of its own, so image i is the same whatever the count.
         CPrng prng((options.seed * 0x100000001b3ull + static_cast<std::uint64_t>(i)) ^ styleSalt);
-        std::string source;
         cv::Mat image;
         if (planned.spam) {
-            const Design& design = DesignOf(planned.campaign, plan, designs, photos, fonts);
+            const Design& design = designs[static_cast<std::size_t>(planned.campaign)];
             image = MakeVariant(design.image, prng);
-            source = design.source;
+            result.source = design.source;
         } else {
-            image = PaintNormal(prng, DrawShape(prng), photos, fonts, source);
+            image = PaintNormal(prng, DrawShape(prng), photos, fonts, result.source);
         }
         // Mail is forwarded and re-sent: some images were saved as JPEG once before.
         if (prng.Percent(35)) image = Reencode(image, DrawQuality(prng));
         const int quality = DrawQuality(prng);
-        const std::string name = SampleFileName(planned.label, i);
-        const auto path = options.folder / name;
-        if (!WriteJpeg(path, image, quality)) {
-            error = "cannot write " + path.string();
+        result.name = SampleFileName(planned.label, i);
+        result.size = image.size();
+        result.written = WriteJpeg(options.folder / result.name, image, quality);
+    });
+    std::string sources = "file,source,campaign\n";
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        const MadeImage& result = made[i];
+        if (!result.written) {
+            error = "cannot write " + (options.folder / result.name).string();
             return false;
         }
-        sources += name + "," + source + "," +
+        const ImagePlan& planned = plans[i];
+        sources += result.name + "," + result.source + "," +
                    (planned.spam ? CampaignName(options.style, planned.campaign) : "") + "\n";
-        set.AddSample(zv::ToWide(name), image.cols, image.rows, true);
+        set.AddSample(zv::ToWide(result.name), result.size.width, result.size.height, true);
         set.m_nImages = static_cast<int>(set.m_fileNames.size());
         const int label = planned.label;
         (label > 0 ? summary.spam : label < 0 ? summary.normal : summary.unlabelled)++;
