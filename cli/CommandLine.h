@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/RunSettings.h"
+
 struct CommandEntry;
 
 // One pipeline step of the command line.
@@ -22,6 +24,7 @@ struct CliOptions {
     int jobs = 0;  // threads; 0 is one per core
     std::string learner;               // --learner NAME; empty: the trees' rule
     std::optional<double> maxFalseBlock;  // --max-fp RATE
+    zv::FoldKind folds = zv::FoldKind::kPositional;  // --folds positional|grouped
     bool help = false;
     bool version = false;
 };

@@ -13,7 +13,7 @@ constexpr Command kAll[] = {
     Command::kCreateTrainingSet, Command::kExtractFeature,      Command::kExtractTrainFeature,
     Command::kTrainClassifier,   Command::kTestSample,          Command::kTestAllSamples,
     Command::kCrossValidation,   Command::kCompareClassifiers,  Command::kClassifyFolder,
-    Command::kSaveDocument,      Command::kWriteReport,
+    Command::kTestFolder,        Command::kSaveDocument,        Command::kWriteReport,
 };
 
 std::set<Command> EnabledBy(const CStageFlags& flags) {
@@ -72,7 +72,7 @@ TEST(CommandTable, StagesEnableTheirCommands) {
         {&CStageFlags::m_bTrainingSetReady, {C::kExtractTrainFeature}},
         {&CStageFlags::m_bTrainFeaturesReady, {C::kTrainClassifier}},
         {&CStageFlags::m_bClassifierReady, {C::kTestSample, C::kTestAllSamples,
-                                            C::kClassifyFolder}},
+                                            C::kClassifyFolder, C::kTestFolder}},
         {&CStageFlags::m_bEvaluated, {C::kWriteReport}},
     };
     for (const auto& step : steps) {
