@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES=(build-essential cmake ninja-build pkg-config libopencv-dev libgif-dev libjpeg-dev qtbase5-dev
+PACKAGES=(build-essential cmake ninja-build pkg-config libopencv-dev libopencv-contrib-dev libgif-dev libjpeg-dev qtbase5-dev
           libqt5charts5-dev libqt5svg5 libx11-dev libgtest-dev googletest libbenchmark-dev clang libclang-rt-14-dev
           libtesseract-dev libleptonica-dev tesseract-ocr-eng zlib1g-dev libgmime-3.0-dev
           fonts-dejavu-core fonts-liberation2 fonts-freefont-ttf fonts-urw-base35

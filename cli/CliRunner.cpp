@@ -54,6 +54,7 @@ class CliSession {
                            "--learner and --max-fp cannot be given with it");
         if (int status = ChooseLearner(m_options.learner); status != 0) return status;
         m_workbench.SetMaxFalseBlock(m_options.maxFalseBlock);
+        m_workbench.SetFoldKind(m_options.folds);
         // Learner names are checked before anything runs.
         for (const CliStep& step : m_options.steps) {
             const std::vector<std::string> names = Argument(step).learners;

@@ -116,7 +116,7 @@ std::string BuildUsage() {
         if (entry.cli.help != nullptr) help += StepHelp(entry);
     }
     return "usage: zorvane-cli [--pattern GLOB] [--workdir DIR] [--max-pixels N] [--jobs N] "
-           "[--learner NAME] [--max-fp RATE] "
+           "[--learner NAME] [--max-fp RATE] [--folds KIND] "
            "SOURCE [STEP ...]\n"
            "       zorvane-cli --filter FILE [--workdir DIR] [OPTIONS] [SOURCE] STEP ...\n"
            "  SOURCE  a folder of sample images, or a .zvn sample-set document\n"
@@ -136,6 +136,8 @@ std::string BuildUsage() {
            "  --max-fp RATE   threshold for at most RATE of normal training images blocked\n"
            "  --filter FILE   decide with a filter file written by export-filter, without\n"
            "                  training; files go to --workdir, else the current folder\n"
+           "  --folds KIND    folds of crossval and compare: positional (default), or\n"
+           "                  grouped (near-duplicate images and images of one mail together)\n"
            "  --version       print the version\n" +
            help;
 }
@@ -181,6 +183,12 @@ int ParseJobs(const std::string& text) {
     return value;
 }
 
+zv::FoldKind ParseFoldKind(const std::string& value) {
+    if (value == "positional") return zv::FoldKind::kPositional;
+    if (value == "grouped") return zv::FoldKind::kGrouped;
+    throw std::string("--folds needs positional or grouped");
+}
+
 }  // namespace
 
 const char* UsageText() {
@@ -212,6 +220,8 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args,
                 options.jobs = ParseJobs(jobs);
             } else if (std::string rate; TakeValue(args, i, "--max-fp", rate)) {
                 options.maxFalseBlock = ParseRate(rate);
+            } else if (std::string kind; TakeValue(args, i, "--folds", kind)) {
+                options.folds = ParseFoldKind(kind);
             } else if (TakeValue(args, i, "--learner", options.learner)) {
                 if (options.learner.empty()) throw std::string("--learner needs a non-empty value");
             } else if (TakeValue(args, i, "--filter", options.filter)) {

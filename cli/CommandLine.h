@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/RunSettings.h"
+
 struct CommandEntry;
 
 // One pipeline step of the command line.
@@ -23,6 +25,7 @@ struct CliOptions {
     std::string learner;               // --learner NAME; empty: the trees' rule
     std::optional<double> maxFalseBlock;  // --max-fp RATE
     std::string filter;                   // --filter FILE; then SOURCE may be left out
+    zv::FoldKind folds = zv::FoldKind::kPositional;  // --folds positional|grouped
     bool help = false;
     bool version = false;
 };

@@ -14,6 +14,7 @@ enum class Command {
     kCrossValidation,
     kCompareClassifiers,
     kClassifyFolder,
+    kTestFolder,
     kSaveDocument,
     kWriteReport,
     kExportFilter,

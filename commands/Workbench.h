@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -32,6 +33,7 @@ class ISampleListSink;
 class IHistogramWindow;
 class CTextFeatures;
 class CWordScorer;
+class CGroupedFolds;
 struct COcrResult;
 struct SampleFeatures;
 struct FilterTraining;
@@ -131,6 +133,8 @@ class CWorkbench {
     bool SetLearner(const std::string& name, std::string& error);
     const LearnerSpec& GetLearner() const { return m_learner; }
     void SetMaxFalseBlock(std::optional<double> rate) { m_settings.maxFalseBlock = rate; }
+    // How Cross Validation and Compare Classifiers make their folds (positional by default).
+    void SetFoldKind(zv::FoldKind kind) { m_settings.folds = kind; }
     // Whether a learner that reads the text in images can run here; when not, `error` says
     // what to install. Loads the OCR engine once to find out.
     bool CheckTextKind(std::string& error);
@@ -189,6 +193,14 @@ class CWorkbench {
     // cannot be written.
     bool ClassifyMail(const std::string& path, std::string& error);
     void SetMailOutput(std::FILE* out) { m_pMailOut = out; }
+    // Test Labelled Folder: every image of `folder` that matches the sample pattern, scored as
+    // by Classify Folder; the images labelled by their names are evaluated as Test All Samples
+    // evaluates the testing set (its rate lines and the AUC of the deciding learner's scores),
+    // the unlabelled ones scored but not counted. "FolderScores.csv" in the work folder gets
+    // file,score,decision,label, and the evaluation becomes the last one (for the report and
+    // the Results dock). False with the reason in `error` when the folder cannot be read or
+    // holds no image.
+    bool TestFolder(const std::string& folder, std::string& error);
 
     // What the last Test All Samples or Cross Validation saw of every tested sample.
     const CEvaluationRecord& GetLastEvaluation() const { return m_lastEvaluation; }
@@ -248,6 +260,24 @@ class CWorkbench {
                                               std::string& error);
     // The trained learner and the choices that made it (learner, share), as one.
     void UseTrainedLearner(CTrainedLearner trained);
+    bool RunTestFolder(const std::string& folder, std::string& error);
+    // What the trained classifier made of one image of a folder.
+    struct FolderAnswer {
+        bool bLoaded = false;
+        double score = 0.0;
+        bool bSpam = false;
+        std::array<float, 2> positive{};  // the trees' positive probabilities, when asked
+        std::array<double, 2> treeScore{};
+    };
+    // The images of `folder` that match the sample pattern (the run's own files left out) and
+    // the trained classifier's answer on each, on every core; with `bTrees`, the trees' answers
+    // too. False with `error` when the folder cannot be read or the text reading stopped.
+    bool ScoreFolderImages(const std::string& folder, bool bTrees,
+                           std::vector<std::string>& names, std::vector<FolderAnswer>& answers,
+                           std::string& error);
+    // With grouped folds asked for, the families of the labelled samples placed in folds,
+    // with a log line that counts them; none for positional folds.
+    std::unique_ptr<CGroupedFolds> PlanGroupedFolds();
     // Logs how many of `samples` could not be read again and were left out, keeps their
     // names, and returns that count.
     int ReportUnreadable(const std::vector<int>& samples, const char* step);

@@ -13,6 +13,7 @@
 #include "platform/ImageLoader.h"
 #include "platform/StringFormat.h"
 #include "platform/Tick.h"
+#include "sampleset/GroupedFolds.h"
 #include "sampleset/ZorvDoc.h"
 
 namespace {
@@ -180,6 +181,7 @@ bool CWorkbench::RunCrossValidation() {
     Log("");
     const int nFolds = m_settings.nFolds;
     Log(zv::StrPrintf("Test classifier %d-fold cross-validation", nFolds));
+    const auto grouped = PlanGroupedFolds();
     const std::uint32_t start = zv::GetTickMs();
     std::vector<FoldRate> accuracy, wrongBlock, missSpam;
     m_lastEvaluation.Start(EvaluationKind::kCrossValidation);
@@ -192,7 +194,10 @@ bool CWorkbench::RunCrossValidation() {
         if (m_bStopRequested) break;
         Log(zv::StrPrintf("Training and testing round %d:", f));
         SplitCounts split;
-        set.SplitSampleSet(100 * f / nFolds, 100 * (f + 1) / nFolds, split);
+        if (grouped)
+            grouped->Split(set, f, split);
+        else
+            set.SplitSampleSet(100 * f / nFolds, 100 * (f + 1) / nFolds, split);
         Log(zv::StrPrintf("Training: Positive samples %5d negative samples %5d", split.nTrainSpam,
                           split.nTrainNormal));
         Log(zv::StrPrintf("Testing : Positive samples %5d negative samples %5d", split.nTestSpam,

@@ -20,6 +20,7 @@
 #include "platform/Tick.h"
 #include "report/RocCurve.h"
 #include "report/ScoresCsv.h"
+#include "sampleset/GroupedFolds.h"
 #include "sampleset/ZorvDoc.h"
 
 namespace fs = std::filesystem;
@@ -205,6 +206,7 @@ bool CWorkbench::RunCompareClassifiers(const std::vector<std::string>& names,
     Log("");
     const int nFolds = m_settings.nFolds;
     Log(zv::StrPrintf("Compare classifiers on the %d folds of cross-validation", nFolds));
+    const auto grouped = PlanGroupedFolds();
     const std::uint32_t start = zv::GetTickMs();
 
     // The folds of Cross Validation; the set's own split is left as it was.
@@ -212,7 +214,10 @@ bool CWorkbench::RunCompareClassifiers(const std::vector<std::string>& names,
     std::vector<std::pair<std::vector<int>, std::vector<int>>> sampleFolds;
     for (int f = 0; f < nFolds; ++f) {
         SplitCounts counts;
-        set.SplitSampleSet(100 * f / nFolds, 100 * (f + 1) / nFolds, counts);
+        if (grouped)
+            grouped->Split(set, f, counts);
+        else
+            set.SplitSampleSet(100 * f / nFolds, 100 * (f + 1) / nFolds, counts);
         sampleFolds.push_back({set.m_trainIndices, set.m_testIndices});
     }
     set.m_trainIndices = train;
@@ -327,66 +332,20 @@ bool CWorkbench::ClassifyFolder(const std::string& folder, std::string& error) {
 bool CWorkbench::RunClassifyFolder(const std::string& folder, std::string& error) {
     if (!BeginCommand(Command::kClassifyFolder)) return false;
     FollowMaxFalseBlock();
-    CSampleSet& set = m_doc.m_sampleSet;
-    const std::string pattern =
-        set.m_strPattern.empty() ? std::string("*.jpg") : zv::PathToNarrow(set.m_strPattern);
-    std::error_code ec;
-    std::vector<std::string> names = zv::FindMatchingEntries(folder, pattern, ec);
-    if (ec) {
-        error = "cannot read folder " + folder + ": " + ec.message();
+    const std::uint32_t start = zv::GetTickMs();
+    std::vector<std::string> names;
+    std::vector<FolderAnswer> answers;
+    if (!ScoreFolderImages(folder, false, names, answers, error)) {
+        if (m_bStopRequested) Log("Classify Folder " + error + ".");
         return false;
     }
-    names.erase(std::remove_if(names.begin(), names.end(),
-                               [&](const std::string& name) {
-                                   return !fs::is_regular_file(fs::path(folder) / name, ec);
-                               }),
-                names.end());
-    // The run's own files in its work folder (the lock, the log, scores) are no images.
-    if (m_workFolder.IsFolder(folder))
-        std::erase_if(names, [](const std::string& name) { return zv::CWorkFolder::IsRunFile(name); });
-    const std::uint32_t start = zv::GetTickMs();
-    struct Answer {
-        bool bLoaded = false;
-        double score = 0.0;
-        bool bSpam = false;
-    };
-    std::vector<Answer> answers(names.size());
-    std::vector<std::vector<double>> texts(names.size());
-    std::vector<std::vector<std::string>> words(names.size());
-    if (m_trained.spec.ReadsText()) {
-        std::vector<std::string> paths;
-        for (const std::string& name : names) paths.push_back((fs::path(folder) / name).string());
-        if (!ComputeFileText(paths, texts, words, error)) {
-            if (m_bStopRequested) Log("Classify Folder " + error + ".");
-            return false;
-        }
-    }
-    const int workers = zv::WorkerCount(static_cast<int>(names.size()), m_settings.nJobs);
-    std::vector<std::unique_ptr<CFeatureEngine>> engines(static_cast<std::size_t>(workers));
-    zv::ParallelFor(static_cast<int>(names.size()), workers, [&](int i, int worker) {
-        const std::string path = (fs::path(folder) / names[i]).string();
-        const zv::LoadResult loaded = zv::LoadImageFile(path, m_settings.loader);
-        if (!loaded.HasImage()) return;
-        auto& engine = engines[static_cast<std::size_t>(worker)];
-        if (!engine) engine = std::make_unique<CFeatureEngine>();
-        SampleFeatures features;
-        features.values = engine->Compute(loaded.image);
-        std::error_code sizeError;
-        const auto size = fs::file_size(path, sizeError);
-        features.layout =
-            ComputeLayoutFeatures(loaded.image, sizeError ? 0 : static_cast<std::int64_t>(size));
-        features.text = texts[static_cast<std::size_t>(i)];
-        features.textWords = words[static_cast<std::size_t>(i)];
-        const LearnerVerdict verdict = m_trained.Score(features);
-        answers[i] = {true, verdict.score, IsSpamVerdict(verdict, m_trained.threshold)};
-    });
     LogTreeReports();
 
     std::string csv = "file,score,decision\r\n";
     std::vector<FolderScore> scores;
     int spam = 0, normal = 0, unreadable = 0;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const Answer& a = answers[i];
+        const FolderAnswer& a = answers[i];
         (a.bLoaded ? (a.bSpam ? spam : normal) : unreadable) += 1;
         scores.push_back({names[i], a.bLoaded ? std::optional<double>(a.score) : std::nullopt,
                           a.bSpam});

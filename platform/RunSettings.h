@@ -9,6 +9,10 @@ namespace zv {
 // Folds of Cross Validation unless a run asks for others.
 inline constexpr int kDefaultFolds = 5;
 
+// How Cross Validation and the comparison make their folds: by position in each label group,
+// or whole near-duplicate families to one fold.
+enum class FoldKind { kPositional, kGrouped };
+
 // How one run works, set by its front end and read by every layer that needs it: the
 // workbench's commands and the sample set's decoding alike.
 struct RunSettings {
@@ -23,6 +27,7 @@ struct RunSettings {
     std::optional<double> maxFalseBlock;
     // Folds of Cross Validation and of the comparison.
     int nFolds = kDefaultFolds;
+    FoldKind folds = FoldKind::kPositional;
 };
 
 }  // namespace zv

@@ -7,11 +7,11 @@
 class CSampleSet;
 
 // Which command produced the evidence.
-enum class EvaluationKind { kNone, kTestAllSamples, kCrossValidation };
+enum class EvaluationKind { kNone, kTestAllSamples, kCrossValidation, kTestFolder };
 
 // One tested sample as the evaluation saw it.
 struct CEvaluatedSample {
-    int index = 0;           // sample index in the sample set
+    int index = 0;           // sample index in the sample set; -1 for an image of a tested folder
     std::string file;        // file name without folder, its bytes (UTF-8 or not)
     std::string path;        // full path, its bytes, for thumbnails
     int label = 0;           // 1..6 spam category, -1 normal, 0 unlabelled

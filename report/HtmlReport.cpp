@@ -157,6 +157,7 @@ std::string Misclassified(const CEvaluationRecord& record, const ImageSource& im
 }
 
 const char* Title(EvaluationKind kind) {
+    if (kind == EvaluationKind::kTestFolder) return "Test Labelled Folder";
     return kind == EvaluationKind::kCrossValidation ? "Cross Validation (5 folds)"
                                                     : "Test All Samples";
 }

@@ -45,6 +45,8 @@ struct SampleFeatures {
     std::vector<double> text;
     // The confident words read with it (ScoringWords), from which the word score is learnt.
     std::vector<std::string> textWords;
+    // The perceptual hash of the same decode (ImageHash.h), which groups near-duplicates.
+    std::uint64_t nHash = 0;
 };
 
 // Counts of one split: training and testing, spam (label > 0) and normal (label < 0).

@@ -288,8 +288,11 @@ void CMainFrame::FitResultsDock() {
 void CMainFrame::ListSamples(const std::vector<int>& samples, const QString& caption) {
     if (IsCommandRunning()) return;
     m_pUpperView->m_pSampleSet = &m_doc.m_sampleSet;
-    m_pUpperView->FillIndices(samples);
-    m_pUpperCaption->setText(QStringLiteral("%1 \u2013 %2").arg(caption).arg(samples.size()));
+    // An evaluated folder's images are no samples of the set.
+    std::vector<int> listed = samples;
+    std::erase_if(listed, [this](int s) { return !m_doc.m_sampleSet.InRange(s); });
+    m_pUpperView->FillIndices(listed);
+    m_pUpperCaption->setText(QStringLiteral("%1 \u2013 %2").arg(caption).arg(listed.size()));
 }
 
 void CMainFrame::InitialUpdatePanes() {

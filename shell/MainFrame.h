@@ -170,6 +170,9 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     void ShowImageFile(const QString& path);
     // Test > Classifier: one checkable item a learner, the workbench's learner checked.
     QMenu* CreateLearnerMenu(QMenu* parent);
+    // Test > Grouped Folds: checked, Cross Validation and Compare Classifiers keep
+    // near-duplicate families in one fold.
+    void CreateFoldsAction(QMenu* parent);
     void UpdateLearnerStates(bool bIdle);
     void DisableTextLearners(const QString& why);
     void OnChooseLearner(QAction* action);
@@ -232,6 +235,7 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     QAction* m_pAbout = nullptr;
     std::vector<PipelineAction> m_pipeline;
     std::vector<QAction*> m_learnerActions;
+    QAction* m_pGroupedFolds = nullptr;
     QToolBar* m_pToolBar = nullptr;
 
     CLogFeed* m_pLogFeed = nullptr;

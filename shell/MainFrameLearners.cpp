@@ -47,7 +47,21 @@ QMenu* CMainFrame::CreateLearnerMenu(QMenu* parent) {
     return menu;
 }
 
+void CMainFrame::CreateFoldsAction(QMenu* parent) {
+    m_pGroupedFolds = NewAction(
+        "actionGroupedFolds", tr("&Grouped Folds"),
+        tr("Cross Validation and Compare Classifiers keep near-duplicate images, and the images "
+           "of one mail, in one fold"));
+    m_pGroupedFolds->setCheckable(true);
+    connect(m_pGroupedFolds, &QAction::toggled, this, [this](bool bGrouped) {
+        m_workbench.SetFoldKind(bGrouped ? zv::FoldKind::kGrouped : zv::FoldKind::kPositional);
+    });
+    parent->addAction(m_pGroupedFolds);
+}
+
 void CMainFrame::UpdateLearnerStates(bool bIdle) {
+    // The folds are read by the command that runs.
+    if (m_pGroupedFolds) m_pGroupedFolds->setEnabled(bIdle);
     const bool textReadable = m_textKindAvailable.value_or(true);
     for (QAction* action : m_learnerActions)
         action->setEnabled(bIdle && (textReadable || !ReadsText(action)));

@@ -211,6 +211,7 @@ void CMainFrame::CreateMenus() {
         menu->addAction(entry.action);
     }
     CreateLearnerMenu(test);
+    CreateFoldsAction(test);
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->addAction(m_pAbout);
     // States are refreshed whenever a menu opens, as well as after every change.

@@ -79,7 +79,8 @@ void CResultsPanel::SetEvaluation(const CEvaluationRecord& record, const ImageSo
     m_pThumbnails->selectionModel()->clear();
     const ConfusionMatrix all = CountConfusion(m_record.samples, ScoreKind::kCombined);
     const int folds = static_cast<int>(m_record.Folds().size());
-    const QString title = m_record.kind != EvaluationKind::kCrossValidation ? tr("Test All Samples")
+    const QString title = m_record.kind == EvaluationKind::kTestFolder ? tr("Test Labelled Folder")
+                          : m_record.kind != EvaluationKind::kCrossValidation ? tr("Test All Samples")
                           : folds == CWorkbench::kFolds
                               ? tr("Cross Validation, all %1 folds").arg(folds)
                               : tr("Cross Validation, stopped after %1 of %2 folds")
@@ -98,6 +99,7 @@ void CResultsPanel::SetEvaluation(const CEvaluationRecord& record, const ImageSo
 }
 
 QString CResultsPanel::EvaluationName() const {
+    if (m_record.kind == EvaluationKind::kTestFolder) return tr("Test Labelled Folder");
     return m_record.kind == EvaluationKind::kCrossValidation ? tr("Cross Validation")
                                                              : tr("Test All Samples");
 }

@@ -1377,3 +1377,116 @@ TEST(CommandLine, ScratchFoldersGoWhenARunIsStoppedOrAfterItWasKilled) {
     ASSERT_EQ(RunCli(dir.path, "--workdir work samples split").status, 0);
     EXPECT_TRUE(ScratchFoldersIn(work).empty());
 }
+
+TEST(CommandLine, GroupedFoldsKeepCopiesTogetherAndSayHowManyFamilies) {
+    TempDir dir;
+    const fs::path samples = dir.path / "samples";
+    MakeFolder(samples, 40);
+    // Re-encoded copies of four images, named to sort far from their originals.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(samples))
+        if (entry.path().extension() == ".jpg") names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    for (int k = 0; k < 4; ++k) {
+        const std::string& name = names[static_cast<std::size_t>(k * 9)];
+        const std::string label = name.rfind("zzz_", 0) == 0 ? "zzz_" : name.substr(0, 1);
+        const cv::Mat image = cv::imread((samples / name).string());
+        ASSERT_TRUE(cv::imwrite((samples / (label + "~copy" + std::to_string(k) + ".jpg")).string(),
+                                image, {cv::IMWRITE_JPEG_QUALITY, 40}));
+    }
+    const ExpectedSplit split = SplitOf(samples);
+    const Result r = RunCli(dir.path, "--workdir work --folds grouped samples crossval compare "
+                                      "learners=trees");
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    const std::regex line("\nGrouped folds: ([0-9]+) families, the largest ([0-9]+) images\n");
+    std::vector<std::pair<int, int>> said;
+    for (auto it = std::sregex_iterator(r.out.begin(), r.out.end(), line);
+         it != std::sregex_iterator(); ++it)
+        said.push_back({std::stoi((*it)[1]), std::stoi((*it)[2])});
+    ASSERT_EQ(said.size(), 2u) << r.out;  // crossval's and compare's
+    EXPECT_EQ(said[0], said[1]);
+    EXPECT_LE(said[0].first, split.labelled - 4);
+    EXPECT_GE(said[0].second, 2);
+    // Every labelled image is tested in exactly one round.
+    int tested = 0;
+    const std::regex testing("\nTesting : Positive samples +([0-9]+) negative samples +([0-9]+)");
+    for (auto it = std::sregex_iterator(r.out.begin(), r.out.end(), testing);
+         it != std::sregex_iterator(); ++it)
+        tested += std::stoi((*it)[1]) + std::stoi((*it)[2]);
+    EXPECT_EQ(tested, split.labelled);
+
+    const Result positional = RunCli(dir.path, "--folds positional samples crossval");
+    EXPECT_EQ(positional.status, 0);
+    EXPECT_FALSE(Has(positional.out, "Grouped folds")) << positional.out;
+    const Result bad = RunCli(dir.path, "--folds random samples crossval");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_TRUE(Has(bad.err, "--folds needs positional or grouped")) << bad.err;
+}
+
+TEST(CommandLine, TestingALabelledFolderLogsRatesItsOwnScoresFileBearsOut) {
+    TempDir dir;
+    MakeFolder(dir.path / "samples", 40);
+    const fs::path incoming = dir.path / "incoming";
+    const std::string other = "'" ZORVANE_SAMPLES "' '" + incoming.string() +
+                              "' --count 24 --seed 7 >/dev/null";
+    ASSERT_EQ(std::system(other.c_str()), 0);
+    // An unlabelled image is scored but not counted; a labelled one that does not decode
+    // neither.
+    fs::copy_file(incoming / FirstSpam(incoming), incoming / "new_extra.jpg");
+    WriteFile(incoming / "1broken.jpg", "not an image");
+    fs::create_directories(dir.path / "empty");
+
+    const Result early = RunCli(dir.path, "--workdir work samples test-folder=incoming");
+    EXPECT_EQ(early.status, 2);
+    EXPECT_TRUE(Has(early.err, "step 'test-folder' needs a trained classifier")) << early.err;
+
+    const Result r = RunCli(dir.path, "--workdir work samples split extract train "
+                                      "test-folder=incoming report=out");
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    const Rows rows = ParseCsv(ReadFile(dir.path / "work/FolderScores.csv"));
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"file", "score", "decision", "label"}));
+    int tested = 0, correct = 0, normal = 0, blocked = 0, spam = 0, missed = 0, unlabelled = 0;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const auto& row = rows[i];
+        ASSERT_EQ(row.size(), 4u);
+        if (row[0] == "new_extra.jpg") EXPECT_EQ(row[3], "");
+        if (row[0] == "1broken.jpg") EXPECT_EQ(row[2], "unreadable");
+        if (row[2] == "unreadable") continue;
+        if (row[3].empty()) {
+            ++unlabelled;
+            continue;
+        }
+        const bool isSpam = row[3] == "spam", blocks = row[2] == "spam";
+        ++tested;
+        correct += isSpam == blocks;
+        (isSpam ? spam : normal) += 1;
+        blocked += !isSpam && blocks;
+        missed += isSpam && !blocks;
+    }
+    EXPECT_EQ(rows.size(), 24u + 2u + 1u);
+    EXPECT_GE(unlabelled, 1);
+    ASSERT_GT(spam, 0);
+    ASSERT_GT(normal, 0);
+    const auto last = [&](const std::string& label) {
+        const auto counts = Counts(r.out, label);
+        return counts.empty() ? std::pair(-1, -1) : counts.back();
+    };
+    EXPECT_EQ(last("Classification Accuracy :"), std::pair(correct, tested)) << r.out;
+    EXPECT_EQ(last("FP Rate \\(Wrong block\\) :"), std::pair(blocked, normal));
+    EXPECT_EQ(last("FN Rate \\(Miss spams\\) :"), std::pair(missed, spam));
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("\nAUC \\(trees\\) : [01]\\.[0-9]{4}\n")))
+        << r.out;
+    EXPECT_TRUE(Has(ReadFile(dir.path / "out/report.html"), "Test Labelled Folder"));
+    // The report's scores hold every readable image, unlabelled ones as such.
+    EXPECT_EQ(ParseCsv(ReadFile(dir.path / "out/scores.csv")).size(), 1u + tested + unlabelled);
+
+    for (const auto& [folder, reason] :
+         {std::pair<std::string, std::string>{"gone", "cannot read folder "},
+          {"empty", "no image in "}}) {
+        const Result bad =
+            RunCli(dir.path, "--workdir work samples split extract train test-folder=" + folder);
+        EXPECT_EQ(bad.status, 1) << folder;
+        EXPECT_TRUE(Has(bad.err, reason)) << bad.err;
+    }
+}

@@ -13,7 +13,8 @@ constexpr Command kAll[] = {
     Command::kCreateTrainingSet, Command::kExtractFeature,      Command::kExtractTrainFeature,
     Command::kTrainClassifier,   Command::kTestSample,          Command::kTestAllSamples,
     Command::kCrossValidation,   Command::kCompareClassifiers,  Command::kClassifyFolder,
-    Command::kSaveDocument,      Command::kWriteReport,         Command::kExportFilter,
+    Command::kTestFolder,        Command::kSaveDocument,        Command::kWriteReport,
+    Command::kExportFilter,
 };
 
 std::set<Command> EnabledBy(const CStageFlags& flags) {
@@ -72,7 +73,8 @@ TEST(CommandTable, StagesEnableTheirCommands) {
         {&CStageFlags::m_bTrainingSetReady, {C::kExtractTrainFeature}},
         {&CStageFlags::m_bTrainFeaturesReady, {C::kTrainClassifier}},
         {&CStageFlags::m_bClassifierReady, {C::kTestSample, C::kTestAllSamples,
-                                            C::kClassifyFolder, C::kExportFilter}},
+                                            C::kClassifyFolder, C::kTestFolder,
+                                            C::kExportFilter}},
         {&CStageFlags::m_bEvaluated, {C::kWriteReport}},
     };
     for (const auto& step : steps) {

@@ -1,0 +1,176 @@
+// Scoring the images of a folder with the trained classifier, and Test Labelled Folder, which
+// evaluates those whose names carry a label.
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "RateLine.h"
+#include "Workbench.h"
+#include "evaluation/ClassifyImage.h"
+#include "features/ImageFeatures.h"
+#include "features/LayoutFeatures.h"
+#include "outputlog/OutputLog.h"
+#include "platform/DirectorySearch.h"
+#include "platform/FileReplace.h"
+#include "platform/ImageLoader.h"
+#include "platform/ParallelJobs.h"
+#include "platform/StringFormat.h"
+#include "platform/TextCodec.h"
+#include "platform/Tick.h"
+#include "report/Comparison.h"
+#include "report/RocCurve.h"
+#include "report/ScoresCsv.h"
+#include "sampleset/ZorvDoc.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* LabelText(int label) {
+    return label > 0 ? "spam" : label < 0 ? "normal" : "";
+}
+
+}  // namespace
+
+bool CWorkbench::ScoreFolderImages(const std::string& folder, bool bTrees,
+                                   std::vector<std::string>& names,
+                                   std::vector<FolderAnswer>& answers, std::string& error) {
+    CSampleSet& set = m_doc.m_sampleSet;
+    const std::string pattern =
+        set.m_strPattern.empty() ? std::string("*.jpg") : zv::PathToNarrow(set.m_strPattern);
+    std::error_code ec;
+    names = zv::FindMatchingEntries(folder, pattern, ec);
+    if (ec) {
+        error = "cannot read folder " + folder + ": " + ec.message();
+        return false;
+    }
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [&](const std::string& name) {
+                                   return !fs::is_regular_file(fs::path(folder) / name, ec);
+                               }),
+                names.end());
+    // The run's own files in its work folder (the lock, the log, scores) are no images.
+    if (m_workFolder.IsFolder(folder))
+        std::erase_if(names, [](const std::string& name) { return zv::CWorkFolder::IsRunFile(name); });
+    answers.assign(names.size(), FolderAnswer{});
+    std::vector<std::vector<double>> texts(names.size());
+    std::vector<std::vector<std::string>> words(names.size());
+    if (m_trained.spec.ReadsText()) {
+        std::vector<std::string> paths;
+        for (const std::string& name : names) paths.push_back((fs::path(folder) / name).string());
+        if (!ComputeFileText(paths, texts, words, error)) return false;
+    }
+    const int workers = zv::WorkerCount(static_cast<int>(names.size()), m_settings.nJobs);
+    std::vector<std::unique_ptr<CFeatureEngine>> engines(static_cast<std::size_t>(workers));
+    zv::ParallelFor(static_cast<int>(names.size()), workers, [&](int i, int worker) {
+        const std::string path = (fs::path(folder) / names[i]).string();
+        const zv::LoadResult loaded = zv::LoadImageFile(path, m_settings.loader);
+        if (!loaded.HasImage()) return;
+        auto& engine = engines[static_cast<std::size_t>(worker)];
+        if (!engine) engine = std::make_unique<CFeatureEngine>();
+        SampleFeatures features;
+        features.values = engine->Compute(loaded.image);
+        std::error_code sizeError;
+        const auto size = fs::file_size(path, sizeError);
+        features.layout =
+            ComputeLayoutFeatures(loaded.image, sizeError ? 0 : static_cast<std::int64_t>(size));
+        features.text = texts[static_cast<std::size_t>(i)];
+        features.textWords = words[static_cast<std::size_t>(i)];
+        const LearnerVerdict verdict = m_trained.Score(features);
+        FolderAnswer& answer = answers[static_cast<std::size_t>(i)];
+        answer = {true, verdict.score, IsSpamVerdict(verdict, m_trained.threshold)};
+        if (bTrees)
+            ClassifyFeatures(set, features.values, false, answer.positive.data(),
+                             answer.treeScore.data());
+    });
+    return true;
+}
+
+bool CWorkbench::TestFolder(const std::string& folder, std::string& error) {
+    return Guarded("Test Labelled Folder", [&] { return RunTestFolder(folder, error); });
+}
+
+bool CWorkbench::RunTestFolder(const std::string& folder, std::string& error) {
+    if (!BeginCommand(Command::kTestFolder)) return false;
+    FollowMaxFalseBlock();
+    const std::uint32_t start = zv::GetTickMs();
+    std::vector<std::string> names;
+    std::vector<FolderAnswer> answers;
+    if (!ScoreFolderImages(folder, true, names, answers, error)) {
+        if (m_bStopRequested) Log("Test Labelled Folder " + error + ".");
+        return false;
+    }
+    if (names.empty()) {
+        const CSampleSet& set = m_doc.m_sampleSet;
+        error = "no image in " + folder + " matches " +
+                (set.m_strPattern.empty() ? std::string("*.jpg")
+                                          : zv::PathToNarrow(set.m_strPattern));
+        return false;
+    }
+    LogTreeReports();
+    Log("");
+    Log(zv::StrPrintf("Test classifier for folder %s: %4d images.", folder.c_str(),
+                      static_cast<int>(names.size())));
+
+    m_lastEvaluation.Start(EvaluationKind::kTestFolder);
+    std::string csv = "file,score,decision,label\r\n";
+    CompareRow ranking;  // the deciding learner's scores of the labelled images, for the AUC
+    int correct = 0, spam = 0, normal = 0, wrongBlock = 0, missSpam = 0, unlabelled = 0,
+        unreadable = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const FolderAnswer& a = answers[i];
+        const int label = CSampleSet::LabelFromFileName(zv::PathToWide(names[i]));
+        csv += CsvField(names[i]) + "," + (a.bLoaded ? zv::StrPrintf("%.6f", a.score) : "") + "," +
+               (a.bLoaded ? (a.bSpam ? "spam" : "normal") : "unreadable") + "," +
+               LabelText(label) + "\r\n";
+        if (!a.bLoaded) {
+            ++unreadable;
+            continue;
+        }
+        CEvaluatedSample sample;
+        sample.index = -1;
+        sample.file = names[i];
+        sample.path = (fs::path(folder) / names[i]).string();
+        sample.label = label;
+        sample.colour = a.positive[0];
+        sample.gradient = a.positive[1];
+        sample.bHasScores = true;
+        sample.colourScore = a.treeScore[0];
+        sample.gradientScore = a.treeScore[1];
+        sample.decision = a.bSpam ? 1.0f : -1.0f;
+        m_lastEvaluation.samples.push_back(std::move(sample));
+        if (label == 0) {
+            ++unlabelled;
+            continue;
+        }
+        (label > 0 ? spam : normal) += 1;
+        if (a.bSpam == (label > 0)) ++correct;
+        if (label < 0 && a.bSpam) ++wrongBlock;
+        if (label > 0 && !a.bSpam) ++missSpam;
+        ranking.scores.push_back(static_cast<float>(a.score));
+        ranking.spam.push_back(label > 0);
+    }
+    const int tested = spam + normal;
+    Log(zv::StrPrintf("Test classifier for folder: %4d labelled images for %7.3lf seconds.",
+                      tested, zv::TickSeconds(start, zv::GetTickMs())));
+    Log(RateLine("Classification Accuracy : ", correct, tested));
+    Log(RateLine("FP Rate (Wrong block) :  ", wrongBlock, normal));
+    Log(RateLine("FN Rate (Miss spams) :  ", missSpam, spam));
+    const std::optional<double> auc = CompareRowCurve(ranking).auc;
+    Log("AUC (" + m_learner.strName + ") : " +
+        (auc ? zv::StrPrintf("%6.4f", *auc) : std::string("n/a (needs both classes)")));
+
+    static const std::string kFile = "FolderScores.csv";
+    std::string writeError;
+    const bool written = zv::ReplaceFileContents(m_workFolder.File(kFile), csv, writeError);
+    if (!written) NoteWriteFailure();
+    Log(zv::StrPrintf("%d unlabelled and %d unreadable images not counted; ", unlabelled,
+                      unreadable) +
+        (written ? "scores in " + kFile : "cannot write " + kFile + ": " + writeError));
+    Log("");
+    if (tested == 0) {
+        Log("Nothing was evaluated: no image of the folder is labelled and readable.");
+        Fail("nothing was evaluated");
+    }
+    return true;
+}

@@ -1,0 +1,60 @@
+// Test > Grouped Folds and Test > Test Labelled Folder in the window.
+#include <QMenu>
+#include <QTabWidget>
+
+#include "tests/shell/WindowFixture.h"
+
+TEST(MainFrame, GroupedFoldsIsACheckItemThatTheNextCrossValidationFollows) {
+    AppFixture f;
+    ASSERT_TRUE(f.Start());
+    LogLines log(f.frame);
+    QAction* grouped = Act(f.frame, "actionGroupedFolds");
+    ASSERT_TRUE(grouped->isCheckable());
+    EXPECT_FALSE(grouped->isChecked()) << "positional folds by default";
+    f.OpenSampleFolder();
+    RunAction(f.frame, "actionLoadSampleSet");
+    RunAction(f.frame, "actionCrossValidation");
+    EXPECT_FALSE(log.Has(QStringLiteral("Grouped folds:")));
+    grouped->trigger();
+    EXPECT_EQ(f.frame->Workbench().GetSettings().folds, zv::FoldKind::kGrouped);
+    RunAction(f.frame, "actionCrossValidation");
+    EXPECT_TRUE(log.Has(QStringLiteral("Grouped folds: ")));
+    grouped->trigger();
+    EXPECT_EQ(f.frame->Workbench().GetSettings().folds, zv::FoldKind::kPositional);
+}
+
+TEST(MainFrame, TestLabelledFolderShowsItsEvaluationInTheResultsDock) {
+    AppFixture f;
+    ASSERT_TRUE(f.Start());
+    LogLines log(f.frame);
+    QAction* test = Act(f.frame, "actionTestFolder");
+    EXPECT_EQ(test->text(), QStringLiteral("Test Labelled Folder..."));
+    f.OpenSampleFolder();
+    RunAction(f.frame, "actionLoadSampleSet");
+    RunAction(f.frame, "actionCreateTrainingSet");
+    RunAction(f.frame, "actionExtractTrainFeature");
+    EXPECT_FALSE(test->isEnabled()) << "no classifier yet";
+    RunAction(f.frame, "actionTrainClassifier");
+    ASSERT_TRUE(test->isEnabled());
+
+    const fs::path incoming = f.dir.path / "incoming";
+    MakeFolder(incoming, 3, "in");
+    f.script.folders = QStringList{QString::fromStdString(incoming.string())};
+    test->trigger();
+    ASSERT_TRUE(WaitUntilIdle(f.frame));
+    EXPECT_TRUE(f.script.errors.isEmpty()) << Text(f.script.errors);
+    EXPECT_TRUE(log.Has(QStringLiteral("Test classifier for folder: ")));
+    const CEvaluationRecord& record = f.frame->Workbench().GetLastEvaluation();
+    EXPECT_EQ(record.kind, EvaluationKind::kTestFolder);
+    EXPECT_EQ(record.samples.size(), 6u);
+    EXPECT_TRUE(f.frame->ResultsDock()->isVisible());
+    EXPECT_EQ(f.frame->ResultsTabs()->currentWidget(), f.frame->ResultsPanel());
+
+    // A folder that holds no image is said so.
+    fs::create_directories(f.dir.path / "empty");
+    f.script.folders = QStringList{QString::fromStdString((f.dir.path / "empty").string())};
+    RunAction(f.frame, "actionTestFolder");
+    ASSERT_EQ(f.script.errors.size(), 1);
+    EXPECT_TRUE(f.script.errors[0].startsWith(QStringLiteral("Cannot test the folder ")))
+        << Text(f.script.errors);
+}
