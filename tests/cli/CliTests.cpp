@@ -150,7 +150,7 @@ TEST(CommandLine, RejectsBadUsageWithStatusTwo) {
     EXPECT_TRUE(Has(help.out, "at most 1000000000000")) << help.out;
     EXPECT_TRUE(Has(help.out, "\n  STEP    split | histograms | extract | train [learner=NAME] | "
                               "classify=IMAGE | test | crossval | compare [learners=NAME,...] | "
-                              "classify-folder=DIR | save=FILE.zvn | report=DIR\n"))
+                              "classify-folder=DIR | save=FILE.zvn | report=DIR | export-filter=FILE.zvf\n"))
         << help.out;
     EXPECT_TRUE(Has(help.out,
                     "\n  compare         the learners on the folds of crossval (default: "
@@ -1489,4 +1489,76 @@ TEST(CommandLine, TestingALabelledFolderLogsRatesItsOwnScoresFileBearsOut) {
         EXPECT_EQ(bad.status, 1) << folder;
         EXPECT_TRUE(Has(bad.err, reason)) << bad.err;
     }
+namespace {
+
+// A sample folder and a filter trained on it, shared by the filter tests.
+class CliFilter : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        s_dir = new TempDir;
+        MakeFolder(s_dir->path / "samples", 40);
+        const Result trained = RunCli(s_dir->path,
+                                      "--workdir train samples split extract train "
+                                      "learner=svm+layout classify-folder=samples "
+                                      "export-filter=f.zvf");
+        ASSERT_EQ(trained.status, 0) << trained.out << trained.err;
+    }
+    static void TearDownTestSuite() {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+    static TempDir* s_dir;
+};
+TempDir* CliFilter::s_dir = nullptr;
+
+}  // namespace
+
+// With a filter and no sample set, classify and classify-folder run; the files go to
+// --workdir, else to the folder the program started in, and the scores are the training run's.
+TEST_F(CliFilter, ClassifiesWithoutASampleSet) {
+    const fs::path dir = s_dir->path;
+    const std::string image = FirstSpam(dir / "samples");
+    const Result here = RunCli(dir, "--filter f.zvf classify=samples/" + image);
+    ASSERT_EQ(here.status, 0) << here.err;
+    EXPECT_TRUE(Has(here.out, image + " is classified as Spam image")) << here.out;
+    EXPECT_TRUE(fs::exists(dir / "ZVNLog.txt"));
+
+    const Result folder = RunCli(dir, "--workdir out --filter=f.zvf classify-folder=samples");
+    ASSERT_EQ(folder.status, 0) << folder.err;
+    EXPECT_TRUE(Has(folder.out, "with svm+layout in")) << folder.out;
+    EXPECT_EQ(ReadFile(dir / "out" / "FolderScores.csv"),
+              ReadFile(dir / "train" / "FolderScores.csv"));
+    EXPECT_FALSE(fs::exists(dir / "out" / "Learner_svm+layout.yml"));
+}
+
+// Steps that need a sample set, a damaged filter and a learner named beside the filter are
+// refused with their reason and status.
+TEST_F(CliFilter, RefusesWhatAFilterAloneCannotDo) {
+    const fs::path dir = s_dir->path;
+    std::ofstream(dir / "cut.zvf", std::ios::binary) << ReadFile(dir / "f.zvf").substr(0, 300);
+    const struct {
+        std::string args;
+        int status;
+        const char* error;
+    } cases[] = {
+        {"--filter f.zvf split", 2, "step 'split' needs a sample set"},
+        {"--filter f.zvf test", 2, "step 'test' needs a sample set"},
+        {"--filter f.zvf train", 2, "step 'train' needs a sample set"},
+        {"--filter f.zvf crossval", 2, "step 'crossval' needs a sample set"},
+        {"--filter f.zvf compare", 2, "step 'compare' needs a sample set"},
+        {"--filter f.zvf save=x.zvn", 2, "step 'save' needs a sample set"},
+        {"--filter f.zvf --learner svm classify-folder=samples", 2, "--learner and --max-fp"},
+        {"--filter cut.zvf classify-folder=samples", 1, "cut.zvf: its compressed data are truncated"},
+        {"--filter none.zvf classify-folder=samples", 1, "none.zvf: it is not a readable file"},
+    };
+    for (const auto& c : cases) {
+        const Result r = RunCli(dir, "--workdir refused " + c.args);
+        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
+        EXPECT_TRUE(Has(r.err, c.error)) << c.args << "\n" << r.err;
+        EXPECT_FALSE(fs::exists(dir / "refused" / "FolderScores.csv")) << c.args;
+    }
+    // With a sample set the filter decides on its testing set.
+    const Result tested = RunCli(dir, "--workdir tested --filter f.zvf samples split test");
+    EXPECT_EQ(tested.status, 0) << tested.err;
+    EXPECT_TRUE(Has(tested.out, "Classification Accuracy")) << tested.out;
 }
