@@ -14,7 +14,7 @@ constexpr Command kAll[] = {
     Command::kTrainClassifier,   Command::kTestSample,          Command::kTestAllSamples,
     Command::kCrossValidation,   Command::kCompareClassifiers,  Command::kClassifyFolder,
     Command::kTestFolder,        Command::kSaveDocument,        Command::kWriteReport,
-    Command::kExportFilter,
+    Command::kExportFilter,      Command::kClassifyMail,
 };
 
 std::set<Command> EnabledBy(const CStageFlags& flags) {
@@ -52,15 +52,18 @@ TEST(CommandTable, EveryCommandHasOneRowAndEveryNameOneCommand) {
 TEST(CommandTable, StagesEnableTheirCommands) {
     using C = Command;
     CStageFlags flags;
-    EXPECT_EQ(EnabledBy(flags), (std::set<C>{C::kFileOpen, C::kOpenSampleSet, C::kSaveDocument}));
+    // Classify Mail runs at any stage: a message must pass even when nothing is trained.
+    EXPECT_EQ(EnabledBy(flags), (std::set<C>{C::kFileOpen, C::kOpenSampleSet, C::kSaveDocument,
+                                             C::kClassifyMail}));
 
     CStageFlags opened;
     opened.m_bDocumentOpened = true;
     EXPECT_EQ(EnabledBy(opened), (std::set<C>{C::kFileOpen, C::kOpenSampleSet,
-                                              C::kLoadSampleSet, C::kSaveDocument}));
+                                              C::kLoadSampleSet, C::kSaveDocument,
+                                              C::kClassifyMail}));
 
     flags.m_bSampleFolderChosen = true;
-    std::set<C> expected{C::kOpenSampleSet, C::kLoadSampleSet, C::kSaveDocument};
+    std::set<C> expected{C::kOpenSampleSet, C::kLoadSampleSet, C::kSaveDocument, C::kClassifyMail};
     EXPECT_EQ(EnabledBy(flags), expected);
 
     const struct {
