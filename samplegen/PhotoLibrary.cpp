@@ -1,6 +1,5 @@
 #include "PhotoLibrary.h"
 
-#include <QImageReader>
 #include <algorithm>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -41,35 +40,18 @@ cv::Mat OverSlate(const cv::Mat& bgra) {
     return result;
 }
 
-// A JPEG decoder scales by 1/2, 1/4 or 1/8 as it decodes, several times quicker than a full
-// decode: the largest of those that still leaves kLongestSide, else 1.
-int ReductionOf(const std::filesystem::path& file) {
-    const std::string ext = LowerExtension(file);
-    if (ext != ".jpg" && ext != ".jpeg") return 1;
-    const QSize size = QImageReader(QString::fromStdString(file.string())).size();
-    const int longest = std::max(size.width(), size.height());
-    int factor = 1;
-    while (factor < 8 && longest / (factor * 2) >= kLongestSide) factor *= 2;
-    return factor;
-}
-
-int ReadFlags(int reduction) {
-    switch (reduction) {
-        case 2:
-            return cv::IMREAD_REDUCED_COLOR_2;
-        case 4:
-            return cv::IMREAD_REDUCED_COLOR_4;
-        case 8:
-            return cv::IMREAD_REDUCED_COLOR_8;
-        default:
-            return cv::IMREAD_UNCHANGED;
-    }
-}
-
 cv::Mat ReadPhoto(const std::filesystem::path& file) {
     cv::Mat photo;
     try {
-        photo = cv::imread(file.string(), ReadFlags(ReductionOf(file)));
+        // A JPEG decoder halves the picture as it decodes, several times quicker than a full
+        // decode: enough for wallpapers at least twice kLongestSide.
+        const std::string ext = LowerExtension(file);
+        if (ext == ".jpg" || ext == ".jpeg") {
+            photo = cv::imread(file.string(),
+                               cv::IMREAD_REDUCED_COLOR_2 | cv::IMREAD_IGNORE_ORIENTATION);
+            if (std::max(photo.cols, photo.rows) < kLongestSide) photo.release();
+        }
+        if (photo.empty()) photo = cv::imread(file.string(), cv::IMREAD_UNCHANGED);
     } catch (const cv::Exception&) {
         return {};
     }

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/TextCodec.h"
+#include "samplegen/PhotoLibrary.h"
+#include "samplegen/Prng.h"
 #include "samplegen/SampleArguments.h"
 #include "samplegen/SampleGenerator.h"
 #include "sampleset/ZorvDoc.h"
@@ -228,6 +230,35 @@ TEST(SampleGenerator, ReportsAnEmptyPhotoFolderAndAnUnwritableFolder) {
     error.clear();
     EXPECT_FALSE(GenerateSamples(options, summary, error));
     EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+}
+
+// A source whose file is not installed is named as missing and the others are read; a large
+// JPEG, decoded at a reduced scale, still yields crops of the asked size from the whole picture.
+TEST(PhotoLibrary, NamesMissingSourcesAndReadsLargePhotosReduced) {
+    TempDir dir;
+    cv::Mat large(2400, 3600, CV_8UC3);
+    for (int y = 0; y < large.rows; ++y)
+        for (int x = 0; x < large.cols; ++x)
+            large.at<cv::Vec3b>(y, x) = cv::Vec3b(x * 255 / large.cols, y * 255 / large.rows, 90);
+    ASSERT_TRUE(cv::imwrite((dir.path / "large.jpg").string(), large));
+    WritePhotos(dir.path / "small");
+    const std::vector<PhotoSource> sources = {
+        {"pkg-a/large", "pkg-a", dir.path / "large.jpg", SampleStyle::kB},
+        {"pkg-b/gone", "pkg-b", dir.path / "gone.jpg", SampleStyle::kB},
+        {"pkg-c/p1", "pkg-c", dir.path / "small" / "p1.jpg", SampleStyle::kB},
+    };
+    CPhotoLibrary photos;
+    std::vector<std::string> missing;
+    EXPECT_EQ(photos.Load(sources, missing), 2);
+    EXPECT_EQ(missing, std::vector<std::string>{"pkg-b/gone"});
+    EXPECT_EQ(photos.Names(), (std::vector<std::string>{"pkg-a/large", "pkg-c/p1"}));
+    CPrng prng(7);
+    for (int k = 0; k < 20; ++k) {
+        std::string source;
+        const cv::Mat crop = photos.Crop(prng, cv::Size(320, 200), &source);
+        EXPECT_EQ(crop.size(), cv::Size(320, 200));
+        EXPECT_TRUE(source == "pkg-a/large" || source == "pkg-c/p1") << source;
+    }
 }
 
 namespace {
