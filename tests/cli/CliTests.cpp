@@ -151,8 +151,7 @@ TEST(CommandLine, RejectsBadUsageWithStatusTwo) {
     EXPECT_TRUE(Has(help.out, "\n  STEP    split | histograms | extract | train [learner=NAME] | "
                               "classify=IMAGE | test | crossval | compare [learners=NAME,...] | "
                               "classify-folder=DIR | save=FILE.zvn | report=DIR | "
-                              "export-filter=FILE.zvf | classify-mail=MSG
-"))
+                              "export-filter=FILE.zvf | classify-mail=MSG\n"))
         << help.out;
     EXPECT_TRUE(Has(help.out,
                     "\n  compare         the learners on the folds of crossval (default: "
