@@ -248,7 +248,7 @@ TEST(Workbench, AStoppedRunSaysSoAndClaimsNoMore) {
              return w.CompareClassifiers({"boost"}, error);
          },
          3,
-         "Compare Classifiers stopped after 3 of 10 trainings.",
+         "Compare Classifiers stopped after 3 of 15 trainings.",
          {"Comparison of ", "learner "}},
     };
     for (const auto& c : cases) {
