@@ -150,7 +150,7 @@ TEST(CommandLine, RejectsBadUsageWithStatusTwo) {
     EXPECT_TRUE(Has(help.out, "at most 1000000000000")) << help.out;
     EXPECT_TRUE(Has(help.out, "\n  STEP    split | histograms | extract | train [learner=NAME] | "
                               "classify=IMAGE | test | crossval | compare [learners=NAME,...] | "
-                              "classify-folder=DIR | save=FILE.zvn | report=DIR | "
+                              "classify-folder=DIR | test-folder=DIR | save=FILE.zvn | report=DIR | "
                               "export-filter=FILE.zvf | classify-mail=MSG\n"))
         << help.out;
     EXPECT_TRUE(Has(help.out,
