@@ -1,6 +1,7 @@
 #include "CliRunner.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -13,7 +14,9 @@
 #include "commands/CommandTable.h"
 #include "commands/LearnerInputs.h"
 #include "commands/Workbench.h"
+#include "mail/MessagePass.h"
 #include "outputlog/OutputLog.h"
+#include "platform/LockWait.h"
 #include "platform/TextCodec.h"
 #include "platform/WorkFolder.h"
 #include "sampleset/ZorvDoc.h"
@@ -25,15 +28,29 @@ namespace {
 // Lines kept in memory; the log file and standard output get every line anyway.
 constexpr int kConsoleCapacity = 1000;
 
+// A deliverer may start many runs on one work folder at once; each waits its turn this long.
+constexpr std::chrono::seconds kMailLockWait{120};
+
+const CliStep* MailStep(const CliOptions& options) {
+    for (const CliStep& step : options.steps)
+        if (step.command->argument == ArgumentKind::kMessageFile) return &step;
+    return nullptr;
+}
+
 // Standard output carries the message in a run that classifies mail: the log goes aside.
 std::FILE* ConsoleOf(const CliOptions& options) {
-    for (const CliStep& step : options.steps)
-        if (step.command->argument == ArgumentKind::kMessageFile) return stderr;
-    return stdout;
+    return MailStep(options) != nullptr ? stderr : stdout;
+}
+
+// The reason of the last failure, for a message that must pass on in spite of it.
+std::string& LastFailure() {
+    static std::string reason;
+    return reason;
 }
 
 int Fail(int status, const std::string& message) {
     std::fprintf(stderr, "zorvane-cli: %s\n", message.c_str());
+    LastFailure() = message;
     return status;
 }
 
@@ -49,6 +66,20 @@ class CliSession {
     }
 
     int Run() {
+        if (MailStep(m_options) != nullptr) zv::SetWorkFolderLockWait(kMailLockWait);
+        if (int status = Prepare(); status != 0) return PassMailOn(status);
+        for (const CliStep& step : m_options.steps) {
+            if (int status = CheckFilterStep(step); status != 0) return PassMailOn(status);
+            if (int status = RunStep(step); status != 0) return status;
+            if (int status = CheckFailures(); status != 0) return status;
+        }
+        m_console.Finish();
+        return CheckFailures();  // the last lines may have met a full standard output
+    }
+
+  private:
+    // What comes before the steps: options, the source, the filter.
+    int Prepare() {
         if (!m_options.filter.empty() && (!m_options.learner.empty() || m_options.maxFalseBlock))
             return Fail(2, "--filter decides with its own learner and threshold: "
                            "--learner and --max-fp cannot be given with it");
@@ -69,17 +100,26 @@ class CliSession {
         }
         if (int status = OpenSource(); status != 0) return status;
         if (int status = UseFilter(); status != 0) return status;
-        if (int status = CheckFailures(); status != 0) return status;
-        for (const CliStep& step : m_options.steps) {
-            if (int status = CheckFilterStep(step); status != 0) return status;
-            if (int status = RunStep(step); status != 0) return status;
-            if (int status = CheckFailures(); status != 0) return status;
-        }
-        m_console.Finish();
-        return CheckFailures();  // the last lines may have met a full standard output
+        return CheckFailures();
     }
 
-  private:
+    // A message in a mail path is never held back: whatever kept the run from judging it, it
+    // passes on with an error verdict, and the run ends well unless it could not be passed.
+    int PassMailOn(int status) {
+        const CliStep* step = MailStep(m_options);
+        if (step == nullptr) return status;
+        const std::string reason = LastFailure();
+        std::string verdict, error;
+        const bool bPassed = zv::PassMessage(
+            Argument(*step).value, stdout,
+            [&reason](const std::string&, std::string& why) {
+                why = reason;
+                return std::string();
+            },
+            verdict, error);
+        return bPassed ? 0 : Fail(1, error);
+    }
+
     int ChooseLearner(const std::string& name) {
         if (name.empty()) return 0;
         std::string error;

@@ -1,16 +1,20 @@
 #include "WorkFolderLock.h"
+#include "LockWait.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <thread>
 
 namespace zv {
 namespace {
@@ -61,6 +65,8 @@ int OpenLockFile(const std::string& path) {
     return fd;
 }
 
+std::atomic<long long> g_lockWaitMs{0};
+
 int LockNow(int fd) {
     int result;
     while ((result = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
@@ -69,6 +75,14 @@ int LockNow(int fd) {
 }
 
 }  // namespace
+
+void SetWorkFolderLockWait(std::chrono::milliseconds wait) {
+    g_lockWaitMs = wait.count();
+}
+
+std::chrono::milliseconds WorkFolderLockWait() {
+    return std::chrono::milliseconds(g_lockWaitMs.load());
+}
 
 CWorkFolderLock::~CWorkFolderLock() {
     Release();
@@ -87,6 +101,7 @@ bool CWorkFolderLock::Acquire(const std::string& folder, std::string& error) {
     const std::string absolute = AbsoluteFolder(folder);
     if (m_fd >= 0 && absolute == m_strFolder) return true;
     const std::string lockPath = absolute + "/" + kFileName;
+    const auto deadline = std::chrono::steady_clock::now() + WorkFolderLockWait();
     for (int attempt = 0; attempt < 100; ++attempt) {
         const int fd = OpenLockFile(lockPath);
         if (fd < 0) {
@@ -106,6 +121,11 @@ bool CWorkFolderLock::Acquire(const std::string& folder, std::string& error) {
         if (const int reason = LockNow(fd); reason != 0) {
             const long holder = reason == EWOULDBLOCK ? ReadHolder(fd) : 0;
             ::close(fd);
+            if (reason == EWOULDBLOCK && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                attempt = 0;
+                continue;
+            }
             if (reason != EWOULDBLOCK) {
                 error = "cannot lock the work folder " + absolute + ": " + std::strerror(reason);
                 return false;

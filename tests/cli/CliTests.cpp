@@ -1490,6 +1490,8 @@ TEST(CommandLine, TestingALabelledFolderLogsRatesItsOwnScoresFileBearsOut) {
         EXPECT_EQ(bad.status, 1) << folder;
         EXPECT_TRUE(Has(bad.err, reason)) << bad.err;
     }
+}
+
 namespace {
 
 // A sample folder and a filter trained on it, shared by the filter tests.

@@ -24,10 +24,11 @@ struct CliRun {
     std::string err;
 };
 
-CliRun RunCli(const fs::path& dir, const std::string& args) {
+// Runs a shell command line in `dir`, its standard error kept aside.
+CliRun RunShell(const fs::path& dir, const std::string& script) {
     const fs::path errFile = dir / "stderr.txt";
     const std::string command =
-        "cd '" + dir.string() + "' && '" ZORVANE_CLI "' " + args + " 2>'" + errFile.string() + "'";
+        "cd '" + dir.string() + "' && { " + script + "; } 2>'" + errFile.string() + "'";
     CliRun run;
     std::FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return run;
@@ -39,6 +40,10 @@ CliRun RunCli(const fs::path& dir, const std::string& args) {
     std::ifstream err(errFile);
     run.err.assign(std::istreambuf_iterator<char>(err), {});
     return run;
+}
+
+CliRun RunCli(const fs::path& dir, const std::string& args) {
+    return RunShell(dir, "'" ZORVANE_CLI "' " + args);
 }
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
@@ -102,6 +107,31 @@ TEST(MailCommandLine, ClassifyMailFromStandardInputAddsOnlyTheHeader) {
         EXPECT_EQ(full.status, 1);
         EXPECT_NE(full.err.find("cannot write the message"), std::string::npos) << full.err;
     }
+}
+
+// What keeps a run from judging a message (no filter, the work folder busy) holds it back no
+// longer than another delivery's run takes, and never loses it.
+TEST(MailCommandLine, AMessagePassesWhateverKeepsTheRunFromJudgingIt) {
+    TempDir dir;
+    const Bytes image = MakeTrainingFolder(dir.path / "samples");
+    const std::string message = Message("s", Multipart("b", {ImagePart(image, "image/jpeg")}));
+    WriteFile(dir.path / "in.eml", message);
+
+    const CliRun noFilter = RunCli(dir.path, "--filter nowhere.zvf classify-mail=- <in.eml");
+    EXPECT_EQ(noFilter.status, 0) << noFilter.err;
+    const std::string first = noFilter.out.substr(0, noFilter.out.find('\n') + 1);
+    EXPECT_EQ(first.rfind("X-Zorvane-Image-Spam: error (", 0), 0u) << first;
+    EXPECT_NE(first.find("nowhere.zvf"), std::string::npos) << first;
+    EXPECT_EQ(noFilter.out.substr(first.size()), message);
+
+    // Another run holds the sample folder for a second: this one waits, then judges.
+    const CliRun busy = RunShell(
+        dir.path, "flock samples/.zorvane.lock sleep 1 & sleep 0.3; '" ZORVANE_CLI "' " +
+                      std::string(kTrain) + " classify-mail=in.eml; status=$?; wait; exit $status");
+    EXPECT_EQ(busy.status, 0) << busy.err;
+    EXPECT_EQ(busy.out.find("X-Zorvane-Image-Spam: error"), std::string::npos) << busy.out;
+    EXPECT_NE(busy.out.find(" of 1 images spam, learner trees)\n"), std::string::npos)
+        << busy.out.substr(0, 200) << busy.err;
 }
 
 TEST(MailCommandLine, ImportMailFillsAFolderAndChecksItsArguments) {
