@@ -140,7 +140,7 @@ bool CWorkbench::RunTestAllSamples() {
     std::vector<SampleScore> scores;
     EvaluateTestSet(set, c, &scores, m_progress, MakeDecider());
     const double seconds = zv::TickSeconds(start, zv::GetTickMs());
-    m_lastEvaluation.Start(EvaluationKind::kTestAllSamples);
+    m_lastEvaluation.Start(EvaluationKind::kTestAllSamples, DecidingLearner());
     m_lastEvaluation.AddFold(set, 0, scores);
     LogTreeReports();
     ReportUnreadable(set.m_testIndices, "testing");
@@ -185,6 +185,10 @@ bool CWorkbench::RunCrossValidation() {
     const std::uint32_t start = zv::GetTickMs();
     std::vector<FoldRate> accuracy, wrongBlock, missSpam;
     m_lastEvaluation.Start(EvaluationKind::kCrossValidation);
+    if (!IsDefaultDecision()) {
+        m_lastEvaluation.decider.name = m_learner.strName;
+        m_lastEvaluation.decider.share = m_settings.maxFalseBlock;
+    }
     const int failuresBefore = m_nFailures;
     int tested = 0, testing = 0;
     int folds = 0;
@@ -207,7 +211,11 @@ bool CWorkbench::RunCrossValidation() {
         if (!TrainTrees())
             Log("Training failed in this round; a tree that failed answers its testing set from "
                 "the class fractions of its training set.");
-        if (!IsDefaultDecision()) TrainLearner(std::string());
+        if (!IsDefaultDecision()) {
+            TrainLearner(std::string());
+            if (m_trained.threshold)
+                m_lastEvaluation.decider.thresholds.push_back(*m_trained.threshold);
+        }
         TestCounts c;
         std::vector<SampleScore> scores;
         EvaluateTestSet(set, c, &scores, {}, MakeDecider());

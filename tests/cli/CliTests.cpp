@@ -1117,6 +1117,67 @@ TEST(CommandLine, AChosenLearnerAndThresholdAreNamedInOneLine) {
 
 namespace {
 
+// The area under the ROC curve of scores against labels: the chance that a spam outranks a
+// normal image, ties counting half.
+double RankAuc(const std::vector<std::pair<double, bool>>& scored) {
+    double wins = 0.0, pairs = 0.0;
+    for (const auto& [spamScore, isSpam] : scored) {
+        if (!isSpam) continue;
+        for (const auto& [normalScore, other] : scored) {
+            if (other) continue;
+            pairs += 1.0;
+            wins += spamScore > normalScore ? 1.0 : spamScore == normalScore ? 0.5 : 0.0;
+        }
+    }
+    return wins / pairs;
+}
+
+}  // namespace
+
+// scores.csv names the learner that decided and carries its score, from which its AUC can be
+// recomputed, and the fold of cross-validation again at the end of the row.
+TEST(CommandLine, ScoresNameTheDecidingLearnerAndCarryItsScore) {
+    TempDir dir;
+    MakeFolder(dir.path / "samples", 60);
+    const Result r = RunCli(dir.path, "--workdir w --learner svm samples split extract train "
+                                      "test-folder=samples report=tf crossval report=cv");
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    const Rows folder = ParseCsv(ReadFile(dir.path / "tf/scores.csv"));
+    const Rows cv = ParseCsv(ReadFile(dir.path / "cv/scores.csv"));
+    ASSERT_GT(folder.size(), 10u);
+    ASSERT_GT(cv.size(), 10u);
+    for (const Rows* rows : {&folder, &cv}) {
+        const auto& header = (*rows)[0];
+        ASSERT_EQ(header.size(), 13u);
+        EXPECT_EQ(std::vector<std::string>(header.begin() + 10, header.end()),
+                  (std::vector<std::string>{"learner", "learner_score", "fold"}));
+    }
+    std::vector<std::pair<double, bool>> scored;
+    for (std::size_t i = 1; i < folder.size(); ++i) {
+        EXPECT_EQ(folder[i][10], "svm");
+        EXPECT_EQ(folder[i][12], "") << "no fold outside cross-validation";
+        if (folder[i][2] != "unlabelled")
+            scored.push_back({std::stod(folder[i][11]), folder[i][2] == "spam"});
+    }
+    std::smatch logged;
+    ASSERT_TRUE(
+        std::regex_search(r.out, logged, std::regex("\nAUC \\(svm\\) : ([01]\\.[0-9]{4})\n")))
+        << r.out;
+    EXPECT_NEAR(RankAuc(scored), std::stod(logged[1]), 2e-4);
+
+    std::set<int> folds;
+    for (std::size_t i = 1; i < cv.size(); ++i) {
+        EXPECT_EQ(cv[i][10], "svm");
+        EXPECT_EQ(cv[i][12], cv[i][7]);
+        folds.insert(std::stoi(cv[i][12]));
+        // Its own rule decides: the decision is the score's sign.
+        EXPECT_EQ(cv[i][6], std::stod(cv[i][11]) > 0 ? "spam" : "normal") << cv[i][1];
+    }
+    EXPECT_EQ(folds, (std::set<int>{1, 2, 3, 4, 5}));
+}
+
+namespace {
+
 // The OCR cache's files with their times of change.
 std::map<std::string, fs::file_time_type> CacheFiles(const fs::path& folder) {
     std::map<std::string, fs::file_time_type> files;

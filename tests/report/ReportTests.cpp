@@ -113,19 +113,33 @@ TEST(ScoresCsv, OneRowPerTestedSampleThatParsesBack) {
     // The trees' unclamped scores follow the old columns: past the saturated probability.
     r.samples[0].colourScore = 21.5;
     r.samples[0].gradientScore = -0.25;
+    // The deciding learner's score closes the row; a sample it did not score leaves it empty.
+    r.samples[0].learnerScore = -0.25;
+    r.samples[1].learnerScore = 1.5;
     std::ostringstream out;
     WriteScoresCsv(out, r);
     EXPECT_EQ(out.str(),
               "index,file,label,category,colour,gradient,decision,fold,colour_score,"
-              "gradient_score\r\n"
+              "gradient_score,learner,learner_score,fold\r\n"
               "4,\"3 \"\"odd\"\", name.jpg\",spam,3,0.123457,1.000000,normal,2,21.500000,"
-              "-0.250000\r\n"
-              "7,s7.jpg,normal,,0.750000,0.500000,normal,5,0.000000,0.000000\r\n"
-              "9,s9.jpg,unlabelled,,0.000000,0.000000,normal,1,0.000000,0.000000\r\n");
+              "-0.250000,trees,-0.250000,2\r\n"
+              "7,s7.jpg,normal,,0.750000,0.500000,normal,5,0.000000,0.000000,trees,1.500000,5\r\n"
+              "9,s9.jpg,unlabelled,,0.000000,0.000000,normal,1,0.000000,0.000000,trees,,1\r\n");
     const auto rows = ParseCsv(out.str());
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[1][1], "3 \"odd\", name.jpg");
-    for (const auto& row : rows) EXPECT_EQ(row.size(), 10u);
+    for (const auto& row : rows) EXPECT_EQ(row.size(), 13u);
+
+    // Outside cross-validation the new fold is empty; another learner is named as it decided.
+    r.Start(EvaluationKind::kTestAllSamples, {"svm+layout", 0.01, {6.2}});
+    r.samples = {Sample(4, 3, 0.5f, 0.5f, 0)};
+    r.samples[0].learnerScore = 7.25;
+    std::ostringstream test;
+    WriteScoresCsv(test, r);
+    EXPECT_EQ(ParseCsv(test.str())[1],
+              (std::vector<std::string>{"4", "s4.jpg", "spam", "3", "0.500000", "0.500000",
+                                        "normal", "0", "0.000000", "0.000000", "svm+layout",
+                                        "7.250000", ""}));
 }
 
 TEST(Base64, MatchesTheStandardVectors) {
