@@ -57,7 +57,10 @@ bool CWorkbench::RunTrainClassifier() {
     m_pFilterTraining.reset();
     Log(zv::StrPrintf("Classifier trained in %7.3lf seconds seconds",
                       zv::TickSeconds(start, zv::GetTickMs())));
-    if (!IsDefaultDecision()) TrainLearner(LearnerModelFileName(m_learner));
+    if (!IsDefaultDecision()) {
+        TrainLearner(LearnerModelFileName(m_learner));
+        if (m_trained.learner) LogDecidingLearner(DecidingLearner());
+    }
     return true;
 }
 
@@ -256,6 +259,7 @@ bool CWorkbench::RunCrossValidation() {
     Log(AverageLine("Average Classification Accuracy : ", accuracy));
     Log(AverageLine("Average FP Rate (Wrong block) :  ", wrongBlock));
     Log(AverageLine("Average FN Rate (Miss spams) :  ", missSpam));
+    LogDecidingLearner(m_lastEvaluation.decider);
     Log("");
     FillErrorList();
     if (tested == 0 && !m_bStopRequested) ReportNothingEvaluated(testing == 0);

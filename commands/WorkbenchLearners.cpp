@@ -62,6 +62,7 @@ void CWorkbench::FollowMaxFalseBlock() {
         m_trained.learner = MakeLearner(m_learner, {&m_doc.m_sampleSet.m_trees, m_settings.nJobs});
     } else if (!m_doc.m_sampleSet.m_featureSamples.empty()) {
         TrainLearner(std::string());
+        if (m_trained.learner) LogDecidingLearner(DecidingLearner());
     }
 }
 
@@ -173,6 +174,11 @@ CDecidingLearner CWorkbench::DecidingLearner() const {
         decider.thresholds = {*m_trained.threshold};
     }
     return decider;
+}
+
+void CWorkbench::LogDecidingLearner(const CDecidingLearner& decider) {
+    if (decider.IsTreesRule()) return;
+    Log("Deciding learner " + decider.Name() + ": " + decider.RuleText());
 }
 
 TreeDecider CWorkbench::MakeDecider() {

@@ -1083,6 +1083,17 @@ TEST(CommandLine, AChosenLearnerAndThresholdAreNamedInOneLine) {
     ASSERT_EQ(plain.status, 0) << plain.err;
     ASSERT_EQ(chosen.status, 0) << chosen.err;
     EXPECT_FALSE(Has(plain.out, "Learner "));
+    EXPECT_FALSE(Has(plain.out, "Deciding learner"));
+    // The threshold and how it was chosen: once for Train Classifier, once with every fold's.
+    const std::regex trained("\nDeciding learner svm: blocks at most 5 % of training normal "
+                             "images: score > -?[0-9.e+-]+\n");
+    const std::regex folds("\nDeciding learner svm: blocks at most 5 % of training normal "
+                           "images: score > (-?[0-9.e+-]+, ){4}-?[0-9.e+-]+ in its folds\n");
+    for (const std::regex* named : {&trained, &folds})
+        EXPECT_EQ(std::distance(std::sregex_iterator(chosen.out.begin(), chosen.out.end(), *named),
+                                std::sregex_iterator()),
+                  1)
+            << chosen.out;
     // Once for Train Classifier, once for each fold.
     const std::regex line("\nLearner svm, threshold -?[0-9.e+-]+ \\(at most 5 % of normal "
                           "training images blocked\\)");
@@ -1174,6 +1185,15 @@ TEST(CommandLine, ScoresNameTheDecidingLearnerAndCarryItsScore) {
         EXPECT_EQ(cv[i][6], std::stod(cv[i][11]) > 0 ? "spam" : "normal") << cv[i][1];
     }
     EXPECT_EQ(folds, (std::set<int>{1, 2, 3, 4, 5}));
+    // The deciding learner is named once after training and once after cross-validation.
+    const std::string named = "\nDeciding learner svm: its own rule (score > 0)\n";
+    const auto first = r.out.find(named);
+    ASSERT_NE(first, std::string::npos) << r.out;
+    EXPECT_LT(first, r.out.find("\nTest classifier for folder "));
+    const auto second = r.out.find(named, first + 1);
+    ASSERT_NE(second, std::string::npos) << r.out;
+    EXPECT_GT(second, r.out.find("Average FN Rate"));
+    EXPECT_EQ(r.out.find(named, second + 1), std::string::npos) << r.out;
 }
 
 namespace {
@@ -1551,6 +1571,8 @@ TEST(CommandLine, TestingALabelledFolderLogsRatesItsOwnScoresFileBearsOut) {
         EXPECT_EQ(bad.status, 1) << folder;
         EXPECT_TRUE(Has(bad.err, reason)) << bad.err;
     }
+}
+
 namespace {
 
 // A sample folder and a filter trained on it, shared by the filter tests.
