@@ -186,6 +186,41 @@ TEST(HtmlReport, SelfContainedWithEscapedNamesAndOneThumbnailPerError) {
     EXPECT_EQ(unreadable.find("data:image"), std::string::npos);
 }
 
+// Another learner decided: its name heads the decision's matrix, the rule says its threshold
+// and how it was chosen, and its own curve carries the ringed point, the trees' beside it.
+TEST(HtmlReport, NamesTheLearnerThatDecidedAndDrawsItsCurve) {
+    CEvaluationRecord r;
+    r.Start(EvaluationKind::kTestAllSamples, {"svm+layout", 0.01, {6.2}});
+    r.samples = Mixed();
+    // It blocked the images scored above 6.2: all spam and one normal image.
+    const double scores[] = {9.0, 8.0, 7.0, 1.0, 6.5, 0.5, 3.0, 10.0};
+    for (std::size_t i = 0; i < r.samples.size(); ++i) {
+        r.samples[i].learnerScore = scores[i];
+        r.samples[i].decision = scores[i] > 6.2 ? 1.0f : -1.0f;
+    }
+    const std::string html = RenderHtmlReport(r, Grey);
+    EXPECT_EQ(html.find("Both trees (the decision)"), std::string::npos);
+    EXPECT_NE(html.find("<h3>svm+layout (the decision)</h3>"), std::string::npos);
+    EXPECT_NE(html.find("blocks at most 1 % of training normal images: score &gt; 6.2"),
+              std::string::npos);
+    // Its own curve: every spam outranks every normal image.
+    EXPECT_NE(html.find("svm+layout (AUC 1.0000)"), std::string::npos);
+    EXPECT_NE(html.find("decision of svm+layout</text>"), std::string::npos);
+    EXPECT_EQ(html.find("rule: both &gt; 0.5"), std::string::npos);
+    EXPECT_NE(html.find("min(colour, gradient) (AUC "), std::string::npos) << "trees as context";
+    // The point is the decision's: 1 of 3 normal images and all 4 spam blocked.
+    EXPECT_NE(html.find("(FP rate 0.333, TP rate 1.000)"), std::string::npos);
+
+    // The trees by their rule keep the page as it was.
+    CEvaluationRecord trees;
+    trees.Start(EvaluationKind::kTestAllSamples);
+    trees.samples = Mixed();
+    const std::string plain = RenderHtmlReport(trees, Grey);
+    EXPECT_NE(plain.find("<h3>Both trees (the decision)</h3>"), std::string::npos);
+    EXPECT_NE(plain.find("rule: both &gt; 0.5"), std::string::npos);
+    EXPECT_EQ(plain.find("Decided by"), std::string::npos);
+}
+
 TEST(ReportWriter, WritesBothFilesAndExplainsABadFolder) {
     TempDir dir;
     CEvaluationRecord r;
