@@ -316,6 +316,11 @@ class CWorkbench {
     // The trained learner's decision on a sample: +1 spam, -1 normal.
     float Decide(const SampleFeatures& features) const;
     TreeDecider MakeDecider();
+    // Who decides now, for the evaluation record: none for the trees by their rule.
+    CDecidingLearner DecidingLearner() const;
+    // Names the learner that decides, its threshold and how it was chosen, once after its
+    // training; nothing while the trees decide by their rule.
+    void LogDecidingLearner(const CDecidingLearner& decider);
     // The text features of `samples` that lack them, read through the cache in the work folder
     // on the run's threads with progress; only when `spec` asks for the kind. False with
     // `error` when the kind is unavailable or the run was stopped.

@@ -57,7 +57,10 @@ bool CWorkbench::RunTrainClassifier() {
     m_pFilterTraining.reset();
     Log(zv::StrPrintf("Classifier trained in %7.3lf seconds seconds",
                       zv::TickSeconds(start, zv::GetTickMs())));
-    if (!IsDefaultDecision()) TrainLearner(LearnerModelFileName(m_learner));
+    if (!IsDefaultDecision()) {
+        TrainLearner(LearnerModelFileName(m_learner));
+        if (m_trained.learner) LogDecidingLearner(DecidingLearner());
+    }
     return true;
 }
 
@@ -140,7 +143,7 @@ bool CWorkbench::RunTestAllSamples() {
     std::vector<SampleScore> scores;
     EvaluateTestSet(set, c, &scores, m_progress, MakeDecider());
     const double seconds = zv::TickSeconds(start, zv::GetTickMs());
-    m_lastEvaluation.Start(EvaluationKind::kTestAllSamples);
+    m_lastEvaluation.Start(EvaluationKind::kTestAllSamples, DecidingLearner());
     m_lastEvaluation.AddFold(set, 0, scores);
     LogTreeReports();
     ReportUnreadable(set.m_testIndices, "testing");
@@ -185,6 +188,10 @@ bool CWorkbench::RunCrossValidation() {
     const std::uint32_t start = zv::GetTickMs();
     std::vector<FoldRate> accuracy, wrongBlock, missSpam;
     m_lastEvaluation.Start(EvaluationKind::kCrossValidation);
+    if (!IsDefaultDecision()) {
+        m_lastEvaluation.decider.name = m_learner.strName;
+        m_lastEvaluation.decider.share = m_settings.maxFalseBlock;
+    }
     const int failuresBefore = m_nFailures;
     int tested = 0, testing = 0;
     int folds = 0;
@@ -207,7 +214,11 @@ bool CWorkbench::RunCrossValidation() {
         if (!TrainTrees())
             Log("Training failed in this round; a tree that failed answers its testing set from "
                 "the class fractions of its training set.");
-        if (!IsDefaultDecision()) TrainLearner(std::string());
+        if (!IsDefaultDecision()) {
+            TrainLearner(std::string());
+            if (m_trained.threshold)
+                m_lastEvaluation.decider.thresholds.push_back(*m_trained.threshold);
+        }
         TestCounts c;
         std::vector<SampleScore> scores;
         EvaluateTestSet(set, c, &scores, {}, MakeDecider());
@@ -248,6 +259,7 @@ bool CWorkbench::RunCrossValidation() {
     Log(AverageLine("Average Classification Accuracy : ", accuracy));
     Log(AverageLine("Average FP Rate (Wrong block) :  ", wrongBlock));
     Log(AverageLine("Average FN Rate (Miss spams) :  ", missSpam));
+    LogDecidingLearner(m_lastEvaluation.decider);
     Log("");
     FillErrorList();
     if (tested == 0 && !m_bStopRequested) ReportNothingEvaluated(testing == 0);

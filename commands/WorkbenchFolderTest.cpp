@@ -112,7 +112,7 @@ bool CWorkbench::RunTestFolder(const std::string& folder, std::string& error) {
     Log(zv::StrPrintf("Test classifier for folder %s: %4d images.", folder.c_str(),
                       static_cast<int>(names.size())));
 
-    m_lastEvaluation.Start(EvaluationKind::kTestFolder);
+    m_lastEvaluation.Start(EvaluationKind::kTestFolder, DecidingLearner());
     std::string csv = "file,score,decision,label\r\n";
     CompareRow ranking;  // the deciding learner's scores of the labelled images, for the AUC
     int correct = 0, spam = 0, normal = 0, wrongBlock = 0, missSpam = 0, unlabelled = 0,
@@ -137,6 +137,7 @@ bool CWorkbench::RunTestFolder(const std::string& folder, std::string& error) {
         sample.bHasScores = true;
         sample.colourScore = a.treeScore[0];
         sample.gradientScore = a.treeScore[1];
+        if (m_trained.learner) sample.learnerScore = a.score;
         sample.decision = a.bSpam ? 1.0f : -1.0f;
         m_lastEvaluation.samples.push_back(std::move(sample));
         if (label == 0) {

@@ -62,6 +62,7 @@ void CWorkbench::FollowMaxFalseBlock() {
         m_trained.learner = MakeLearner(m_learner, {&m_doc.m_sampleSet.m_trees, m_settings.nJobs});
     } else if (!m_doc.m_sampleSet.m_featureSamples.empty()) {
         TrainLearner(std::string());
+        if (m_trained.learner) LogDecidingLearner(DecidingLearner());
     }
 }
 
@@ -164,6 +165,22 @@ float CWorkbench::Decide(const SampleFeatures& features) const {
     return m_trained.IsSpam(features) ? 1.0f : -1.0f;
 }
 
+CDecidingLearner CWorkbench::DecidingLearner() const {
+    if (IsDefaultDecision()) return {};
+    CDecidingLearner decider;
+    decider.name = m_trained.spec.strName.empty() ? m_learner.strName : m_trained.spec.strName;
+    if (m_trained.threshold) {
+        decider.share = m_trained.thresholdFor;
+        decider.thresholds = {*m_trained.threshold};
+    }
+    return decider;
+}
+
+void CWorkbench::LogDecidingLearner(const CDecidingLearner& decider) {
+    if (decider.IsTreesRule()) return;
+    Log("Deciding learner " + decider.Name() + ": " + decider.RuleText());
+}
+
 TreeDecider CWorkbench::MakeDecider() {
     if (IsDefaultDecision()) return {};
     if (std::string error;
@@ -173,8 +190,13 @@ TreeDecider CWorkbench::MakeDecider() {
         m_trained.learner.reset();
         m_trained.words.reset();
     }
-    return [this](const SampleScore& s) {
-        return Decide(m_doc.m_sampleSet.m_sampleFeatures[static_cast<std::size_t>(s.sample)]);
+    return [this](SampleScore& s) {
+        const SampleFeatures& features =
+            m_doc.m_sampleSet.m_sampleFeatures[static_cast<std::size_t>(s.sample)];
+        if (!m_trained.learner) return -1.0f;  // untrained: every image normal, no score
+        const LearnerVerdict verdict = m_trained.Score(features);
+        s.learnerScore = verdict.score;
+        return IsSpamVerdict(verdict, m_trained.threshold) ? 1.0f : -1.0f;
     };
 }
 

@@ -31,6 +31,8 @@ bool EvaluateTestSet(CSampleSet& set, TestCounts& counts, std::vector<SampleScor
     const int total = static_cast<int>(set.m_testIndices.size());
     int done = 0;
     set.EnsureFeatures(set.m_testIndices);
+    // The trees by their rule, for the score that ranks by it.
+    const CTreesLearner trees(set.m_trees, TreesRule::kBoth);
     for (const int s : set.m_testIndices) {
         if (progress) progress(done++, total);
         set.m_nCurrentImage = s;
@@ -48,7 +50,10 @@ bool EvaluateTestSet(CSampleSet& set, TestCounts& counts, std::vector<SampleScor
         answer.decision =
             ClassifyFeatures(set, set.GetFeatures(s), true, positive, answer.score.data());
         answer.positive = {positive[0], positive[1]};
-        if (decider) answer.decision = decider(answer);
+        if (decider)
+            answer.decision = decider(answer);
+        else
+            answer.learnerScore = trees.Verdict({answer.positive, answer.score}).score;
         const float decision = answer.decision;
         ++counts.nTested;
         if (decision * static_cast<float>(label) >= 0) {

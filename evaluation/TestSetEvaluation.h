@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "features/FeatureKind.h"
@@ -28,10 +29,13 @@ struct SampleScore {
     float decision = -1.0f;
     // Each tree's unclamped score, which ranks images where the probabilities saturate.
     std::array<double, kFeatureKinds> score{};
+    // The deciding learner's score; none when it could not score.
+    std::optional<double> learnerScore{};
 };
 
-// Decides a tested sample from its trees' answers: +1 spam, -1 normal. None: the trees' rule.
-using TreeDecider = std::function<float(const SampleScore&)>;
+// Decides a tested sample from its trees' answers: +1 spam, -1 normal, recording the deciding
+// learner's score. None: the trees' rule.
+using TreeDecider = std::function<float(SampleScore&)>;
 
 // Classifies every testing image that loads, counts the results, refills m_errorIndices and
 // appends each tested image's features to the test feature files. When scores is given it is

@@ -20,6 +20,7 @@ void CEvaluationRecord::AddFold(const CSampleSet& set, int fold,
         sample.bHasScores = true;
         sample.colourScore = score.score[0];
         sample.gradientScore = score.score[1];
+        sample.learnerScore = score.learnerScore;
         sample.decision = score.decision;
         sample.fold = fold;
         samples.push_back(std::move(sample));

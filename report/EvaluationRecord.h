@@ -1,7 +1,9 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "DecidingLearner.h"
 #include "evaluation/TestSetEvaluation.h"
 
 class CSampleSet;
@@ -23,6 +25,7 @@ struct CEvaluatedSample {
     bool bHasScores = false;
     double colourScore = 0.0;
     double gradientScore = 0.0;
+    std::optional<double> learnerScore{};  // the deciding learner's score, when it scored
 
     bool IsSpam() const { return label > 0; }
     bool IsNormal() const { return label < 0; }
@@ -35,11 +38,13 @@ struct CEvaluatedSample {
 struct CEvaluationRecord {
     EvaluationKind kind = EvaluationKind::kNone;
     std::vector<CEvaluatedSample> samples;
+    CDecidingLearner decider;  // whose decisions they are
 
     bool HasRun() const { return kind != EvaluationKind::kNone; }
-    void Start(EvaluationKind runKind) {
+    void Start(EvaluationKind runKind, CDecidingLearner by = {}) {
         kind = runKind;
         samples.clear();
+        decider = std::move(by);
     }
     // Adds one evaluation's scores under the given fold, with names and paths from the set.
     void AddFold(const CSampleSet& set, int fold, const std::vector<SampleScore>& scores);

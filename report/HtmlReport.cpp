@@ -63,9 +63,17 @@ std::string MatrixTable(const char* title, const ConfusionMatrix& m) {
 }
 
 std::string Matrices(const CEvaluationRecord& record) {
-    return "<h2>Confusion matrix</h2>\n<div class=\"matrices\">\n" +
-           MatrixTable("Both trees (the decision)",
-                       CountConfusion(record.samples, ScoreKind::kCombined)) +
+    const CDecidingLearner& decider = record.decider;
+    const std::string decision =
+        decider.IsTreesRule() ? std::string("Both trees (the decision)")
+                              : zv::HtmlEscape(decider.Name()) + " (the decision)";
+    const std::string rule =
+        decider.IsTreesRule()
+            ? std::string()
+            : "<p class=\"note\">Decided by " + zv::HtmlEscape(decider.Name()) + ": " +
+                  zv::HtmlEscape(decider.RuleText()) + ".</p>\n";
+    return "<h2>Confusion matrix</h2>\n" + rule + "<div class=\"matrices\">\n" +
+           MatrixTable(decision.c_str(), CountConfusion(record.samples, ScoreKind::kCombined)) +
            MatrixTable("Colour feature (probability &gt; 0.5)",
                        CountConfusion(record.samples, ScoreKind::kColour)) +
            MatrixTable("Gradient feature (probability &gt; 0.5)",
@@ -106,7 +114,36 @@ std::string CategoryTable(const CEvaluationRecord& record) {
     return html + "</table>\n";
 }
 
+// The deciding learner's own curve and point, with the trees' curves beside it for context.
+std::string LearnerRocSection(const CEvaluationRecord& record) {
+    std::vector<RocSeries> series;
+    const char* const colours[] = {"#d62728", "#1f77b4", "#2ca02c"};
+    for (std::size_t i = 0; i < kScoreKinds.size(); ++i) {
+        const ScoreKind kind = kScoreKinds[i];
+        const bool combined = kind == ScoreKind::kCombined;
+        // The trees did not decide: their combination's curve has no point of its own.
+        series.push_back({ScoreName(kind), colours[i], ComputeRoc(record.samples, kind),
+                          combined ? std::nullopt : OperatingPoint(record.samples, kind)});
+    }
+    const std::string name = record.decider.Name();
+    series.push_back({name, "#9467bd", ComputeRoc(record.samples, ScoreKind::kLearner),
+                      OperatingPoint(record.samples, ScoreKind::kLearner), true,
+                      "decision of " + name});
+    std::string html = "<h2>ROC curves</h2>\n" + RenderRocSvg(series);
+    html += "<p class=\"note\">The " + zv::HtmlEscape(name) +
+            " curve ranks the images by that learner's score. The ringed point is its "
+            "decision, " +
+            zv::HtmlEscape(record.decider.RuleText());
+    if (const auto& p = series.back().decision)
+        html += zv::StrPrintf(" (FP rate %.3f, TP rate %.3f)", p->falsePositiveRate,
+                              p->truePositiveRate);
+    return html + ". The trees' curves are drawn beside it for comparison, ranked by each "
+                  "tree's score (the smaller of the two for the combination); the squares are "
+                  "each tree's own decision at 0.5.</p>\n";
+}
+
 std::string RocSection(const CEvaluationRecord& record) {
+    if (!record.decider.IsTreesRule()) return LearnerRocSection(record);
     std::vector<RocSeries> series;
     const char* const colours[] = {"#d62728", "#1f77b4", "#2ca02c"};
     for (std::size_t i = 0; i < kScoreKinds.size(); ++i) {

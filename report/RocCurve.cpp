@@ -59,7 +59,8 @@ std::optional<RocPoint> OperatingPoint(const std::vector<CEvaluatedSample>& samp
     float vertex = std::numeric_limits<float>::infinity();
     const bool bRanked = std::any_of(samples.begin(), samples.end(),
                                      [](const CEvaluatedSample& s) { return s.bHasScores; });
-    if (bRanked && threshold == kDecisionThreshold) {
+    // The deciding learner's point is what it decided, whatever its threshold was.
+    if ((bRanked || kind == ScoreKind::kLearner) && threshold == kDecisionThreshold) {
         // Ranked by scores, the decision is the probability's: count what it blocked.
         for (const CEvaluatedSample& s : samples) {
             if (s.label == 0) continue;

@@ -53,8 +53,9 @@ std::string Curve(const RocSeries& s) {
         return svg + zv::StrPrintf(
                          "<circle cx=\"%.2f\" cy=\"%.2f\" r=\"7\" fill=\"none\" stroke=\"#000\" "
                          "stroke-width=\"2\"/><circle cx=\"%.2f\" cy=\"%.2f\" r=\"3\" "
-                         "fill=\"%s\"/>\n<text x=\"%.2f\" y=\"%.2f\">rule: both &gt; 0.5</text>\n",
-                         x, y, x, y, zv::HtmlEscape(s.colour).c_str(), x + 12, y + 4);
+                         "fill=\"%s\"/>\n<text x=\"%.2f\" y=\"%.2f\">%s</text>\n",
+                         x, y, x, y, zv::HtmlEscape(s.colour).c_str(), x + 12, y + 4,
+                         zv::HtmlEscape(s.ruleLabel).c_str());
     return svg + zv::StrPrintf(
                      "<rect x=\"%.2f\" y=\"%.2f\" width=\"8\" height=\"8\" fill=\"%s\" "
                      "stroke=\"#000\"/>\n",

@@ -11,6 +11,7 @@ struct RocSeries {
     RocCurve curve;
     std::optional<RocPoint> decision;
     bool rule = false;  // the workbench's own rule: its point is drawn larger and labelled
+    std::string ruleLabel = "rule: both > 0.5";  // that label
 };
 
 // A self-contained SVG plot of the curves: axes, grid, chance diagonal, the curves, their

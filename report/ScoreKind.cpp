@@ -7,6 +7,9 @@
 #include "EvaluationRecord.h"
 
 float ScoreOf(const CEvaluatedSample& sample, ScoreKind kind) {
+    if (kind == ScoreKind::kLearner)
+        return sample.learnerScore ? static_cast<float>(*sample.learnerScore)
+                                   : std::numeric_limits<float>::quiet_NaN();
     if (sample.bHasScores) {
         const double colour = sample.colourScore, gradient = sample.gradientScore;
         switch (kind) {
@@ -15,6 +18,7 @@ float ScoreOf(const CEvaluatedSample& sample, ScoreKind kind) {
             case ScoreKind::kGradient:
                 return static_cast<float>(gradient);
             case ScoreKind::kCombined:
+            case ScoreKind::kLearner:
                 break;
         }
         if (std::isnan(colour) || std::isnan(gradient))
@@ -27,6 +31,7 @@ float ScoreOf(const CEvaluatedSample& sample, ScoreKind kind) {
         case ScoreKind::kGradient:
             return sample.gradient;
         case ScoreKind::kCombined:
+        case ScoreKind::kLearner:
             break;
     }
     // A NaN from either tree never passes the rule's test, so it must not vanish in min().
@@ -36,7 +41,7 @@ float ScoreOf(const CEvaluatedSample& sample, ScoreKind kind) {
 }
 
 bool Blocks(const CEvaluatedSample& sample, ScoreKind kind) {
-    if (kind == ScoreKind::kCombined) return sample.IsBlocked();
+    if (kind == ScoreKind::kCombined || kind == ScoreKind::kLearner) return sample.IsBlocked();
     return (kind == ScoreKind::kColour ? sample.colour : sample.gradient) > kDecisionThreshold;
 }
 
@@ -48,6 +53,8 @@ const char* ScoreName(ScoreKind kind) {
             return "Gradient";
         case ScoreKind::kCombined:
             break;
+        case ScoreKind::kLearner:
+            return "the deciding learner";
     }
     return "min(colour, gradient)";
 }

@@ -4,8 +4,9 @@
 struct CEvaluatedSample;
 
 // The three scores a sample is judged by: each tree's positive probability, and their
-// combination min(colour, gradient), which the workbench's rule compares with 0.5.
-enum class ScoreKind { kColour, kGradient, kCombined };
+// combination min(colour, gradient), which the workbench's rule compares with 0.5. kLearner,
+// not among kScoreKinds, is the score of the learner that decided, when another did.
+enum class ScoreKind { kColour, kGradient, kCombined, kLearner };
 
 constexpr std::array<ScoreKind, 3> kScoreKinds = {ScoreKind::kColour, ScoreKind::kGradient,
                                                   ScoreKind::kCombined};

@@ -22,7 +22,9 @@ std::string CsvField(std::string_view text) {
 }
 
 void WriteScoresCsv(std::ostream& out, const CEvaluationRecord& record) {
-    out << "index,file,label,category,colour,gradient,decision,fold,colour_score,gradient_score\r\n";
+    out << "index,file,label,category,colour,gradient,decision,fold,colour_score,gradient_score,"
+           "learner,learner_score,fold\r\n";
+    const std::string learner = CsvField(record.decider.Name());
     for (const CEvaluatedSample& s : record.samples) {
         const std::string category = s.label > 0 ? std::to_string(s.label) : std::string();
         out << s.index << ',' << CsvField(s.file) << ',' << LabelName(s.label) << ',' << category
@@ -30,6 +32,8 @@ void WriteScoresCsv(std::ostream& out, const CEvaluationRecord& record) {
             << zv::StrPrintf("%.6f,%.6f", static_cast<double>(s.colour),
                              static_cast<double>(s.gradient))
             << ',' << (s.IsBlocked() ? "spam" : "normal") << ',' << s.fold << ','
-            << zv::StrPrintf("%.6f,%.6f", s.colourScore, s.gradientScore) << "\r\n";
+            << zv::StrPrintf("%.6f,%.6f", s.colourScore, s.gradientScore) << ',' << learner
+            << ',' << (s.learnerScore ? zv::StrPrintf("%.6f", *s.learnerScore) : std::string())
+            << ',' << (s.fold > 0 ? std::to_string(s.fold) : std::string()) << "\r\n";
     }
 }

@@ -9,6 +9,8 @@ struct CEvaluationRecord;
 // enclosed in double quotes, with inner double quotes doubled.
 std::string CsvField(std::string_view text);
 
-// "index,file,label,category,colour,gradient,decision,fold" and one row per tested sample, in
-// evaluation order; CRLF line ends.
+// "index,file,label,category,colour,gradient,decision,fold,colour_score,gradient_score,learner,
+// learner_score,fold" and one row per tested sample, in evaluation order; CRLF line ends. The
+// last three name the deciding learner, give its score and the fold again, empty outside
+// cross-validation.
 void WriteScoresCsv(std::ostream& out, const CEvaluationRecord& record);

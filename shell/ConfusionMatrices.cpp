@@ -42,6 +42,7 @@ CConfusionMatrices::CConfusionMatrices(QWidget* parent) : QWidget(parent) {
                 [this, kind](int row, int column) { emit cellClicked(kind, row, column); });
         m_tables[slot] = table;
         m_rates[slot] = new QLabel;
+        if (kind == ScoreKind::kCombined) m_pDecisionTitle = title;
         layout->addWidget(title, 0, place);
         layout->addWidget(table, 1, place);
         layout->addWidget(m_rates[slot], 2, place, Qt::AlignTop);
@@ -59,8 +60,17 @@ void CConfusionMatrices::ClearSelection() {
         table->selectionModel()->clear();  // the current cell too, not only the selection
 }
 
-void CConfusionMatrices::SetSamples(const std::vector<CEvaluatedSample>& samples) {
+void CConfusionMatrices::SetSamples(const std::vector<CEvaluatedSample>& samples,
+                                    const CDecidingLearner& decider) {
     for (const ScoreKind kind : kScoreKinds) Fill(samples, kind);
+    const bool trees = decider.IsTreesRule();
+    m_pDecisionTitle->setText(
+        trees ? QStringLiteral("<b>%1</b>").arg(tr(kMatrixTitles[Slot(ScoreKind::kCombined)]))
+              : QStringLiteral("<b>%1</b>")
+                    .arg(tr("%1 (the decision)")
+                             .arg(QString::fromStdString(decider.Name()).toHtmlEscaped())));
+    m_pDecisionTitle->setToolTip(trees ? QString()
+                                       : QString::fromStdString(decider.RuleText()));
 }
 
 void CConfusionMatrices::Fill(const std::vector<CEvaluatedSample>& samples, ScoreKind kind) {

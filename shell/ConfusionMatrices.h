@@ -15,7 +15,9 @@ class CConfusionMatrices : public QWidget {
   public:
     explicit CConfusionMatrices(QWidget* parent = nullptr);
 
-    void SetSamples(const std::vector<CEvaluatedSample>& samples);
+    // The decision's matrix is headed by the learner that decided, with how it decides.
+    void SetSamples(const std::vector<CEvaluatedSample>& samples,
+                    const CDecidingLearner& decider = {});
     void ClearSelection();
     QTableWidget* Table(ScoreKind kind) const;
 
@@ -27,4 +29,5 @@ class CConfusionMatrices : public QWidget {
 
     std::array<QTableWidget*, 3> m_tables{};
     std::array<QLabel*, 3> m_rates{};
+    QLabel* m_pDecisionTitle = nullptr;
 };

@@ -39,7 +39,8 @@ CEvaluationChart::CEvaluationChart(QWidget* parent) : QChartView(new QChart, par
     setMinimumSize(320, 280);
 }
 
-void CEvaluationChart::SetSamples(const std::vector<CEvaluatedSample>& samples) {
+void CEvaluationChart::SetSamples(const std::vector<CEvaluatedSample>& samples,
+                                  const CDecidingLearner& decider) {
     QChart* chart = this->chart();
     chart->removeAllSeries();
     for (QAbstractAxis* axis : chart->axes()) {
@@ -84,14 +85,29 @@ void CEvaluationChart::SetSamples(const std::vector<CEvaluatedSample>& samples) 
             series->append(p.falsePositiveRate, p.truePositiveRate);
         attach(series);
     }
+    const bool trees = decider.IsTreesRule();
+    if (!trees) {
+        const RocCurve curve = ComputeRoc(samples, ScoreKind::kLearner);
+        auto* series = new QLineSeries;
+        series->setName(
+            QStringLiteral("%1 AUC %2")
+                .arg(QString::fromStdString(decider.Name()))
+                .arg(curve.auc ? QString::number(*curve.auc, 'f', 3) : QStringLiteral("n/a")));
+        series->setPen(QPen(QColor("#9467bd"), 2));
+        for (const RocPoint& p : curve.points)
+            series->append(p.falsePositiveRate, p.truePositiveRate);
+        attach(series);
+    }
     auto* rule = new QScatterSeries;
-    rule->setName(tr("rule: both > 0.5"));
+    rule->setName(trees ? tr("rule: both > 0.5")
+                        : tr("decision of %1").arg(QString::fromStdString(decider.Name())));
     rule->setMarkerShape(QScatterSeries::MarkerShapeCircle);
     rule->setMarkerSize(13);
     // A colour of its own: in the legend it must not pass for the min(c, g) curve.
     rule->setColor(QColor("#ff9f1c"));
     rule->setBorderColor(Qt::black);
-    if (const auto point = OperatingPoint(samples, ScoreKind::kCombined))
+    if (const auto point =
+            OperatingPoint(samples, trees ? ScoreKind::kCombined : ScoreKind::kLearner))
         rule->append(point->falsePositiveRate, point->truePositiveRate);
     attach(rule);
     // The legend takes its new entries only once control returns to the event loop.

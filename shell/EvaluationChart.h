@@ -11,7 +11,9 @@ class CEvaluationChart : public QtCharts::QChartView {
   public:
     explicit CEvaluationChart(QWidget* parent = nullptr);
 
-    void SetSamples(const std::vector<CEvaluatedSample>& samples);
+    // Another decider than the trees' rule adds its own curve and takes the point from theirs.
+    void SetSamples(const std::vector<CEvaluatedSample>& samples,
+                    const CDecidingLearner& decider = {});
 
   private:
     void PlaceLegend();

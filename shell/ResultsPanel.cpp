@@ -86,15 +86,21 @@ void CResultsPanel::SetEvaluation(const CEvaluationRecord& record, const ImageSo
                               : tr("Cross Validation, stopped after %1 of %2 folds")
                                     .arg(folds)
                                     .arg(CWorkbench::kFolds);
-    m_pSummary->setText(tr("<b>%1</b>: %2 images tested, %3 spam, %4 normal, %5 unlabelled")
-                            .arg(title)
-                            .arg(all.Tested())
-                            .arg(all.Spam())
-                            .arg(all.Normal())
-                            .arg(all.unlabelled));
-    m_pMatrices->SetSamples(m_record.samples);
+    QString summary = tr("<b>%1</b>: %2 images tested, %3 spam, %4 normal, %5 unlabelled")
+                          .arg(title)
+                          .arg(all.Tested())
+                          .arg(all.Spam())
+                          .arg(all.Normal())
+                          .arg(all.unlabelled);
+    if (!m_record.decider.IsTreesRule())
+        summary += tr("; decided by %1: %2")
+                       .arg(QString::fromStdString(m_record.decider.Name()),
+                            QString::fromStdString(m_record.decider.RuleText()))
+                       .toHtmlEscaped();
+    m_pSummary->setText(summary);
+    m_pMatrices->SetSamples(m_record.samples, m_record.decider);
     m_pCategories->SetSamples(m_record.samples);
-    m_pChart->SetSamples(m_record.samples);
+    m_pChart->SetSamples(m_record.samples, m_record.decider);
     m_pThumbnails->SetSamples(m_record.samples, images);
 }
 

@@ -1083,6 +1083,17 @@ TEST(CommandLine, AChosenLearnerAndThresholdAreNamedInOneLine) {
     ASSERT_EQ(plain.status, 0) << plain.err;
     ASSERT_EQ(chosen.status, 0) << chosen.err;
     EXPECT_FALSE(Has(plain.out, "Learner "));
+    EXPECT_FALSE(Has(plain.out, "Deciding learner"));
+    // The threshold and how it was chosen: once for Train Classifier, once with every fold's.
+    const std::regex trained("\nDeciding learner svm: blocks at most 5 % of training normal "
+                             "images: score > -?[0-9.e+-]+\n");
+    const std::regex folds("\nDeciding learner svm: blocks at most 5 % of training normal "
+                           "images: score > (-?[0-9.e+-]+, ){4}-?[0-9.e+-]+ in its folds\n");
+    for (const std::regex* named : {&trained, &folds})
+        EXPECT_EQ(std::distance(std::sregex_iterator(chosen.out.begin(), chosen.out.end(), *named),
+                                std::sregex_iterator()),
+                  1)
+            << chosen.out;
     // Once for Train Classifier, once for each fold.
     const std::regex line("\nLearner svm, threshold -?[0-9.e+-]+ \\(at most 5 % of normal "
                           "training images blocked\\)");
@@ -1113,6 +1124,76 @@ TEST(CommandLine, AChosenLearnerAndThresholdAreNamedInOneLine) {
     // The per-tree figures of the test are the trees' own either way.
     EXPECT_EQ(Counts(chosen.out, "Color    feature Accuracy :")[0],
               Counts(plain.out, "Color    feature Accuracy :")[0]);
+}
+
+namespace {
+
+// The area under the ROC curve of scores against labels: the chance that a spam outranks a
+// normal image, ties counting half.
+double RankAuc(const std::vector<std::pair<double, bool>>& scored) {
+    double wins = 0.0, pairs = 0.0;
+    for (const auto& [spamScore, isSpam] : scored) {
+        if (!isSpam) continue;
+        for (const auto& [normalScore, other] : scored) {
+            if (other) continue;
+            pairs += 1.0;
+            wins += spamScore > normalScore ? 1.0 : spamScore == normalScore ? 0.5 : 0.0;
+        }
+    }
+    return wins / pairs;
+}
+
+}  // namespace
+
+// scores.csv names the learner that decided and carries its score, from which its AUC can be
+// recomputed, and the fold of cross-validation again at the end of the row.
+TEST(CommandLine, ScoresNameTheDecidingLearnerAndCarryItsScore) {
+    TempDir dir;
+    MakeFolder(dir.path / "samples", 60);
+    const Result r = RunCli(dir.path, "--workdir w --learner svm samples split extract train "
+                                      "test-folder=samples report=tf crossval report=cv");
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    const Rows folder = ParseCsv(ReadFile(dir.path / "tf/scores.csv"));
+    const Rows cv = ParseCsv(ReadFile(dir.path / "cv/scores.csv"));
+    ASSERT_GT(folder.size(), 10u);
+    ASSERT_GT(cv.size(), 10u);
+    for (const Rows* rows : {&folder, &cv}) {
+        const auto& header = (*rows)[0];
+        ASSERT_EQ(header.size(), 13u);
+        EXPECT_EQ(std::vector<std::string>(header.begin() + 10, header.end()),
+                  (std::vector<std::string>{"learner", "learner_score", "fold"}));
+    }
+    std::vector<std::pair<double, bool>> scored;
+    for (std::size_t i = 1; i < folder.size(); ++i) {
+        EXPECT_EQ(folder[i][10], "svm");
+        EXPECT_EQ(folder[i][12], "") << "no fold outside cross-validation";
+        if (folder[i][2] != "unlabelled")
+            scored.push_back({std::stod(folder[i][11]), folder[i][2] == "spam"});
+    }
+    std::smatch logged;
+    ASSERT_TRUE(
+        std::regex_search(r.out, logged, std::regex("\nAUC \\(svm\\) : ([01]\\.[0-9]{4})\n")))
+        << r.out;
+    EXPECT_NEAR(RankAuc(scored), std::stod(logged[1]), 2e-4);
+
+    std::set<int> folds;
+    for (std::size_t i = 1; i < cv.size(); ++i) {
+        EXPECT_EQ(cv[i][10], "svm");
+        EXPECT_EQ(cv[i][12], cv[i][7]);
+        folds.insert(std::stoi(cv[i][12]));
+        // Its own rule decides: the decision is the score's sign.
+        EXPECT_EQ(cv[i][6], std::stod(cv[i][11]) > 0 ? "spam" : "normal") << cv[i][1];
+    }
+    EXPECT_EQ(folds, (std::set<int>{1, 2, 3, 4, 5}));
+    // The deciding learner is named once after training and once after cross-validation.
+    const std::string named = "\nDeciding learner svm: its own rule (score > 0)\n";
+    const auto first = r.out.find(named);
+    ASSERT_NE(first, std::string::npos) << r.out;
+    EXPECT_LT(first, r.out.find("\nTest classifier for folder "));
+    const auto second = r.out.find(named, first + 1);
+    ASSERT_NE(second, std::string::npos) << r.out;
+    EXPECT_GT(second, r.out.find("Average FN Rate"));
+    EXPECT_EQ(r.out.find(named, second + 1), std::string::npos) << r.out;
 }
 
 namespace {

@@ -113,19 +113,33 @@ TEST(ScoresCsv, OneRowPerTestedSampleThatParsesBack) {
     // The trees' unclamped scores follow the old columns: past the saturated probability.
     r.samples[0].colourScore = 21.5;
     r.samples[0].gradientScore = -0.25;
+    // The deciding learner's score closes the row; a sample it did not score leaves it empty.
+    r.samples[0].learnerScore = -0.25;
+    r.samples[1].learnerScore = 1.5;
     std::ostringstream out;
     WriteScoresCsv(out, r);
     EXPECT_EQ(out.str(),
               "index,file,label,category,colour,gradient,decision,fold,colour_score,"
-              "gradient_score\r\n"
+              "gradient_score,learner,learner_score,fold\r\n"
               "4,\"3 \"\"odd\"\", name.jpg\",spam,3,0.123457,1.000000,normal,2,21.500000,"
-              "-0.250000\r\n"
-              "7,s7.jpg,normal,,0.750000,0.500000,normal,5,0.000000,0.000000\r\n"
-              "9,s9.jpg,unlabelled,,0.000000,0.000000,normal,1,0.000000,0.000000\r\n");
+              "-0.250000,trees,-0.250000,2\r\n"
+              "7,s7.jpg,normal,,0.750000,0.500000,normal,5,0.000000,0.000000,trees,1.500000,5\r\n"
+              "9,s9.jpg,unlabelled,,0.000000,0.000000,normal,1,0.000000,0.000000,trees,,1\r\n");
     const auto rows = ParseCsv(out.str());
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[1][1], "3 \"odd\", name.jpg");
-    for (const auto& row : rows) EXPECT_EQ(row.size(), 10u);
+    for (const auto& row : rows) EXPECT_EQ(row.size(), 13u);
+
+    // Outside cross-validation the new fold is empty; another learner is named as it decided.
+    r.Start(EvaluationKind::kTestAllSamples, {"svm+layout", 0.01, {6.2}});
+    r.samples = {Sample(4, 3, 0.5f, 0.5f, 0)};
+    r.samples[0].learnerScore = 7.25;
+    std::ostringstream test;
+    WriteScoresCsv(test, r);
+    EXPECT_EQ(ParseCsv(test.str())[1],
+              (std::vector<std::string>{"4", "s4.jpg", "spam", "3", "0.500000", "0.500000",
+                                        "normal", "0", "0.000000", "0.000000", "svm+layout",
+                                        "7.250000", ""}));
 }
 
 TEST(Base64, MatchesTheStandardVectors) {
@@ -170,6 +184,41 @@ TEST(HtmlReport, SelfContainedWithEscapedNamesAndOneThumbnailPerError) {
         RenderHtmlReport(r, [](const CEvaluatedSample&) { return cv::Mat(); });
     EXPECT_NE(unreadable.find("(image not readable)"), std::string::npos);
     EXPECT_EQ(unreadable.find("data:image"), std::string::npos);
+}
+
+// Another learner decided: its name heads the decision's matrix, the rule says its threshold
+// and how it was chosen, and its own curve carries the ringed point, the trees' beside it.
+TEST(HtmlReport, NamesTheLearnerThatDecidedAndDrawsItsCurve) {
+    CEvaluationRecord r;
+    r.Start(EvaluationKind::kTestAllSamples, {"svm+layout", 0.01, {6.2}});
+    r.samples = Mixed();
+    // It blocked the images scored above 6.2: all spam and one normal image.
+    const double scores[] = {9.0, 8.0, 7.0, 1.0, 6.5, 0.5, 3.0, 10.0};
+    for (std::size_t i = 0; i < r.samples.size(); ++i) {
+        r.samples[i].learnerScore = scores[i];
+        r.samples[i].decision = scores[i] > 6.2 ? 1.0f : -1.0f;
+    }
+    const std::string html = RenderHtmlReport(r, Grey);
+    EXPECT_EQ(html.find("Both trees (the decision)"), std::string::npos);
+    EXPECT_NE(html.find("<h3>svm+layout (the decision)</h3>"), std::string::npos);
+    EXPECT_NE(html.find("blocks at most 1 % of training normal images: score &gt; 6.2"),
+              std::string::npos);
+    // Its own curve: every spam outranks every normal image.
+    EXPECT_NE(html.find("svm+layout (AUC 1.0000)"), std::string::npos);
+    EXPECT_NE(html.find("decision of svm+layout</text>"), std::string::npos);
+    EXPECT_EQ(html.find("rule: both &gt; 0.5"), std::string::npos);
+    EXPECT_NE(html.find("min(colour, gradient) (AUC "), std::string::npos) << "trees as context";
+    // The point is the decision's: 1 of 3 normal images and all 4 spam blocked.
+    EXPECT_NE(html.find("(FP rate 0.333, TP rate 1.000)"), std::string::npos);
+
+    // The trees by their rule keep the page as it was.
+    CEvaluationRecord trees;
+    trees.Start(EvaluationKind::kTestAllSamples);
+    trees.samples = Mixed();
+    const std::string plain = RenderHtmlReport(trees, Grey);
+    EXPECT_NE(plain.find("<h3>Both trees (the decision)</h3>"), std::string::npos);
+    EXPECT_NE(plain.find("rule: both &gt; 0.5"), std::string::npos);
+    EXPECT_EQ(plain.find("Decided by"), std::string::npos);
 }
 
 TEST(ReportWriter, WritesBothFilesAndExplainsABadFolder) {

@@ -124,6 +124,48 @@ TEST(ResultsPanel, ShowsTheMatricesCategoriesAndCurvesOfTheRecord) {
     }
 }
 
+// Another learner decided: the decision's matrix is headed by its name and its curve carries
+// the point; the trees' curves stay as context.
+TEST(ResultsPanel, NamesTheLearnerThatDecidedAndDrawsItsCurve) {
+    CEvaluationRecord r = Mixed();
+    r.decider = {"svm", std::nullopt, {}};
+    // Its scores rank every spam above every normal image; its own rule blocks those above 0.
+    const double scores[] = {3.0, 2.0, 1.5, -1.0, 0.5, -2.0, 4.0};
+    for (std::size_t i = 0; i < r.samples.size(); ++i) {
+        r.samples[i].learnerScore = scores[i];
+        r.samples[i].decision = scores[i] > 0 ? 1.0f : -1.0f;
+    }
+    ShownPanel p(r);
+    QStringList labels;
+    for (const QLabel* label : p.panel.findChildren<QLabel*>()) labels << label->text();
+    const QString all = labels.join("|");
+    EXPECT_TRUE(all.contains("<b>svm (the decision)</b>")) << all.toStdString();
+    EXPECT_FALSE(all.contains("Both trees (the decision)")) << all.toStdString();
+    EXPECT_TRUE(all.contains("its own rule (score &gt; 0)")) << all.toStdString();
+    // The decision's matrix counts its decisions: 1 of 3 normal images blocked.
+    EXPECT_EQ(p.panel.MatrixTable(ScoreKind::kCombined)->item(1, 0)->text(), "1\n0.333");
+
+    QStringList names;
+    QScatterSeries* point = nullptr;
+    for (QAbstractSeries* s : p.panel.Chart()->series()) {
+        names << s->name();
+        if (auto* scatter = qobject_cast<QScatterSeries*>(s)) point = scatter;
+    }
+    EXPECT_TRUE(names.contains("svm AUC 1.000")) << names.join("|").toStdString();
+    EXPECT_EQ(names.filter("min(c, g) AUC").size(), 1) << "the trees' curve as context";
+    EXPECT_TRUE(names.contains("decision of svm")) << names.join("|").toStdString();
+    ASSERT_NE(point, nullptr);
+    ASSERT_EQ(point->count(), 1);
+    EXPECT_DOUBLE_EQ(point->at(0).x(), 1.0 / 3);
+    EXPECT_DOUBLE_EQ(point->at(0).y(), 1.0) << "every spam blocked";
+
+    // The trees by their rule again: the page as it was.
+    p.panel.SetEvaluation(Mixed(), Grey);
+    labels.clear();
+    for (const QLabel* label : p.panel.findChildren<QLabel*>()) labels << label->text();
+    EXPECT_TRUE(labels.join("|").contains("<b>Both trees (the decision)</b>"));
+}
+
 TEST(ResultsPanel, ClicksAskForExactlyTheSamplesOfTheCellOrCategory) {
     ShownPanel p(Mixed());
     const struct {
