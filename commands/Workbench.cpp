@@ -334,8 +334,8 @@ bool CWorkbench::RunCreateTrainingSet() {
     FillTrainingList();
     m_flags.m_bTrainingSetReady = true;
     // The trees (Train Classifier's, or the last fold's) have seen images of the new testing
-    // set: testing needs a training on this split.
-    m_flags.m_bClassifierReady = false;
+    // set: testing needs a training on this split. A filter file never saw this set.
+    if (!m_pFilterTraining) m_flags.m_bClassifierReady = false;
     Log(zv::StrPrintf(
         "Training Set:  %5d  images randomly selected (about %2d %% of labelled images).",
         static_cast<int>(set.m_trainIndices.size()), 50));
