@@ -53,9 +53,8 @@ fold_figure() {
 
 # transfer LEARNER: trains on the first half of set a (the learner at its threshold for at most
 # 1 % of normal training images blocked; the trees at their own rule) and classifies set b.
-# The labels come from b's file names: 1..6 spam, zzz_ normal, others not counted.
-# (When `test-folder=DIR` exists it logs these rates itself: it replaces classify-folder and
-# the computation below.)
+# The labels come from b's file names: 1..6 spam, zzz_ normal, others not counted. test-folder
+# logs these rates too; they are computed again here from its FolderScores.csv.
 transfer() {
     local learner=$1 work=$OUT/transfer-${1//+/-}
     rm -rf "$work"
@@ -63,7 +62,7 @@ transfer() {
     local options=()
     [ "$learner" != trees ] && options=(--learner "$learner" --max-fp 0.01)
     "$CLI" --workdir "$work" "${options[@]}" "$OUT/a/a.zvn" split extract train \
-        "classify-folder=$(cd "$OUT/b" && pwd)" >"$work/output.txt"
+        "test-folder=$(cd "$OUT/b" && pwd)" >"$work/output.txt"
     transfer_rates "$work/FolderScores.csv"
 }
 

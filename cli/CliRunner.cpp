@@ -243,14 +243,15 @@ class CliSession {
             case ArgumentKind::kFolder:
             case ArgumentKind::kDocumentFile:
             case ArgumentKind::kFilterFile:
-                return {m_paths.Resolve(step.argument), {}};
+                return {.value = m_paths.Resolve(step.argument)};
             case ArgumentKind::kMessageFile:
-                return {step.argument == "-" ? step.argument : m_paths.Resolve(step.argument), {}};
+                return {.value = step.argument == "-" ? step.argument
+                                                      : m_paths.Resolve(step.argument)};
             case ArgumentKind::kLearnerList:
-                return {{}, SplitLearnerNames(step.argument)};
+                return {.learners = SplitLearnerNames(step.argument)};
             case ArgumentKind::kOptionalLearner:
                 if (step.argument.empty()) return {};
-                return {step.argument, {step.argument}};
+                return {.value = step.argument, .learners = {step.argument}};
             case ArgumentKind::kNone:
                 break;
         }

@@ -176,6 +176,9 @@ class CWorkbench {
     // Classify Folder with the filter in `filter` deciding instead; the trained learner stays.
     bool ClassifyFolderWithFilter(const std::string& folder, const std::string& filter,
                                   std::string& error);
+    // Whether Classify Folder may run with a filter file: untrained, once a sample folder is
+    // chosen.
+    bool CanClassifyFolderWithFilter();
 
     // Export Filter: the trained learner with its threshold, feature settings, word scores and
     // a training summary in one file; needs a trained classifier.

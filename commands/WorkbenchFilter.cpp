@@ -109,7 +109,7 @@ bool CWorkbench::LoadFilter(const std::string& path, std::string& error) {
 bool CWorkbench::ClassifyFolderWithFilter(const std::string& folder, const std::string& filter,
                                           std::string& error) {
     return Guarded("Classify Folder", [&] {
-        if (!BeginCommand(Command::kClassifyFolder)) return false;
+        if (!CanClassifyFolderWithFilter()) return false;
         std::shared_ptr<const FilterTraining> training;
         std::optional<CTrainedLearner> loaded = ReadFilter(filter, nullptr, training, error);
         if (!loaded) return false;
@@ -120,16 +120,24 @@ bool CWorkbench::ClassifyFolderWithFilter(const std::string& folder, const std::
             CTrainedLearner trained;
             LearnerSpec learner;
             std::optional<double> share;
+            bool bReady;
             ~Restore() {
                 bench.m_trained = std::move(trained);
                 bench.m_learner = learner;
                 bench.m_settings.strLearner = learner.strName;
                 bench.m_settings.maxFalseBlock = share;
+                bench.m_flags.m_bClassifierReady = bReady;
             }
-        } restore{*this, std::move(m_trained), m_learner, m_settings.maxFalseBlock};
+        } restore{*this, std::move(m_trained), m_learner, m_settings.maxFalseBlock,
+                  m_flags.m_bClassifierReady};
         UseTrainedLearner(std::move(*loaded));
         return RunClassifyFolder(folder, error);
     });
+}
+
+// A filter needs no training of this run: a chosen sample folder gives its scores file a place.
+bool CWorkbench::CanClassifyFolderWithFilter() {
+    return IsEnabled(Command::kClassifyFolder) || m_flags.IsReached(Stage::kSampleSource);
 }
 
 void CWorkbench::UseTrainedLearner(CTrainedLearner trained) {

@@ -348,8 +348,11 @@ void CMainFrame::UpdateCommandStates() {
     for (QAction* recent : m_recentActions) recent->setEnabled(canOpen);
     for (QAction* document : {m_pFileNew, m_pFileSave, m_pFileSaveAs, m_pAbout})
         document->setEnabled(idle);
+    // A filter file classifies a folder without a training of this run.
     for (const PipelineAction& entry : m_pipeline)
-        entry.action->setEnabled(idle && m_workbench.IsEnabled(entry.command));
+        entry.action->setEnabled(idle && (entry.command == Command::kClassifyFolder
+                                              ? m_workbench.CanClassifyFolderWithFilter()
+                                              : m_workbench.IsEnabled(entry.command)));
     for (QAction* action : m_alwaysDisabled) action->setEnabled(false);
     m_pTestThisSample->setEnabled(idle && m_workbench.IsEnabled(Command::kTestSample));
     UpdateEmptyHint();
@@ -489,7 +492,7 @@ void CMainFrame::OnTestThisSample() {
     const CSampleSet& set = m_doc.m_sampleSet;
     if (sample < 0 || sample >= set.m_nImages) return;
     const QString path = QString::fromStdString(zv::PathToNarrow(set.GetFilePath(sample)));
-    RunTableCommand(*FindCommand(Command::kTestSample), {path.toStdString(), {}}, path);
+    RunTableCommand(*FindCommand(Command::kTestSample), {.value = path.toStdString()}, path);
 }
 
 // Test This Sample on both lists, for the row the menu opens on.

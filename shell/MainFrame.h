@@ -156,6 +156,7 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     // Runs a command of the table: its argument asked for, its failure and result shown.
     void OnTableCommand(const CommandEntry& entry);
     bool AskArgument(const CommandEntry& entry, CommandArgument& argument, QString& shown);
+    bool AskFolderFilter(CommandArgument& argument);
     void ReportFailure(const CommandEntry& entry, const QString& shown, const std::string& error);
     void ShowCommandResult(const CommandEntry& entry, bool bDone, const CommandArgument& argument);
     // Runs a command of the table with its argument given.

@@ -1,6 +1,7 @@
 // The frame's commands of the command table: each asks for its argument, runs on the command
 // thread (or at once, when it only chooses) and then shows what it left.
 #include <QFileInfo>
+#include <QMessageBox>
 #include <memory>
 #include <string>
 
@@ -68,6 +69,8 @@ bool CMainFrame::AskArgument(const CommandEntry& entry, CommandArgument& argumen
                                                QStringLiteral("zvf"));
             break;
         case ArgumentKind::kFolder:
+            if (entry.command == Command::kClassifyFolder && !AskFolderFilter(argument))
+                return false;
             // Where the last folder was picked; the dialog's own default the first time.
             chosen = m_prompts.getExistingDirectory(this, tr(entry.window.askTitle),
                                                     m_strLastFolder);
@@ -84,6 +87,24 @@ bool CMainFrame::AskArgument(const CommandEntry& entry, CommandArgument& argumen
     const QString absolute = QFileInfo(chosen).absoluteFilePath();
     argument.value = absolute.toStdString();
     shown = entry.argument == ArgumentKind::kFolder ? chosen : absolute;
+    return true;
+}
+
+// Classify Folder decides with the trained classifier or with a filter file; untrained, only a
+// filter file can. False when the user cancelled.
+bool CMainFrame::AskFolderFilter(CommandArgument& argument) {
+    if (m_workbench.IsEnabled(Command::kClassifyFolder)) {
+        const auto answer = m_prompts.question(
+            this, tr("Classify Folder"),
+            tr("Classify with the trained classifier?\nChoose No to classify with a filter file."),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        if (answer == QMessageBox::Yes) return true;
+        if (answer != QMessageBox::No) return false;
+    }
+    const QString filter =
+        m_prompts.getOpenFileName(this, tr("Filter File"), tr("Zorvane filters (*.zvf)"));
+    if (filter.isEmpty()) return false;
+    argument.filter = QFileInfo(filter).absoluteFilePath().toStdString();
     return true;
 }
 

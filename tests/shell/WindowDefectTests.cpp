@@ -70,6 +70,7 @@ TEST(WindowDefects, CancellingClassifyFolderIsAStopNotAnError) {
     LogLines log(f.frame);
     ProgressGate gate;
     gate.Install(f.frame, 1);
+    f.script.answers = {QMessageBox::Yes};
     f.script.folders = QStringList{QString::fromStdString(incoming.string())};
     Act(f.frame, "actionClassifyFolder")->trigger();
     ASSERT_TRUE(WaitFor([&] { return gate.reached && Count(f.frame)->isVisible(); }));
@@ -94,6 +95,7 @@ TEST(WindowDefects, ClassifyFolderShowsItsResultsAndRemembersTheFolder) {
     MakeFolder(incoming, 2, "in");
     std::ofstream(incoming / "broken.jpg") << "not an image";
     const QString folder = QString::fromStdString(incoming.string());
+    f.script.answers = {QMessageBox::Yes, QMessageBox::Yes};
     f.script.folders = QStringList{folder, QString()};
     RunAction(f.frame, "actionClassifyFolder");
     const QString scores =

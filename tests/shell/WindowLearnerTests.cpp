@@ -87,11 +87,12 @@ TEST(MainFrame, ClassifiesAChosenFolderAndSaysWhatItFound) {
     LogLines log(f.frame);
     QAction* classify = Act(f.frame, "actionClassifyFolder");
     EXPECT_TRUE(InTestMenu(f.frame, QStringLiteral("Classify Folder...")));
+    EXPECT_FALSE(classify->isEnabled()) << "no sample folder yet";
     f.OpenSampleFolder();
+    EXPECT_TRUE(classify->isEnabled()) << "a filter file needs no training";
     RunAction(f.frame, "actionLoadSampleSet");
     RunAction(f.frame, "actionCreateTrainingSet");
     RunAction(f.frame, "actionExtractTrainFeature");
-    EXPECT_FALSE(classify->isEnabled()) << "no classifier yet";
     RunAction(f.frame, "actionTrainClassifier");
     EXPECT_TRUE(classify->isEnabled());
     const fs::path scores = f.dir.path / "samples" / "FolderScores.csv";
@@ -107,6 +108,7 @@ TEST(MainFrame, ClassifiesAChosenFolderAndSaysWhatItFound) {
     RunAction(f.frame, "actionTestAllSamples");
     EXPECT_FALSE(f.frame->Workbench().GetThreshold().has_value());
 
+    f.script.answers = {QMessageBox::Yes};      // the trained classifier
     f.script.folders = QStringList{QString()};  // cancelled: nothing runs
     classify->trigger();
     EXPECT_FALSE(f.frame->IsCommandRunning());
@@ -115,6 +117,7 @@ TEST(MainFrame, ClassifiesAChosenFolderAndSaysWhatItFound) {
     const fs::path incoming = f.dir.path / "incoming";
     MakeFolder(incoming, 2, "in");
     std::ofstream(incoming / "broken.jpg") << "not an image";
+    f.script.answers = {QMessageBox::Yes};
     f.script.folders = QStringList{QString::fromStdString(incoming.string())};
     classify->trigger();
     EXPECT_TRUE(f.frame->IsCommandRunning());
@@ -133,11 +136,59 @@ TEST(MainFrame, ClassifiesAChosenFolderAndSaysWhatItFound) {
     EXPECT_TRUE(log.Has(QStringLiteral("Classified 5 images of ")));
 
     // A folder that cannot be read is said so.
+    f.script.answers = {QMessageBox::Yes};
     f.script.folders = QStringList{QString::fromStdString((f.dir.path / "gone").string())};
     RunAction(f.frame, "actionClassifyFolder");
     ASSERT_EQ(f.script.errors.size(), 1);
     EXPECT_TRUE(f.script.errors[0].startsWith(QStringLiteral("Cannot classify the folder ")))
         << Text(f.script.errors);
+}
+
+// An exported filter classifies a folder the way the training that made it did, also once a
+// new split has taken the trained classifier away; the trained stage stays as it was.
+TEST(MainFrame, ClassifyFolderDecidesWithAFilterFile) {
+    AppFixture f;
+    ASSERT_TRUE(f.Start());
+    f.OpenSampleFolder();
+    for (const char* step : {"actionLoadSampleSet", "actionCreateTrainingSet",
+                             "actionExtractTrainFeature", "actionTrainClassifier"})
+        RunAction(f.frame, step);
+    const fs::path incoming = f.dir.path / "incoming";
+    MakeFolder(incoming, 3, "in");
+    const QString folder = QString::fromStdString(incoming.string());
+    const QString filter = QString::fromStdString((f.dir.path / "mine.zvf").string());
+    f.script.saveFiles = QStringList{filter};
+    RunAction(f.frame, "actionExportFilter");
+    ASSERT_TRUE(fs::exists(filter.toStdString())) << Text(f.script.errors);
+
+    auto scores = [&] {
+        std::vector<std::optional<double>> list;
+        for (const auto& s : f.frame->Workbench().GetLastFolderSummary().scores)
+            list.push_back(s.score);
+        return list;
+    };
+    f.script.answers = {QMessageBox::Yes};
+    f.script.folders = QStringList{folder};
+    RunAction(f.frame, "actionClassifyFolder");
+    const auto trained = scores();
+    ASSERT_EQ(trained.size(), 6u);
+
+    f.script.answers = {QMessageBox::No};  // a filter file, then cancelled: nothing runs
+    f.script.openFiles = QStringList{QString()};
+    Act(f.frame, "actionClassifyFolder")->trigger();
+    EXPECT_FALSE(f.frame->IsCommandRunning());
+
+    RunAction(f.frame, "actionCreateTrainingSet");
+    ASSERT_FALSE(Act(f.frame, "actionTestAllSamples")->isEnabled());
+    const int asked = f.script.questions.size();
+    f.script.openFiles = QStringList{filter};  // untrained: straight to the filter file
+    f.script.folders = QStringList{folder};
+    RunAction(f.frame, "actionClassifyFolder");
+    EXPECT_EQ(f.script.questions.size(), asked);
+    EXPECT_TRUE(f.script.errors.isEmpty()) << Text(f.script.errors);
+    EXPECT_EQ(scores(), trained);
+    EXPECT_FALSE(Act(f.frame, "actionTestAllSamples")->isEnabled()) << "still untrained";
+    EXPECT_TRUE(Act(f.frame, "actionClassifyFolder")->isEnabled());
 }
 
 namespace {
