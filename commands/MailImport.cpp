@@ -1,5 +1,7 @@
 #include "MailImport.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,6 +12,7 @@
 #include "mail/MessageImages.h"
 #include "platform/FileReplace.h"
 #include "platform/ImageLoader.h"
+#include "platform/ParallelJobs.h"
 #include "platform/StringFormat.h"
 #include "platform/TextCodec.h"
 #include "report/ScoresCsv.h"
@@ -29,6 +32,17 @@ bool ReadWhole(const fs::path& path, std::string& bytes) {
     text << in.rdbuf();
     bytes = text.str();
     return !in.bad();
+}
+
+// Whether part `a` ("1", "2.1", ...) comes before part `b` in a walk of the message.
+bool PartBefore(const std::string& a, const std::string& b) {
+    std::vector<long> numbers[2];
+    for (int k = 0; k < 2; ++k) {
+        std::istringstream in(k == 0 ? a : b);
+        for (std::string piece; std::getline(in, piece, '.');)
+            numbers[k].push_back(std::strtol(piece.c_str(), nullptr, 10));
+    }
+    return numbers[0] < numbers[1];
 }
 
 // The folder's own files, which are no images to list.
@@ -83,41 +97,119 @@ void CMailImport::ImportMailbox(const std::string& mailbox) {
     const bool read = zv::ReadMailbox(
         mailbox,
         [&](const zv::MailboxMessage& got) {
-            ++m_summary.messages;
+            Pending pending;
+            pending.mailbox = mailbox;
+            pending.where = got.where;
             if (got.message == nullptr) {
-                ++m_summary.unparsable;
-                m_log(mailbox + ", " + got.where + ": " + got.error);
-                return;
+                pending.error = got.error;
+            } else {
+                pending.messageId = zv::MessageId(got.message);
+                pending.skipped = zv::FindMessageImages(got.message, m_options.limits,
+                                                        [&](zv::MailImage& image) {
+                                                            pending.images.push_back(
+                                                                std::move(image));
+                                                        })
+                                      .skipped;
             }
-            const std::string messageId = zv::MessageId(got.message);
-            const zv::MessageScan scan = zv::ScanMessage(
-                got.message, m_options.limits, m_options.loader,
-                [&](zv::MailImage& image) { ImportImage(mailbox, messageId, image); });
-            for (const zv::SkippedPart& part : scan.skipped) {
-                ++m_summary.skipped;
-                if (part.bImageLike || part.bDeclaredImage)
-                    m_log(mailbox + ", " + got.where + ", part " + part.part + " skipped: " +
-                          part.reason);
-                else
-                    ++m_skipReasons[part.reason.substr(0, part.reason.find(" ("))];
-            }
+            AddPending(std::move(pending));
         },
         error);
+    DecodeBatch();
+    FinishDecoding();
     if (!read) {
         ++m_summary.unreadableMailboxes;
         m_log("Cannot read the mailbox " + error);
     }
 }
 
+void CMailImport::AddPending(Pending pending) {
+    for (const zv::MailImage& image : pending.images) m_batchBytes += image.bytes.size();
+    m_batch.push_back(std::move(pending));
+    // Large enough to keep every core busy, small enough to bound what is held.
+    constexpr std::size_t kBatchBytes = 32u << 20;
+    constexpr std::size_t kBatchMessages = 256;
+    if (m_batchBytes >= kBatchBytes || m_batch.size() >= kBatchMessages) DecodeBatch();
+}
+
+void CMailImport::DecodeBatch() {
+    FinishDecoding();
+    if (m_batch.empty()) return;
+    m_decoding = std::move(m_batch);
+    m_batch.clear();
+    m_batchBytes = 0;
+    std::vector<std::pair<std::size_t, std::size_t>> images;  // message, image
+    for (std::size_t m = 0; m < m_decoding.size(); ++m) {
+        m_decoding[m].failures.assign(m_decoding[m].images.size(), {});
+        m_decoding[m].sizes.assign(m_decoding[m].images.size(), {});
+        m_decoding[m].hashes.assign(m_decoding[m].images.size(), {});
+        for (std::size_t i = 0; i < m_decoding[m].images.size(); ++i) images.push_back({m, i});
+    }
+    auto decode = [this, images = std::move(images)] {
+        zv::ParallelFor(static_cast<int>(images.size()), m_options.nJobs, [&](int k, int) {
+            Pending& message = m_decoding[images[k].first];
+            const std::size_t i = images[k].second;
+            zv::MailImage& image = message.images[i];
+            if (!zv::DecodeMailImage(image, m_options.loader, message.failures[i])) return;
+            // Only its size is listed: the pixels go at once, so that a batch holds no more
+            // than its bytes and the next decode on this thread reuses their memory.
+            message.sizes[i] = {image.loaded.image.cols, image.loaded.image.rows};
+            image.loaded.image.release();
+            message.hashes[i] = zv::ContentHash(image.bytes);
+        });
+    };
+    // The next messages are read while these decode.
+    try {
+        m_decoded = std::async(std::launch::async, decode);
+    } catch (const std::system_error&) {
+        decode();
+    }
+}
+
+void CMailImport::FinishDecoding() {
+    if (m_decoded.valid()) m_decoded.get();
+    for (Pending& message : m_decoding) ImportMessage(message);
+    m_decoding.clear();
+}
+
+void CMailImport::ImportMessage(Pending& message) {
+    ++m_summary.messages;
+    if (!message.error.empty()) {
+        ++m_summary.unparsable;
+        m_log(message.mailbox + ", " + message.where + ": " + message.error);
+        return;
+    }
+    std::vector<zv::SkippedPart> skipped;
+    for (std::size_t i = 0; i < message.images.size(); ++i) {
+        if (message.failures[i].reason.empty())
+            ImportImage(message.mailbox, message.messageId, message.images[i], message.sizes[i],
+                        message.hashes[i]);
+        else
+            skipped.push_back(std::move(message.failures[i]));
+    }
+    // In the order of the parts, as the walk found them.
+    skipped.insert(skipped.end(), message.skipped.begin(), message.skipped.end());
+    std::stable_sort(skipped.begin(), skipped.end(), [](const auto& a, const auto& b) {
+        return PartBefore(a.part, b.part);
+    });
+    for (const zv::SkippedPart& part : skipped) {
+        ++m_summary.skipped;
+        if (part.bImageLike || part.bDeclaredImage)
+            m_log(message.mailbox + ", " + message.where + ", part " + part.part +
+                  " skipped: " + part.reason);
+        else
+            ++m_skipReasons[part.reason.substr(0, part.reason.find(" ("))];
+    }
+}
+
 void CMailImport::ImportImage(const std::string& mailbox, const std::string& messageId,
-                              zv::MailImage& image) {
-    std::string name = FileName(m_options.bSpam, m_options.category, zv::ContentHash(image.bytes),
-                                image.extension);
+                              const zv::MailImage& image, Listed size,
+                              const std::string& hash) {
+    std::string name = FileName(m_options.bSpam, m_options.category, hash, image.extension);
     const fs::path path = fs::path(m_options.folder) / name;
     std::error_code ec;
     if (m_images.count(name) != 0 || fs::exists(path, ec)) {
         ++m_summary.duplicates;
-    } else if (std::string same = FindSameBytes(image.bytes); !same.empty()) {
+    } else if (std::string same = FindSameBytes(image.bytes.size(), hash); !same.empty()) {
         ++m_summary.duplicates;
         name = same;
     } else {
@@ -131,20 +223,29 @@ void CMailImport::ImportImage(const std::string& mailbox, const std::string& mes
         }
         ++m_summary.written;
         m_filesBySize[image.bytes.size()].push_back(name);
+        m_fileHashes[name] = hash;
     }
-    m_images[name] = {image.loaded.image.cols, image.loaded.image.rows};
+    m_images[name] = size;
     std::string row = CsvField(name) + "," + CsvField(messageId) + "," + CsvField(mailbox) + "," +
                       CsvField(image.part);
     if (m_sourceRowSet.insert(row).second) m_sourceRows.push_back(std::move(row));
 }
 
-std::string CMailImport::FindSameBytes(const std::vector<unsigned char>& bytes) const {
-    const auto sameSize = m_filesBySize.find(bytes.size());
+std::string CMailImport::FindSameBytes(std::size_t size, const std::string& hash) {
+    const auto sameSize = m_filesBySize.find(size);
     if (sameSize == m_filesBySize.end()) return {};
-    const std::string_view wanted(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     for (const std::string& name : sameSize->second) {
-        std::string content;
-        if (ReadWhole(fs::path(m_options.folder) / name, content) && content == wanted) return name;
+        // Each file of the folder is read once at most, however many images share its size.
+        auto known = m_fileHashes.find(name);
+        if (known == m_fileHashes.end()) {
+            std::string content;
+            if (!ReadWhole(fs::path(m_options.folder) / name, content)) continue;
+            known = m_fileHashes
+                        .emplace(name, zv::ContentHash(std::vector<unsigned char>(content.begin(),
+                                                                                  content.end())))
+                        .first;
+        }
+        if (known->second == hash) return name;
     }
     return {};
 }

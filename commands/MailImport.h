@@ -1,16 +1,14 @@
 #pragma once
 #include <functional>
+#include <future>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "mail/MailLimits.h"
+#include "mail/MailImage.h"
 #include "platform/LoaderOptions.h"
-
-namespace zv {
-struct MailImage;
-}
 
 // What Import Mail is asked to do.
 struct MailImportOptions {
@@ -20,6 +18,7 @@ struct MailImportOptions {
     int category = 1;  // the spam category digit, 1 to 6
     zv::MailLimits limits;
     zv::LoaderOptions loader;
+    int nJobs = 0;  // threads that decode the images; 0: one per core
 };
 
 struct MailImportSummary {
@@ -56,12 +55,32 @@ class CMailImport {
     struct Listed {
         int width = 0, height = 0;
     };
+    // A message read whose images wait for their decoding; its log lines wait with it, so
+    // that they come in the order of the mailbox.
+    struct Pending {
+        std::string mailbox, where, error;  // error: the message could not be parsed
+        std::string messageId;
+        std::vector<zv::MailImage> images;
+        std::vector<zv::SkippedPart> skipped;
+        std::vector<zv::SkippedPart> failures;  // per image; no reason when it decoded
+        std::vector<Listed> sizes;              // per image, once decoded
+        std::vector<std::string> hashes;        // per image, once decoded
+    };
+    using Batch = std::vector<Pending>;
+
     bool PrepareFolder(std::string& error);
     void ImportMailbox(const std::string& mailbox);
+    void AddPending(Pending pending);
+    // Hands the batch read so far to the decoding threads, once the one before is done.
+    void DecodeBatch();
+    // Waits for the batch being decoded and imports its messages in order.
+    void FinishDecoding();
+    void ImportMessage(Pending& message);
     void ImportImage(const std::string& mailbox, const std::string& messageId,
-                     zv::MailImage& image);
-    // A file of the folder with exactly these bytes; empty when there is none.
-    std::string FindSameBytes(const std::vector<unsigned char>& bytes) const;
+                     const zv::MailImage& image, Listed size, const std::string& hash);
+    // A file of the folder of this size whose bytes have this content hash; empty when there
+    // is none.
+    std::string FindSameBytes(std::size_t size, const std::string& hash);
     bool WriteDocument(std::string& error);
     bool WriteSources(std::string& error);
     void LogSummary();
@@ -71,7 +90,12 @@ class CMailImport {
     MailImportSummary m_summary;
     std::map<std::uintmax_t, std::vector<std::string>> m_filesBySize;  // of the folder, by size
     std::map<std::string, Listed> m_images;       // every image name found or written
+    std::map<std::string, std::string> m_fileHashes;  // content hashes of the folder's files
     std::vector<std::string> m_sourceRows;        // in order, without duplicates
     std::set<std::string> m_sourceRowSet;
     std::map<std::string, int> m_skipReasons;     // parts that are no images, by their kind
+    Batch m_batch;                                // read, not yet decoding
+    std::size_t m_batchBytes = 0;
+    Batch m_decoding;                             // on the decoding threads
+    std::future<void> m_decoded;
 };

@@ -17,8 +17,10 @@ namespace fs = std::filesystem;
 namespace zv {
 namespace {
 
-// A stream over a regular file opened read-only; null with the reason otherwise.
-GPtr<GMimeStream> OpenReadOnly(const std::string& path, std::string& error) {
+// A stream over a regular file opened read-only; null with the reason otherwise. `bMbox` says
+// whether it begins as an mbox does.
+GPtr<GMimeStream> OpenReadOnly(const std::string& path, std::string& error,
+                               bool* bMbox = nullptr) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         error = path + ": " + std::strerror(errno);
@@ -30,20 +32,26 @@ GPtr<GMimeStream> OpenReadOnly(const std::string& path, std::string& error) {
         error = path + ": not a regular file";
         return nullptr;
     }
-    return GPtr<GMimeStream>(g_mime_stream_fs_new(fd));  // the stream closes it
+    if (bMbox != nullptr) {
+        char head[5] = {};
+        *bMbox = ::pread(fd, head, sizeof head, 0) == 5 && std::memcmp(head, "From ", 5) == 0;
+    }
+    // Read straight through: a file stream seeks before every read of the parser, and a
+    // parser that keeps the stream reads every part a second time when its content is asked.
+    return GPtr<GMimeStream>(g_mime_stream_pipe_new(fd));  // the stream closes it
 }
 
-bool StartsWithFromLine(GMimeStream* stream) {
-    char head[5] = {};
-    const gssize n = g_mime_stream_read(stream, head, sizeof head);
-    g_mime_stream_reset(stream);
-    return n == 5 && std::memcmp(head, "From ", 5) == 0;
+// A parser that copies what it reads, so that its stream is read once, front to back.
+GPtr<GMimeParser> SequentialParser(GMimeStream* stream, GMimeFormat format) {
+    GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream));
+    g_mime_parser_set_persist_stream(parser.get(), FALSE);
+    g_mime_parser_set_format(parser.get(), format);
+    return parser;
 }
 
 void ReadOne(GMimeStream* stream, const std::string& where,
              const std::function<void(const MailboxMessage&)>& onMessage) {
-    GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream));
-    g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
+    GPtr<GMimeParser> parser = SequentialParser(stream, GMIME_FORMAT_MESSAGE);
     GPtr<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
     MailboxMessage read{where, message.get(), {}};
     if (!message) {
@@ -56,8 +64,7 @@ void ReadOne(GMimeStream* stream, const std::string& where,
 }
 
 void ReadMbox(GMimeStream* stream, const std::function<void(const MailboxMessage&)>& onMessage) {
-    GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream));
-    g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MBOX);
+    GPtr<GMimeParser> parser = SequentialParser(stream, GMIME_FORMAT_MBOX);
     for (int index = 1; !g_mime_parser_eos(parser.get()); ++index) {
         GPtr<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
         MailboxMessage read{"message " + std::to_string(index), message.get(), {}};
@@ -115,9 +122,10 @@ bool ReadMailbox(const std::string& path,
         }
         return ReadMaildir(path, onMessage, error);
     }
-    GPtr<GMimeStream> stream = OpenReadOnly(path, error);
+    bool bMbox = false;
+    GPtr<GMimeStream> stream = OpenReadOnly(path, error, &bMbox);
     if (!stream) return false;
-    if (StartsWithFromLine(stream.get()))
+    if (bMbox)
         ReadMbox(stream.get(), onMessage);
     else
         ReadOne(stream.get(), "the message", onMessage);

@@ -56,9 +56,10 @@ bool ReadMore(GMimeStream* stream, std::vector<unsigned char>& bytes, std::size_
 
 class CMessageWalker {
   public:
-    CMessageWalker(const MailLimits& limits, const LoaderOptions& loader,
+    // Without a loader the images are handed on undecoded.
+    CMessageWalker(const MailLimits& limits, const LoaderOptions* loader,
                    const std::function<void(MailImage&)>& onImage, MessageScan& scan)
-        : m_limits(limits), m_loader(loader), m_onImage(onImage), m_scan(scan) {}
+        : m_limits(limits), m_pLoader(loader), m_onImage(onImage), m_scan(scan) {}
 
     void Walk(GMimeObject* object, const std::string& path, int depth) {
         if (object == nullptr) return;
@@ -117,11 +118,13 @@ class CMessageWalker {
                                     : "not an image (" + declared + ")",
                         false, claimsImage);
         if (!ReadAll(stream.get(), image.bytes, path)) return;
-        image.loaded = DecodeImageBytes(image.bytes, m_loader);
-        if (!image.loaded.HasImage())
-            return Skip(path, "a " + image.extension + " image that cannot be read: " +
-                                  image.loaded.reason,
-                        true);
+        if (m_pLoader != nullptr) {
+            SkippedPart skip;
+            if (!DecodeMailImage(image, *m_pLoader, skip)) {
+                m_scan.skipped.push_back(std::move(skip));
+                return;
+            }
+        }
         ++m_scan.nImages;
         m_onImage(image);
     }
@@ -146,7 +149,7 @@ class CMessageWalker {
     }
 
     const MailLimits& m_limits;
-    const LoaderOptions& m_loader;
+    const LoaderOptions* m_pLoader;
     const std::function<void(MailImage&)>& m_onImage;
     MessageScan& m_scan;
     int m_parts = 0;
@@ -166,9 +169,27 @@ MessageScan ScanMessage(GMimeMessage* message, const MailLimits& limits,
     MessageScan scan;
     if (message == nullptr) return scan;
     scan.messageId = MessageId(message);
-    CMessageWalker walker(limits, loader, onImage, scan);
+    CMessageWalker walker(limits, &loader, onImage, scan);
     walker.Walk(g_mime_message_get_mime_part(message), "", 0);
     return scan;
+}
+
+MessageScan FindMessageImages(GMimeMessage* message, const MailLimits& limits,
+                              const std::function<void(MailImage& image)>& onCandidate) {
+    MessageScan scan;
+    if (message == nullptr) return scan;
+    scan.messageId = MessageId(message);
+    CMessageWalker walker(limits, nullptr, onCandidate, scan);
+    walker.Walk(g_mime_message_get_mime_part(message), "", 0);
+    return scan;
+}
+
+bool DecodeMailImage(MailImage& image, const LoaderOptions& loader, SkippedPart& skip) {
+    image.loaded = DecodeImageBytes(image.bytes, loader);
+    if (image.loaded.HasImage()) return true;
+    skip = {image.part.empty() ? "1" : image.part,
+            "a " + image.extension + " image that cannot be read: " + image.loaded.reason, true};
+    return false;
 }
 
 }  // namespace zv

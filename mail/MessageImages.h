@@ -5,30 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "MailImage.h"
 #include "MailLimits.h"
 #include "platform/ImageLoader.h"
 
 namespace zv {
-
-// An image part of a message: its decoded bytes and the picture the loader made of them.
-struct MailImage {
-    std::string part;  // where it sits: "1", "2.1", ... (a forwarded message's parts below it)
-    std::vector<unsigned char> bytes;
-    LoadResult loaded;            // kLoaded or kDamaged
-    std::string extension;        // of its format, from its bytes ("jpg")
-};
-
-// A part that gave no image, and why.
-struct SkippedPart {
-    std::string part;
-    std::string reason;
-    // Its bytes are an image that cannot be used (damaged, too large, past the bounds), or the
-    // part was not read at all: an image may have been lost.
-    bool bImageLike = false;
-    // It is declared an image (image/...), but its bytes are none the loader reads (a format it
-    // does not know, an empty or undecodable encoding).
-    bool bDeclaredImage = false;
-};
 
 struct MessageScan {
     std::string messageId;  // as its header gives it; empty when it has none
@@ -46,5 +27,15 @@ std::string MessageId(GMimeMessage* message);
 MessageScan ScanMessage(GMimeMessage* message, const MailLimits& limits,
                         const LoaderOptions& loader,
                         const std::function<void(MailImage& image)>& onImage);
+
+// ScanMessage without the decoding, so that the caller can decode many images at once:
+// `onCandidate` gets every part whose bytes begin as an image of a format the loader knows,
+// `loaded` left empty, and nImages counts them.
+MessageScan FindMessageImages(GMimeMessage* message, const MailLimits& limits,
+                              const std::function<void(MailImage& image)>& onCandidate);
+
+// Decodes a part that FindMessageImages handed on; false, with the part's skip, when the
+// loader cannot read it.
+bool DecodeMailImage(MailImage& image, const LoaderOptions& loader, SkippedPart& skip);
 
 }  // namespace zv

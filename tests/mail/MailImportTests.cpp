@@ -164,3 +164,41 @@ TEST(MailImport, RefusesADocumentItCannotRead) {
     EXPECT_NE(r.error.find("cannot read the document"), std::string::npos) << r.error;
     EXPECT_EQ(ReadFile(folder / "set.zvn"), "\xFF\xFF\xFF\xFF");
 }
+
+// Images decode in batches while later messages are read: across batches a copy is still
+// kept once, nothing is lost, and the log keeps the order of the mailbox.
+TEST(MailImport, ALongMailboxKeepsItsOrderAcrossTheDecodingBatches) {
+    TempDir dir;
+    const Bytes gif = {'G', 'I', 'F', '8', '9', 'a'};  // no image: too short to decode
+    std::vector<std::string> messages;
+    std::set<std::string> names;
+    for (int m = 0; m < 600; ++m) {
+        const Bytes image = Encode(Picture(m % 300), ".png");  // each picture twice
+        names.insert("1mail_" + zv::ContentHash(image) + ".png");
+        std::vector<std::string> parts = {ImagePart(image)};
+        if (m % 200 == 7) parts.push_back(ImagePart(gif, "image/gif"));
+        messages.push_back(Message("m" + std::to_string(m), Multipart("b", parts)));
+    }
+    std::ofstream(dir.path / "spam.mbox", std::ios::binary) << Mbox(messages);
+    const fs::path folder = dir.path / "samples";
+
+    const Imported r = Import(folder, {dir.path / "spam.mbox"}, true);
+    ASSERT_TRUE(r.bDone) << r.error;
+    EXPECT_EQ(r.summary.messages, 600);
+    EXPECT_EQ(r.summary.written + r.summary.duplicates, 600);
+    EXPECT_EQ(static_cast<std::size_t>(r.summary.written), names.size());
+    EXPECT_EQ(r.summary.skipped, 3);
+    std::vector<std::string> skips;
+    for (const std::string& line : r.log)
+        if (line.find("skipped: a gif image") != std::string::npos)
+            skips.push_back(line.substr(line.find("message "),
+                                        line.find(" that cannot") - line.find("message ")));
+    EXPECT_EQ(skips, (std::vector<std::string>{
+                         "message 8, part 2 skipped: a gif image",
+                         "message 208, part 2 skipped: a gif image",
+                         "message 408, part 2 skipped: a gif image"}));
+    std::set<std::string> files = FolderFiles(folder);
+    files.erase("samples.zvn");
+    files.erase("mail-sources.csv");
+    EXPECT_EQ(files, names);
+}
