@@ -130,6 +130,7 @@ bool CWorkbench::ClassifyFolderWithFilter(const std::string& folder, const std::
             }
         } restore{*this, std::move(m_trained), m_learner, m_settings.maxFalseBlock,
                   m_flags.m_bClassifierReady};
+        Log("Filter of learner " + loaded->spec.strName + " read from " + filter);
         UseTrainedLearner(std::move(*loaded));
         return RunClassifyFolder(folder, error);
     });
