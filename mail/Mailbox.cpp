@@ -17,10 +17,8 @@ namespace fs = std::filesystem;
 namespace zv {
 namespace {
 
-// A stream over a regular file opened read-only; null with the reason otherwise. `bMbox` says
-// whether it begins as an mbox does.
-GPtr<GMimeStream> OpenReadOnly(const std::string& path, std::string& error,
-                               bool* bMbox = nullptr) {
+// A stream over a regular file opened read-only; null with the reason otherwise.
+GPtr<GMimeStream> OpenReadOnly(const std::string& path, std::string& error) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         error = path + ": " + std::strerror(errno);
@@ -32,26 +30,20 @@ GPtr<GMimeStream> OpenReadOnly(const std::string& path, std::string& error,
         error = path + ": not a regular file";
         return nullptr;
     }
-    if (bMbox != nullptr) {
-        char head[5] = {};
-        *bMbox = ::pread(fd, head, sizeof head, 0) == 5 && std::memcmp(head, "From ", 5) == 0;
-    }
-    // Read straight through: a file stream seeks before every read of the parser, and a
-    // parser that keeps the stream reads every part a second time when its content is asked.
-    return GPtr<GMimeStream>(g_mime_stream_pipe_new(fd));  // the stream closes it
+    return GPtr<GMimeStream>(g_mime_stream_fs_new(fd));  // the stream closes it
 }
 
-// A parser that copies what it reads, so that its stream is read once, front to back.
-GPtr<GMimeParser> SequentialParser(GMimeStream* stream, GMimeFormat format) {
-    GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream));
-    g_mime_parser_set_persist_stream(parser.get(), FALSE);
-    g_mime_parser_set_format(parser.get(), format);
-    return parser;
+bool StartsWithFromLine(GMimeStream* stream) {
+    char head[5] = {};
+    const gssize n = g_mime_stream_read(stream, head, sizeof head);
+    g_mime_stream_reset(stream);
+    return n == 5 && std::memcmp(head, "From ", 5) == 0;
 }
 
 void ReadOne(GMimeStream* stream, const std::string& where,
              const std::function<void(const MailboxMessage&)>& onMessage) {
-    GPtr<GMimeParser> parser = SequentialParser(stream, GMIME_FORMAT_MESSAGE);
+    GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream));
+    g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
     GPtr<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
     MailboxMessage read{where, message.get(), {}};
     if (!message) {
@@ -64,7 +56,8 @@ void ReadOne(GMimeStream* stream, const std::string& where,
 }
 
 void ReadMbox(GMimeStream* stream, const std::function<void(const MailboxMessage&)>& onMessage) {
-    GPtr<GMimeParser> parser = SequentialParser(stream, GMIME_FORMAT_MBOX);
+    GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream));
+    g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MBOX);
     for (int index = 1; !g_mime_parser_eos(parser.get()); ++index) {
         GPtr<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
         MailboxMessage read{"message " + std::to_string(index), message.get(), {}};
@@ -122,10 +115,9 @@ bool ReadMailbox(const std::string& path,
         }
         return ReadMaildir(path, onMessage, error);
     }
-    bool bMbox = false;
-    GPtr<GMimeStream> stream = OpenReadOnly(path, error, &bMbox);
+    GPtr<GMimeStream> stream = OpenReadOnly(path, error);
     if (!stream) return false;
-    if (bMbox)
+    if (StartsWithFromLine(stream.get()))
         ReadMbox(stream.get(), onMessage);
     else
         ReadOne(stream.get(), "the message", onMessage);
