@@ -237,21 +237,32 @@ class CliSession {
 
     // The step's argument as its command takes it; the learners of a learner list, and the
     // one learner of a step that names one, are also checked before the run.
+    static CommandArgument Value(std::string value) {
+        CommandArgument argument;
+        argument.value = std::move(value);
+        return argument;
+    }
+    static CommandArgument Learners(std::vector<std::string> learners, std::string value = {}) {
+        CommandArgument argument = Value(std::move(value));
+        argument.learners = std::move(learners);
+        return argument;
+    }
+
     CommandArgument Argument(const CliStep& step) const {
         switch (step.command->argument) {
             case ArgumentKind::kImageFile:
             case ArgumentKind::kFolder:
             case ArgumentKind::kDocumentFile:
             case ArgumentKind::kFilterFile:
-                return {.value = m_paths.Resolve(step.argument)};
+                return Value(m_paths.Resolve(step.argument));
             case ArgumentKind::kMessageFile:
-                return {.value = step.argument == "-" ? step.argument
-                                                      : m_paths.Resolve(step.argument)};
+                return Value(step.argument == "-" ? step.argument
+                                                  : m_paths.Resolve(step.argument));
             case ArgumentKind::kLearnerList:
-                return {.learners = SplitLearnerNames(step.argument)};
+                return Learners(SplitLearnerNames(step.argument));
             case ArgumentKind::kOptionalLearner:
                 if (step.argument.empty()) return {};
-                return {.value = step.argument, .learners = {step.argument}};
+                return Learners({step.argument}, step.argument);
             case ArgumentKind::kNone:
                 break;
         }

@@ -492,7 +492,9 @@ void CMainFrame::OnTestThisSample() {
     const CSampleSet& set = m_doc.m_sampleSet;
     if (sample < 0 || sample >= set.m_nImages) return;
     const QString path = QString::fromStdString(zv::PathToNarrow(set.GetFilePath(sample)));
-    RunTableCommand(*FindCommand(Command::kTestSample), {.value = path.toStdString()}, path);
+    CommandArgument argument;
+    argument.value = path.toStdString();
+    RunTableCommand(*FindCommand(Command::kTestSample), argument, path);
 }
 
 // Test This Sample on both lists, for the row the menu opens on.

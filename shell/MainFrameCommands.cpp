@@ -94,12 +94,11 @@ bool CMainFrame::AskArgument(const CommandEntry& entry, CommandArgument& argumen
 // filter file can. False when the user cancelled.
 bool CMainFrame::AskFolderFilter(CommandArgument& argument) {
     if (m_workbench.IsEnabled(Command::kClassifyFolder)) {
-        const auto answer = m_prompts.question(
-            this, tr("Classify Folder"),
-            tr("Classify with the trained classifier?\nChoose No to classify with a filter file."),
-            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        if (answer == QMessageBox::Yes) return true;
-        if (answer != QMessageBox::No) return false;
+        const int answer = m_prompts.choose(
+            this, tr("Classify Folder"), tr("Which classifier decides for the folder?"),
+            {tr("&Trained Classifier"), tr("&Filter File...")});
+        if (answer == 0) return true;
+        if (answer != 1) return false;
     }
     const QString filter =
         m_prompts.getOpenFileName(this, tr("Filter File"), tr("Zorvane filters (*.zvf)"));

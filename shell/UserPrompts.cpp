@@ -1,6 +1,8 @@
 #include "UserPrompts.h"
 
+#include <QAbstractButton>
 #include <QFileDialog>
+#include <QPushButton>
 
 CUserPrompts CUserPrompts::Interactive() {
     CUserPrompts prompts;
@@ -24,6 +26,16 @@ CUserPrompts CUserPrompts::Interactive() {
     };
     prompts.critical = [](QWidget* parent, const QString& title, const QString& text) {
         QMessageBox::critical(parent, title, text);
+    };
+    prompts.choose = [](QWidget* parent, const QString& title, const QString& text,
+                        const QStringList& choices) {
+        QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Cancel, parent);
+        QList<QAbstractButton*> buttons;
+        for (const QString& choice : choices)
+            buttons.append(box.addButton(choice, QMessageBox::AcceptRole));
+        if (!buttons.isEmpty()) box.setDefaultButton(qobject_cast<QPushButton*>(buttons[0]));
+        box.exec();
+        return static_cast<int>(buttons.indexOf(box.clickedButton()));
     };
     return prompts;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -22,6 +23,11 @@ struct CUserPrompts {
                                               QMessageBox::StandardButtons buttons)>
         question;
     std::function<void(QWidget* parent, const QString& title, const QString& text)> critical;
+    // A question answered by one of `choices`, each a button of its own beside Cancel: the
+    // index of the one chosen, -1 when cancelled.
+    std::function<int(QWidget* parent, const QString& title, const QString& text,
+                      const QStringList& choices)>
+        choose;
 
     // The real dialogs.
     static CUserPrompts Interactive();

@@ -70,7 +70,7 @@ TEST(WindowDefects, CancellingClassifyFolderIsAStopNotAnError) {
     LogLines log(f.frame);
     ProgressGate gate;
     gate.Install(f.frame, 1);
-    f.script.answers = {QMessageBox::Yes};
+    f.script.choices = {0};
     f.script.folders = QStringList{QString::fromStdString(incoming.string())};
     Act(f.frame, "actionClassifyFolder")->trigger();
     ASSERT_TRUE(WaitFor([&] { return gate.reached && Count(f.frame)->isVisible(); }));
@@ -95,7 +95,7 @@ TEST(WindowDefects, ClassifyFolderShowsItsResultsAndRemembersTheFolder) {
     MakeFolder(incoming, 2, "in");
     std::ofstream(incoming / "broken.jpg") << "not an image";
     const QString folder = QString::fromStdString(incoming.string());
-    f.script.answers = {QMessageBox::Yes, QMessageBox::Yes};
+    f.script.choices = {0, 0};
     f.script.folders = QStringList{folder, QString()};
     RunAction(f.frame, "actionClassifyFolder");
     const QString scores =
@@ -112,7 +112,9 @@ TEST(WindowDefects, ClassifyFolderShowsItsResultsAndRemembersTheFolder) {
         const CWorkbench::FolderScore& s = summary.scores[static_cast<std::size_t>(r)];
         EXPECT_EQ(table->item(r, 0)->text().toStdString(), s.file);
         unreadable += table->item(r, 2)->text() == "unreadable";
-        if (s.score) EXPECT_EQ(table->item(r, 1)->text(), QString::number(*s.score, 'f', 6));
+        if (s.score) {
+            EXPECT_EQ(table->item(r, 1)->text(), QString::number(*s.score, 'f', 6));
+        }
     }
     EXPECT_EQ(unreadable, 1);
     Act(f.frame, "actionClassifyFolder")->trigger();  // cancelled

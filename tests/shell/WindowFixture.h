@@ -76,6 +76,7 @@ struct Script {
     QStringList folderStarts;  // where each folder dialog opened
     QList<QMessageBox::StandardButton> answers;
     QStringList questions;
+    QList<int> choices;  // the index chosen at each choice, -1 for Cancel
     QStringList errors;
 };
 
@@ -103,6 +104,11 @@ inline CUserPrompts Scripted(Script& s) {
     };
     prompts.critical = [&s](QWidget*, const QString&, const QString& text) {
         s.errors.append(text);
+    };
+    prompts.choose = [&s](QWidget*, const QString&, const QString& text, const QStringList&) {
+        s.questions.append(text);
+        if (s.choices.isEmpty()) ADD_FAILURE() << "unexpected choice: " << text.toStdString();
+        return s.choices.isEmpty() ? -1 : s.choices.takeFirst();
     };
     return prompts;
 }

@@ -108,7 +108,7 @@ TEST(MainFrame, ClassifiesAChosenFolderAndSaysWhatItFound) {
     RunAction(f.frame, "actionTestAllSamples");
     EXPECT_FALSE(f.frame->Workbench().GetThreshold().has_value());
 
-    f.script.answers = {QMessageBox::Yes};      // the trained classifier
+    f.script.choices = {0};                     // the trained classifier
     f.script.folders = QStringList{QString()};  // cancelled: nothing runs
     classify->trigger();
     EXPECT_FALSE(f.frame->IsCommandRunning());
@@ -117,7 +117,7 @@ TEST(MainFrame, ClassifiesAChosenFolderAndSaysWhatItFound) {
     const fs::path incoming = f.dir.path / "incoming";
     MakeFolder(incoming, 2, "in");
     std::ofstream(incoming / "broken.jpg") << "not an image";
-    f.script.answers = {QMessageBox::Yes};
+    f.script.choices = {0};
     f.script.folders = QStringList{QString::fromStdString(incoming.string())};
     classify->trigger();
     EXPECT_TRUE(f.frame->IsCommandRunning());
@@ -136,7 +136,7 @@ TEST(MainFrame, ClassifiesAChosenFolderAndSaysWhatItFound) {
     EXPECT_TRUE(log.Has(QStringLiteral("Classified 5 images of ")));
 
     // A folder that cannot be read is said so.
-    f.script.answers = {QMessageBox::Yes};
+    f.script.choices = {0};
     f.script.folders = QStringList{QString::fromStdString((f.dir.path / "gone").string())};
     RunAction(f.frame, "actionClassifyFolder");
     ASSERT_EQ(f.script.errors.size(), 1);
@@ -167,13 +167,13 @@ TEST(MainFrame, ClassifyFolderDecidesWithAFilterFile) {
             list.push_back(s.score);
         return list;
     };
-    f.script.answers = {QMessageBox::Yes};
+    f.script.choices = {0};
     f.script.folders = QStringList{folder};
     RunAction(f.frame, "actionClassifyFolder");
     const auto trained = scores();
     ASSERT_EQ(trained.size(), 6u);
 
-    f.script.answers = {QMessageBox::No};  // a filter file, then cancelled: nothing runs
+    f.script.choices = {1};  // a filter file, then cancelled: nothing runs
     f.script.openFiles = QStringList{QString()};
     Act(f.frame, "actionClassifyFolder")->trigger();
     EXPECT_FALSE(f.frame->IsCommandRunning());
