@@ -228,9 +228,9 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args,
                 if (options.filter.empty()) throw std::string("--filter needs a non-empty value");
             } else if (word.rfind("-", 0) == 0 && word.size() > 1) {
                 throw std::string("unknown option " + word);
-            } else if (CliStep step; bFilter && options.source.empty() && options.steps.empty() &&
-                                     ParseStep(word, step)) {
-                options.steps.push_back(step);
+            } else if (CliStep first; bFilter && options.source.empty() &&
+                                      options.steps.empty() && ParseStep(word, first)) {
+                options.steps.push_back(first);
             } else if (options.source.empty() && options.steps.empty()) {
                 options.source = word;
             } else if (!AttachToStep(word, options.steps)) {

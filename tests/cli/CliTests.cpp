@@ -970,13 +970,13 @@ TEST(CommandLine, ComparesLearnersOnTheFoldsOneRowEach) {
                                                 "caught_at_1pct", "caught_at_2pct", "seconds",
                                                 "fp_at_1pct", "fp_at_2pct"}));
     EXPECT_EQ(csv[3][0], "svm+layout");
-    for (std::size_t r = 1; r < csv.size(); ++r) {
-        ASSERT_EQ(csv[r].size(), 10u);
+    for (std::size_t row = 1; row < csv.size(); ++row) {
+        ASSERT_EQ(csv[row].size(), 10u);
         // Blocked shares of the tested normal images: a share, and never less at 2 % than at 1 %.
-        const double at1 = std::stod(csv[r][8]), at2 = std::stod(csv[r][9]);
-        EXPECT_GE(at1, 0.0) << csv[r][0];
-        EXPECT_LE(at1, at2) << csv[r][0];
-        EXPECT_LE(at2, 1.0) << csv[r][0];
+        const double at1 = std::stod(csv[row][8]), at2 = std::stod(csv[row][9]);
+        EXPECT_GE(at1, 0.0) << csv[row][0];
+        EXPECT_LE(at1, at2) << csv[row][0];
+        EXPECT_LE(at2, 1.0) << csv[row][0];
     }
     EXPECT_TRUE(Has(ReadFile(dir.path / "out/report.html"), "Classifiers compared"));
     // Nothing but the log is left in the work folder: the folds' trees train in a scratch
@@ -1042,7 +1042,9 @@ TEST(CommandLine, AnUntrainedLearnerIsSaidNotScoredAndFailsItsTraining) {
     ASSERT_GE(csv.size(), 4u);
     EXPECT_EQ(csv[3][0], "boost");
     for (std::size_t c = 1; c < csv[0].size(); ++c)
-        if (csv[0][c] != "seconds") EXPECT_EQ(csv[3][c], "") << csv[0][c] << " has no figure";
+        if (csv[0][c] != "seconds") {
+            EXPECT_EQ(csv[3][c], "") << csv[0][c] << " has no figure";
+        }
 
     // Two images a class: the trees train on one of each, the SVM's search cannot. The model
     // a training before left in the work folder must not pass for this one's.
@@ -1532,8 +1534,12 @@ TEST(CommandLine, TestingALabelledFolderLogsRatesItsOwnScoresFileBearsOut) {
     for (std::size_t i = 1; i < rows.size(); ++i) {
         const auto& row = rows[i];
         ASSERT_EQ(row.size(), 4u);
-        if (row[0] == "new_extra.jpg") EXPECT_EQ(row[3], "");
-        if (row[0] == "1broken.jpg") EXPECT_EQ(row[2], "unreadable");
+        if (row[0] == "new_extra.jpg") {
+            EXPECT_EQ(row[3], "");
+        }
+        if (row[0] == "1broken.jpg") {
+            EXPECT_EQ(row[2], "unreadable");
+        }
         if (row[2] == "unreadable") continue;
         if (row[3].empty()) {
             ++unlabelled;

@@ -262,7 +262,9 @@ TEST(LearnerModel, AFileThatCannotBeWrittenIsNamedItself) {
         std::string error;
         EXPECT_FALSE(SaveLearnerModel(set.spec, *trained.learner, &scorer, model, error));
         EXPECT_EQ(error, "cannot write model file " + readOnly + ": Permission denied");
-        if (readOnly == words) EXPECT_FALSE(std::filesystem::exists(model));
+        if (readOnly == words) {
+            EXPECT_FALSE(std::filesystem::exists(model));
+        }
     }
 }
 

@@ -75,7 +75,9 @@ TEST(WorkFolder, NoScratchFolderWhereNoneCanBeMadeAndTheReasonSaysWhere) {
         std::string error;
         EXPECT_FALSE(zv::CScratchFolder::Make(parent, error)) << parent;
         EXPECT_NE(error.find("cannot make a scratch folder"), std::string::npos) << error;
-        if (!parent.empty()) EXPECT_NE(error.find(parent.string()), std::string::npos) << error;
+        if (!parent.empty()) {
+            EXPECT_NE(error.find(parent.string()), std::string::npos) << error;
+        }
     }
 }
 

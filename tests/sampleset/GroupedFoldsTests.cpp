@@ -161,7 +161,9 @@ TEST(GroupedFolds, NearDuplicateFamiliesNeverStraddleFoldsAndLabelsStayBalanced)
     EXPECT_EQ(Spread(check.spamTested), kVariants);
     EXPECT_EQ(Spread(check.normalTested), kVariants);
     for (int s = 0; s < set.m_nImages; ++s)
-        if (set.GetLabel(s) == 0) EXPECT_EQ(grouped.FoldOf(s), -1);
+        if (set.GetLabel(s) == 0) {
+            EXPECT_EQ(grouped.FoldOf(s), -1);
+        }
 }
 
 TEST(GroupedFolds, ImagesOfOneMailMessageAreOneFamily) {
