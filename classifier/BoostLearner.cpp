@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "classifier/ModelStorage.h"
 #include "classifier/NodeModel.h"
 #include "classifier/ScoreToProbabilities.h"
 
@@ -61,10 +62,7 @@ bool CBoostLearner::Write(cv::FileStorage& storage, std::string& error) const {
         error = "no trained model";
         return false;
     }
-    storage << "boost"
-            << "{";
-    m_model->write(storage);
-    storage << "}";
+    WriteModelMap(storage, "boost", *m_model);
     return true;
 }
 

@@ -38,10 +38,10 @@ std::string CBoostingTree::NodePath(int node) const {
     return zv::WorkFile(m_pWorkFolder, NodeFileName(node));
 }
 
-cv::Ptr<cv::ml::Boost> CBoostingTree::NodeModel(int node) {
+cv::Ptr<cv::ml::Boost> CBoostingTree::NodeModel(int node, std::string* problem) {
     if (!IsNodeNumber(node)) return nullptr;
     if (m_pEmbedded) return (*m_pEmbedded)[static_cast<std::size_t>(node)];
-    return m_modelCache.Lookup(NodePath(node));
+    return m_modelCache.Lookup(NodePath(node), problem);
 }
 
 void CBoostingTree::SetEmbeddedModels(EmbeddedModels models) {
@@ -75,9 +75,7 @@ CBoostingTree::NodeAnswer CBoostingTree::EvaluateNode(int node, int dim, const f
     NodeAnswer answer;
     const std::string fileName = NodeFileName(node);
     std::string problem;
-    const cv::Ptr<cv::ml::Boost> model =
-        m_pEmbedded ? (*m_pEmbedded)[static_cast<std::size_t>(node)]
-                    : m_modelCache.Lookup(NodePath(node), &problem);
+    const cv::Ptr<cv::ml::Boost> model = NodeModel(node, &problem);
     float predictedClass = 0.0f;
     float score = 0.0f;
     const bool evaluated = model && EvaluateNodeModel(*model, dim, features, predictedClass, score);

@@ -80,8 +80,9 @@ class CBoostingTree {
 
     CNodeModelCache& GetModelCache() { return m_modelCache; }
 
-    // The model a node answers with now; null for a node without one.
-    cv::Ptr<cv::ml::Boost> NodeModel(int node);
+    // The model a node answers with now; null for a node without one, with the reason in
+    // `problem` when its node file could not be read.
+    cv::Ptr<cv::ml::Boost> NodeModel(int node, std::string* problem = nullptr);
     // Node models held in memory, indexed by node number (null: no model), as a filter file
     // brings them: the tree answers from them and never looks at node files, until its root
     // is trained again.

@@ -27,3 +27,9 @@ bool OpenModelStorage(const std::string& path, cv::FileStorage& storage, std::st
     }
     return true;
 }
+
+void WriteModelMap(cv::FileStorage& storage, const std::string& key, const cv::Algorithm& model) {
+    storage << key << "{";
+    model.write(storage);
+    storage << "}";
+}

@@ -12,3 +12,5 @@ bool WriteModelStorage(const std::string& path, const std::function<void(cv::Fil
 // Opens a model file for reading. Only a regular file is opened: OpenCV would print its own
 // complaint about a missing one, and a FIFO in its place would wait for a writer.
 bool OpenModelStorage(const std::string& path, cv::FileStorage& storage, std::string& error);
+// Writes `model` as the map `key` within the storage's current map.
+void WriteModelMap(cv::FileStorage& storage, const std::string& key, const cv::Algorithm& model);

@@ -171,10 +171,7 @@ bool CSvmLearner::Write(cv::FileStorage& storage, std::string& error) const {
         return false;
     }
     storage << "mean" << m_mean << "scale" << m_scale << "sign" << m_fSign;
-    storage << "svm"
-            << "{";
-    m_model->write(storage);
-    storage << "}";
+    WriteModelMap(storage, "svm", *m_model);
     return true;
 }
 

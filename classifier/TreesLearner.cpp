@@ -9,6 +9,17 @@
 #include "classifier/ScoreToProbabilities.h"
 #include "platform/ParallelJobs.h"
 
+namespace {
+
+// The tree's class fractions as a matrix of its own, one row a node.
+cv::Mat FractionsMat(const CBoostingTree& tree) {
+    return cv::Mat(CBoostingTree::kNodeCount, 2, CV_32F,
+                   const_cast<float*>(&tree.m_classFractions[0][0]))
+        .clone();
+}
+
+}  // namespace
+
 const char* CTreesLearner::TreeName(int kind) {
     return kind == kColorFeature ? "Color" : "Gradient";
 }
@@ -91,10 +102,7 @@ bool CTreesLearner::Save(const std::string& path, std::string& error) const {
                 storage << TreeName(k) << "{";
                 storage << "name" << tree.m_szName << "trained"
                         << static_cast<int>(tree.m_bTrained);
-                storage << "fractions"
-                        << cv::Mat(CBoostingTree::kNodeCount, 2, CV_32F,
-                                   const_cast<float*>(&tree.m_classFractions[0][0]))
-                               .clone();
+                storage << "fractions" << FractionsMat(tree);
                 storage << "}";
             }
         },
@@ -133,12 +141,6 @@ namespace {
 
 constexpr const char* kNodesKey = "nodes";
 
-cv::Mat FractionsMat(const CBoostingTree& tree) {
-    return cv::Mat(CBoostingTree::kNodeCount, 2, CV_32F,
-                   const_cast<float*>(&tree.m_classFractions[0][0]))
-        .clone();
-}
-
 }  // namespace
 
 bool CTreesLearner::Write(cv::FileStorage& storage, std::string& error) const {
@@ -158,11 +160,9 @@ bool CTreesLearner::Write(cv::FileStorage& storage, std::string& error) const {
             const cv::Ptr<cv::ml::Boost> model = tree.NodeModel(node);
             if (!model) continue;
             storage << "{"
-                    << "node" << node << "model"
-                    << "{";
-            model->write(storage);
-            storage << "}"
-                    << "}";
+                    << "node" << node;
+            WriteModelMap(storage, "model", *model);
+            storage << "}";
         }
         storage << "]";
         storage << "}";
