@@ -271,6 +271,8 @@ class CWorkbench {
         bool bSpam = false;
         std::array<float, 2> positive{};  // the trees' positive probabilities, when asked
         std::array<double, 2> treeScore{};
+        // "file,score,decision" of the folder's scores file, without the line end.
+        std::string CsvRow(const std::string& name) const;
     };
     // The images of `folder` that match the sample pattern (the run's own files left out) and
     // the trained classifier's answer on each, on every core; with `bTrees`, the trees' answers
@@ -278,6 +280,11 @@ class CWorkbench {
     bool ScoreFolderImages(const std::string& folder, bool bTrees,
                            std::vector<std::string>& names, std::vector<FolderAnswer>& answers,
                            std::string& error);
+    // Writes the folder's scores to "FolderScores.csv" in the work folder, giving its path and
+    // the reason when it could not be written; returns the end of the command's log line,
+    // which says where the scores went.
+    std::string WriteFolderScores(const std::string& csv, std::string& path,
+                                  std::string& writeError);
     // With grouped folds asked for, the families of the labelled samples placed in folds,
     // with a log line that counts them; none for positional folds.
     std::unique_ptr<CGroupedFolds> PlanGroupedFolds();

@@ -30,16 +30,35 @@ const char* LabelText(int label) {
     return label > 0 ? "spam" : label < 0 ? "normal" : "";
 }
 
+// The names a folder command looks at: the sample set's pattern, else JPEG files.
+std::string FolderPattern(const CSampleSet& set) {
+    return set.m_strPattern.empty() ? std::string("*.jpg") : zv::PathToNarrow(set.m_strPattern);
+}
+
+const char* const kFolderScoresFile = "FolderScores.csv";
+
 }  // namespace
+
+std::string CWorkbench::FolderAnswer::CsvRow(const std::string& name) const {
+    return CsvField(name) + "," + (bLoaded ? zv::StrPrintf("%.6f", score) : "") + "," +
+           (bLoaded ? (bSpam ? "spam" : "normal") : "unreadable");
+}
+
+std::string CWorkbench::WriteFolderScores(const std::string& csv, std::string& path,
+                                          std::string& writeError) {
+    path = m_workFolder.File(kFolderScoresFile);
+    if (zv::ReplaceFileContents(path, csv, writeError))
+        return std::string("scores in ") + kFolderScoresFile;
+    NoteWriteFailure();
+    return std::string("cannot write ") + kFolderScoresFile + ": " + writeError;
+}
 
 bool CWorkbench::ScoreFolderImages(const std::string& folder, bool bTrees,
                                    std::vector<std::string>& names,
                                    std::vector<FolderAnswer>& answers, std::string& error) {
     CSampleSet& set = m_doc.m_sampleSet;
-    const std::string pattern =
-        set.m_strPattern.empty() ? std::string("*.jpg") : zv::PathToNarrow(set.m_strPattern);
     std::error_code ec;
-    names = zv::FindMatchingEntries(folder, pattern, ec);
+    names = zv::FindMatchingEntries(folder, FolderPattern(set), ec);
     if (ec) {
         error = "cannot read folder " + folder + ": " + ec.message();
         return false;
@@ -101,10 +120,7 @@ bool CWorkbench::RunTestFolder(const std::string& folder, std::string& error) {
         return false;
     }
     if (names.empty()) {
-        const CSampleSet& set = m_doc.m_sampleSet;
-        error = "no image in " + folder + " matches " +
-                (set.m_strPattern.empty() ? std::string("*.jpg")
-                                          : zv::PathToNarrow(set.m_strPattern));
+        error = "no image in " + folder + " matches " + FolderPattern(m_doc.m_sampleSet);
         return false;
     }
     LogTreeReports();
@@ -120,9 +136,7 @@ bool CWorkbench::RunTestFolder(const std::string& folder, std::string& error) {
     for (std::size_t i = 0; i < names.size(); ++i) {
         const FolderAnswer& a = answers[i];
         const int label = CSampleSet::LabelFromFileName(zv::PathToWide(names[i]));
-        csv += CsvField(names[i]) + "," + (a.bLoaded ? zv::StrPrintf("%.6f", a.score) : "") + "," +
-               (a.bLoaded ? (a.bSpam ? "spam" : "normal") : "unreadable") + "," +
-               LabelText(label) + "\r\n";
+        csv += a.CsvRow(names[i]) + "," + LabelText(label) + "\r\n";
         if (!a.bLoaded) {
             ++unreadable;
             continue;
@@ -161,13 +175,10 @@ bool CWorkbench::RunTestFolder(const std::string& folder, std::string& error) {
     Log("AUC (" + m_learner.strName + ") : " +
         (auc ? zv::StrPrintf("%6.4f", *auc) : std::string("n/a (needs both classes)")));
 
-    static const std::string kFile = "FolderScores.csv";
-    std::string writeError;
-    const bool written = zv::ReplaceFileContents(m_workFolder.File(kFile), csv, writeError);
-    if (!written) NoteWriteFailure();
+    std::string path, writeError;
     Log(zv::StrPrintf("%d unlabelled and %d unreadable images not counted; ", unlabelled,
                       unreadable) +
-        (written ? "scores in " + kFile : "cannot write " + kFile + ": " + writeError));
+        WriteFolderScores(csv, path, writeError));
     Log("");
     if (tested == 0) {
         Log("Nothing was evaluated: no image of the folder is labelled and readable.");

@@ -371,20 +371,16 @@ bool CWorkbench::RunClassifyFolder(const std::string& folder, std::string& error
         (a.bLoaded ? (a.bSpam ? spam : normal) : unreadable) += 1;
         scores.push_back({names[i], a.bLoaded ? std::optional<double>(a.score) : std::nullopt,
                           a.bSpam});
-        csv += CsvField(names[i]) + "," + (a.bLoaded ? zv::StrPrintf("%.6f", a.score) : "") + "," +
-               (a.bLoaded ? (a.bSpam ? "spam" : "normal") : "unreadable") + "\r\n";
+        csv += a.CsvRow(names[i]) + "\r\n";
     }
-    static const std::string kFile = "FolderScores.csv";
-    std::string writeError;
-    const std::string path = m_workFolder.File(kFile);
-    const bool written = zv::ReplaceFileContents(path, csv, writeError);
-    if (!written) NoteWriteFailure();
+    std::string path, writeError;
+    const std::string where = WriteFolderScores(csv, path, writeError);
     m_lastFolder = {folder, static_cast<int>(names.size()), spam, normal, unreadable, path,
-                    written ? std::string() : writeError, std::move(scores)};
+                    writeError, std::move(scores)};
     Log(zv::StrPrintf("Classified %d images of %s with %s in %7.3f seconds: %d spam, %d normal, "
                       "%d not readable; ",
                       static_cast<int>(names.size()), folder.c_str(), m_learner.strName.c_str(),
                       zv::TickSeconds(start, zv::GetTickMs()), spam, normal, unreadable) +
-        (written ? "scores in " + kFile : "cannot write " + kFile + ": " + writeError));
+        where);
     return true;
 }

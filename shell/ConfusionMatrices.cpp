@@ -64,11 +64,10 @@ void CConfusionMatrices::SetSamples(const std::vector<CEvaluatedSample>& samples
                                     const CDecidingLearner& decider) {
     for (const ScoreKind kind : kScoreKinds) Fill(samples, kind);
     const bool trees = decider.IsTreesRule();
-    m_pDecisionTitle->setText(
-        trees ? QStringLiteral("<b>%1</b>").arg(tr(kMatrixTitles[Slot(ScoreKind::kCombined)]))
-              : QStringLiteral("<b>%1</b>")
-                    .arg(tr("%1 (the decision)")
-                             .arg(QString::fromStdString(decider.Name()).toHtmlEscaped())));
+    m_pDecisionTitle->setText(QStringLiteral("<b>%1</b>").arg(
+        trees ? tr(kMatrixTitles[Slot(ScoreKind::kCombined)])
+              : tr("%1 (the decision)")
+                    .arg(QString::fromStdString(decider.Name()).toHtmlEscaped())));
     m_pDecisionTitle->setToolTip(trees ? QString()
                                        : QString::fromStdString(decider.RuleText()));
 }

@@ -42,6 +42,15 @@ struct Rows {
         return pointers.data();
     }
     int Count() const { return static_cast<int>(labels.size()); }
+    // The rows as the fold evaluation takes them; they point into this set.
+    LearnerRows AsLearnerRows() {
+        LearnerRows data;
+        data.dim = dim;
+        data.labels = labels;
+        const float* const* p = Pointers();
+        data.rows.assign(p, p + Count());
+        return data;
+    }
 };
 
 Rows MakeRows(int perClass, int dim, unsigned seed) {
@@ -215,11 +224,7 @@ TEST(Thresholds, TheTestFoldNeverMovesTheThreshold) {
         rows.values.push_back(pulling.values[i]);
         rows.labels.push_back(-1);
     }
-    LearnerRows data;
-    data.dim = kJointDim;
-    data.labels = rows.labels;
-    const float* const* p = rows.Pointers();
-    data.rows.assign(p, p + rows.Count());
+    const LearnerRows data = rows.AsLearnerRows();
     const std::vector<LearnerSpec> learners = {Spec("svm"), Spec("trees-sum")};
     auto run = [&](const LearnerRows& d) {
         return EvaluateOnFolds(
@@ -255,11 +260,7 @@ TEST(Thresholds, EveryTrainingRowIsScoredOutOfFold) {
     for (int i = 0; i < 4; ++i) pulling.Add(1, rng);
     // The 2nd, 4th, 6th and 8th normal rows: all in one inner half of two.
     for (int i = 0; i < 4; ++i) rows.values[static_cast<std::size_t>(4 * i + 3)] = pulling.values[i];
-    LearnerRows data;
-    data.dim = kJointDim;
-    data.labels = rows.labels;
-    const float* const* p = rows.Pointers();
-    data.rows.assign(p, p + rows.Count());
+    const LearnerRows data = rows.AsLearnerRows();
     FoldSplit fold;
     for (int i = 0; i < rows.Count(); ++i) fold.train.push_back(i);
     const std::vector<LearnerSpec> learners = {Spec("svm"), Spec("trees-sum")};
@@ -277,11 +278,7 @@ TEST(Thresholds, EveryTrainingRowIsScoredOutOfFold) {
 TEST(LearnerFolds, EveryLearnerNamedGetsItsVerdictsTwinsTheSame) {
     TempDir dir;
     Rows rows = MakeRows(30, kJointDim, 8);
-    LearnerRows data;
-    data.dim = kJointDim;
-    data.labels = rows.labels;
-    const float* const* p = rows.Pointers();
-    data.rows.assign(p, p + rows.Count());
+    const LearnerRows data = rows.AsLearnerRows();
     FoldSplit fold;
     for (int i = 0; i < rows.Count(); ++i) (i < 40 ? fold.train : fold.test).push_back(i);
     const std::vector<LearnerSpec> learners = {Spec("svm"), Spec("trees"), Spec("svm"),
