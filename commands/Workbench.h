@@ -34,6 +34,7 @@ class IHistogramWindow;
 class CTextFeatures;
 class CWordScorer;
 class CGroupedFolds;
+struct SplitCounts;
 struct COcrResult;
 struct SampleFeatures;
 struct FilterTraining;
@@ -288,6 +289,9 @@ class CWorkbench {
     // With grouped folds asked for, the families of the labelled samples placed in folds,
     // with a log line that counts them; none for positional folds.
     std::unique_ptr<CGroupedFolds> PlanGroupedFolds();
+    // Splits the set for fold `fold` of m_settings.nFolds: by `grouped`'s families when
+    // given, else positionally.
+    void SplitFold(const CGroupedFolds* grouped, int fold, SplitCounts& counts);
     // Logs how many of `samples` could not be read again and were left out, keeps their
     // names, and returns that count.
     int ReportUnreadable(const std::vector<int>& samples, const char* step);

@@ -201,10 +201,7 @@ bool CWorkbench::RunCrossValidation() {
         if (m_bStopRequested) break;
         Log(zv::StrPrintf("Training and testing round %d:", f));
         SplitCounts split;
-        if (grouped)
-            grouped->Split(set, f, split);
-        else
-            set.SplitSampleSet(100 * f / nFolds, 100 * (f + 1) / nFolds, split);
+        SplitFold(grouped.get(), f, split);
         Log(zv::StrPrintf("Training: Positive samples %5d negative samples %5d", split.nTrainSpam,
                           split.nTrainNormal));
         Log(zv::StrPrintf("Testing : Positive samples %5d negative samples %5d", split.nTestSpam,

@@ -10,3 +10,12 @@ std::unique_ptr<CGroupedFolds> CWorkbench::PlanGroupedFolds() {
                       folds->Largest()));
     return folds;
 }
+
+void CWorkbench::SplitFold(const CGroupedFolds* grouped, int fold, SplitCounts& counts) {
+    CSampleSet& set = m_doc.m_sampleSet;
+    const int nFolds = m_settings.nFolds;
+    if (grouped)
+        grouped->Split(set, fold, counts);
+    else
+        set.SplitSampleSet(100 * fold / nFolds, 100 * (fold + 1) / nFolds, counts);
+}

@@ -236,10 +236,7 @@ bool CWorkbench::RunCompareClassifiers(const std::vector<std::string>& names,
     std::vector<std::pair<std::vector<int>, std::vector<int>>> sampleFolds;
     for (int f = 0; f < nFolds; ++f) {
         SplitCounts counts;
-        if (grouped)
-            grouped->Split(set, f, counts);
-        else
-            set.SplitSampleSet(100 * f / nFolds, 100 * (f + 1) / nFolds, counts);
+        SplitFold(grouped.get(), f, counts);
         sampleFolds.push_back({set.m_trainIndices, set.m_testIndices});
     }
     set.m_trainIndices = train;
