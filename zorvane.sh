@@ -11,7 +11,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake ninja-build pkg-config libopencv-dev libopencv-contrib-dev libgif-dev libjpeg-dev qtbase5-dev
           libqt5charts5-dev libqt5svg5 libx11-dev libgtest-dev googletest libbenchmark-dev clang libclang-rt-14-dev
-          libtesseract-dev libleptonica-dev tesseract-ocr-eng zlib1g-dev libgmime-3.0-dev
+          libtesseract-dev libleptonica-dev tesseract-ocr-eng zlib1g-dev libgmime-3.0-dev ccache mold
           fonts-dejavu-core fonts-liberation2 fonts-freefont-ttf fonts-urw-base35
           plasma-workspace-wallpapers lomiri-wallpapers-16.04 lomiri-wallpapers-20.04 ukui-wallpapers
           gnome-backgrounds mate-backgrounds lxqt-themes xfdesktop4-data lxde-common sway-backgrounds)
@@ -97,19 +97,8 @@ case "${1:-}" in
         install_deps
         build build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVANE_SANITIZE=ON -DZORVANE_BUILD_BENCH=OFF
         cd build-test
+        # Each test program runs in shards, in random order and twice over (tests/CMakeLists.txt).
         QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)"
-        # Once more in random order, twice over: a test that passes only in its own process or
-        # after another test shows here. Executables that are not GoogleTest ones (Qt Test)
-        # refuse the listing flag and have had their run above; the command-line tests run the
-        # program in processes of its own, so they have nothing to share and are left out.
-        export QT_QPA_PLATFORM=offscreen
-        export LSAN_OPTIONS=suppressions=$PWD/../tests/lsan.supp:print_suppressions=0
-        find tests -type f -name 'zv_*tests' -perm -u+x | sort | while read -r exe; do
-            [ "$(basename "$exe")" = zv_cli_tests ] && continue
-            "$exe" --gtest_list_tests >/dev/null 2>&1 || continue
-            echo "shuffled: $exe"
-            "$exe" --gtest_shuffle --gtest_repeat=2 --gtest_brief=1 || exit 1
-        done
         ;;
     deb)
         install_deps

@@ -3,10 +3,27 @@ add_library(zv_options INTERFACE)
 target_compile_options(zv_options INTERFACE
   -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wpedantic)
 
+# A compiler cache and a fast linker where the machine has them: the test build compiles some
+# 250 files and links some twenty programs, and a contributor builds it again and again.
+find_program(ZORVANE_CCACHE ccache)
+if(ZORVANE_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${ZORVANE_CCACHE})
+endif()
+find_program(ZORVANE_MOLD NAMES ld.mold mold)
+if(ZORVANE_MOLD)
+  target_link_options(zv_options INTERFACE -fuse-ld=mold)
+endif()
+
+# Sanitized builds are for tests: -O1 is the level the sanitizers are made for, and line
+# tables are all a report needs. Test code itself, which is mostly calls and checks, builds at
+# -O0 (zv_test_options); it costs most of the compile time otherwise.
+add_library(zv_test_options INTERFACE)
 if(ZORVANE_SANITIZE)
   target_compile_options(zv_options INTERFACE
-    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
+    -O1 -g1)
   target_link_options(zv_options INTERFACE -fsanitize=address,undefined)
+  target_compile_options(zv_test_options INTERFACE -O0)
 endif()
 
 # Fuzzing: coverage for libFuzzer in every target, with the sanitizers that turn a hostile

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -60,12 +61,35 @@ bool Has(const std::string& text, const std::string& piece) {
     return text.find(piece) != std::string::npos;
 }
 
+// The sample tool's output for `args`, written to `folder`. The tool spends seconds reading its
+// wallpapers and is deterministic, so each folder is made once for a build of the tool, kept in
+// the build tree and copied; test processes that make the same folder at once each make it
+// aside, and the first to rename it into place wins.
+void MakeSamples(const fs::path& folder, const std::string& args) {
+    const auto stamp = fs::last_write_time(ZORVANE_SAMPLES).time_since_epoch().count();
+    std::string key = folder.filename().string() + args + "@" + std::to_string(stamp);
+    std::replace_if(
+        key.begin(), key.end(), [](unsigned char c) { return !std::isalnum(c); }, '_');
+    const fs::path kept = fs::path(ZORVANE_FIXTURES) / key;
+    if (!fs::exists(kept)) {
+        const fs::path aside = kept.string() + ".making" + std::to_string(::getpid());
+        fs::remove_all(aside);
+        fs::create_directories(aside);
+        const std::string command = "'" ZORVANE_SAMPLES "' '" +
+                                    (aside / folder.filename()).string() + "' " + args +
+                                    " >/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        std::error_code ec;
+        fs::rename(aside, kept, ec);  // fails when another process was first: its copy is the same
+        fs::remove_all(aside, ec);
+    }
+    fs::copy(kept / folder.filename(), folder, fs::copy_options::recursive);
+}
+
 // A folder of `count` images from the sample tool: spam and normal alternately, every 40th
 // unlabelled.
 void MakeFolder(const fs::path& folder, int count) {
-    const std::string command = "'" ZORVANE_SAMPLES "' '" + folder.string() + "' --count " +
-                                std::to_string(count) + " >/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    MakeSamples(folder, "--count " + std::to_string(count));
 }
 
 // The first spam image of a generated folder (names sort spam first).
@@ -1511,9 +1535,7 @@ TEST(CommandLine, TestingALabelledFolderLogsRatesItsOwnScoresFileBearsOut) {
     TempDir dir;
     MakeFolder(dir.path / "samples", 40);
     const fs::path incoming = dir.path / "incoming";
-    const std::string other = "'" ZORVANE_SAMPLES "' '" + incoming.string() +
-                              "' --count 24 --seed 7 >/dev/null";
-    ASSERT_EQ(std::system(other.c_str()), 0);
+    MakeSamples(incoming, "--count 24 --seed 7");
     // An unlabelled image is scored but not counted; a labelled one that does not decode
     // neither.
     fs::copy_file(incoming / FirstSpam(incoming), incoming / "new_extra.jpg");
