@@ -4,14 +4,17 @@
 # file and LOCKSLEEP=1. Everything is local: procmail -m reads a recipe file of its own and
 # delivers into a folder made here; nothing is sent.
 #
-#   bench/mail/procmail-burst.sh BUILD_DIR [COUNT]
+#   bench/mail/procmail-burst.sh BUILD_DIR [COUNT [FORM...]]
 #
+# FORM is lock-file, no-lock-file or lock-file-locksleep-1 (default: all three, in that order).
 # BUILD_DIR holds zorvane-cli and zorvane-samples (a release build times what users see). The
 # filter (svm+layout, 200 generated images) and the message (one spam JPEG) are made first.
 # Needs procmail (apt-get install procmail).
 set -eu
 build=$(cd "$1" && pwd)
 count=${2:-20}
+shift $(($# < 2 ? $# : 2))
+forms=${*:-lock-file no-lock-file lock-file-locksleep-1}
 cli=$build/cli/zorvane-cli
 samples=$build/samplegen/zorvane-samples
 command -v procmail >/dev/null || { echo "needs procmail" >&2; exit 2; }
@@ -65,6 +68,11 @@ EOF
 }
 
 echo "$count deliveries at once"
-run "lock-file" "" "fw: zorvane.lock"
-run "no-lock-file" "" "fw"
-run "lock-file-locksleep-1" "LOCKSLEEP=1" "fw: zorvane.lock"
+for form in $forms; do
+    case $form in
+        lock-file) run "$form" "" "fw: zorvane.lock" ;;
+        no-lock-file) run "$form" "" "fw" ;;
+        lock-file-locksleep-1) run "$form" "LOCKSLEEP=1" "fw: zorvane.lock" ;;
+        *) echo "unknown form $form" >&2; exit 2 ;;
+    esac
+done
