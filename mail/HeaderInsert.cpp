@@ -6,21 +6,10 @@
 namespace zv {
 namespace {
 
-constexpr std::string_view kIncoming = "-Incoming";
-
 std::string_view EndingOf(std::string_view message, std::size_t lineStart) {
     const std::size_t newline = message.find('\n', lineStart);
     if (newline == std::string_view::npos) return {};
     return newline > lineStart && message[newline - 1] == '\r' ? "\r\n" : "\n";
-}
-
-bool StartsWithOurName(std::string_view line) {
-    return line.size() >= kOurHeaderPrefix.size() &&
-           std::equal(kOurHeaderPrefix.begin(), kOurHeaderPrefix.end(), line.begin(),
-                      [](char a, char b) {
-                          return std::tolower(static_cast<unsigned char>(a)) ==
-                                 std::tolower(static_cast<unsigned char>(b));
-                      });
 }
 
 }  // namespace
@@ -40,33 +29,24 @@ HeaderInsertion FindHeaderInsertion(std::string_view message) {
 }
 
 std::size_t FindHeaderEnd(std::string_view message, std::size_t from) {
-    for (std::size_t line = from; line < message.size();) {
+    for (std::size_t line = from; line < message.size(); line = NextLine(message, line))
         if (message.compare(line, 1, "\n") == 0 || message.compare(line, 2, "\r\n") == 0)
             return line;
-        const std::size_t newline = message.find('\n', line);
-        if (newline == std::string_view::npos) break;
-        line = newline + 1;
-    }
     return message.size();
 }
 
-std::string RenameIncomingHeaders(std::string_view header) {
-    std::string renamed;
-    renamed.reserve(header.size());
-    for (std::size_t line = 0; line < header.size();) {
-        const std::size_t newline = header.find('\n', line);
-        const std::size_t next = newline == std::string_view::npos ? header.size() : newline + 1;
-        const std::string_view text = header.substr(line, next - line);
-        if (StartsWithOurName(text)) {
-            renamed += text.substr(0, kOurHeaderPrefix.size());
-            renamed += kIncoming;
-            renamed += text.substr(kOurHeaderPrefix.size());
-        } else {
-            renamed += text;
-        }
-        line = next;
-    }
-    return renamed;
+bool IsUnderOurName(std::string_view text) {
+    return text.size() >= kOurHeaderPrefix.size() &&
+           std::equal(kOurHeaderPrefix.begin(), kOurHeaderPrefix.end(), text.begin(),
+                      [](char a, char b) {
+                          return std::tolower(static_cast<unsigned char>(a)) ==
+                                 std::tolower(static_cast<unsigned char>(b));
+                      });
+}
+
+std::size_t NextLine(std::string_view message, std::size_t line) {
+    const std::size_t newline = message.find('\n', line);
+    return newline == std::string_view::npos ? message.size() : newline + 1;
 }
 
 std::string HeaderSafeText(std::string_view text) {

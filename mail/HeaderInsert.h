@@ -22,11 +22,16 @@ std::size_t FindHeaderEnd(std::string_view message, std::size_t from);
 // The name every header line of ours starts with.
 inline constexpr std::string_view kOurHeaderPrefix = "X-Zorvane-Image-Spam";
 
-// `header` with every line whose name starts with ours, in any case, renamed: "-Incoming" goes
-// right after the prefix, so that no rule takes a line that came with the message for ours,
-// and taking those nine bytes out again gives the line back as it came. Folded continuation
-// lines belong to the renamed line and stay as they are.
-std::string RenameIncomingHeaders(std::string_view header);
+// A header line that came with a message under our name, in any case, is renamed by putting
+// this right after the prefix: no rule takes it for ours, and taking the nine bytes out again
+// gives the line back as it came. Folded continuation lines go with their line unchanged.
+inline constexpr std::string_view kIncomingMark = "-Incoming";
+
+// Whether the header line that `text` starts with has a name that starts with ours.
+bool IsUnderOurName(std::string_view text);
+
+// The start of the line after the one that starts at `line`, or the end of `message`.
+std::size_t NextLine(std::string_view message, std::size_t line);
 
 // Text made safe for one unfolded header line: control characters (line breaks above all) and
 // bytes outside printable ASCII become spaces or '?'.

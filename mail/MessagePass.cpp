@@ -97,15 +97,24 @@ std::string OurHeaderLines(const std::string& verdict, const std::string& ending
     return lines;
 }
 
-// The message as it came but for our lines at the top of its header and the lines that came
-// under our name renamed.
+// The message as it came but for our lines at the top of its header and the mark in the lines
+// that came under our name; written piece by piece, as a message may be as large as we hold.
 bool WriteMarked(std::FILE* out, std::string_view message, const std::string& verdict) {
     const HeaderInsertion at = FindHeaderInsertion(message);
     const std::size_t headerEnd = FindHeaderEnd(message, at.offset);
-    return WriteAll(out, message.substr(0, at.offset)) &&
-           WriteAll(out, OurHeaderLines(verdict, at.ending)) &&
-           WriteAll(out, RenameIncomingHeaders(message.substr(at.offset, headerEnd - at.offset))) &&
-           WriteAll(out, message.substr(headerEnd));
+    if (!WriteAll(out, message.substr(0, at.offset)) ||
+        !WriteAll(out, OurHeaderLines(verdict, at.ending)))
+        return false;
+    std::size_t written = at.offset;
+    for (std::size_t line = at.offset; line < headerEnd; line = NextLine(message, line)) {
+        if (!IsUnderOurName(message.substr(line, headerEnd - line))) continue;
+        const std::size_t mark = line + kOurHeaderPrefix.size();
+        if (!WriteAll(out, message.substr(written, mark - written)) ||
+            !WriteAll(out, kIncomingMark))
+            return false;
+        written = mark;
+    }
+    return WriteAll(out, message.substr(written));
 }
 
 }  // namespace
