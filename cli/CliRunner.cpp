@@ -1,5 +1,7 @@
 #include "CliRunner.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include "mail/MessagePass.h"
 #include "outputlog/OutputLog.h"
 #include "platform/LockWait.h"
+#include "platform/StandardDescriptors.h"
 #include "platform/TextCodec.h"
 #include "platform/WorkFolder.h"
 #include "sampleset/ZorvDoc.h"
@@ -66,18 +69,38 @@ class CliSession {
     }
 
     int Run() {
-        if (MailStep(m_options) != nullptr) zv::SetWorkFolderLockWait(kMailLockWait);
+        if (const CliStep* mail = MailStep(m_options)) {
+            if (int status = CheckMailStreams(*mail); status != 0) return status;
+            zv::SetWorkFolderLockWait(kMailLockWait);
+        }
         if (int status = Prepare(); status != 0) return PassMailOn(status);
         for (const CliStep& step : m_options.steps) {
             if (int status = CheckFilterStep(step); status != 0) return PassMailOn(status);
-            if (int status = RunStep(step); status != 0) return status;
-            if (int status = CheckFailures(); status != 0) return status;
+            int status = RunStep(step);
+            if (status == 0) status = CheckFailures();
+            if (status != 0) return AfterMessage(status);
         }
         m_console.Finish();
-        return CheckFailures();  // the last lines may have met a full standard output
+        // The last lines may have met a full standard output.
+        return AfterMessage(CheckFailures());
     }
 
   private:
+    // A message must not go where it would be lost, nor be read from where there is none: a
+    // deliverer that sees the run fail keeps the message as it was.
+    static int CheckMailStreams(const CliStep& mail) {
+        if (zv::WasClosedAtStart(STDOUT_FILENO))
+            return Fail(1, "standard output is closed: the message would be lost");
+        if (mail.argument == "-" && zv::WasClosedAtStart(STDIN_FILENO))
+            return Fail(1, "standard input is closed: there is no message to read");
+        return 0;
+    }
+
+    // Once the message has passed, the deliverer has it with its verdict: what fails after (the
+    // log, the work folder) is on standard error and no longer the run's status, which would
+    // make the deliverer drop the filtered message.
+    int AfterMessage(int status) const { return m_bMessagePassed ? 0 : status; }
+
     // What comes before the steps: options, the source, the filter.
     int Prepare() {
         if (!m_options.filter.empty() && (!m_options.learner.empty() || m_options.maxFalseBlock))
@@ -228,9 +251,9 @@ class CliSession {
         if (!m_workbench.IsEnabled(entry.command))
             return Fail(2, "step '" + step.name + "' needs " + StageNeeds(entry.stage));
         std::string error;
-        if (entry.run(m_workbench, Argument(step), error) || entry.cli.failure == nullptr ||
-            m_workbench.HasFailed())
-            return 0;
+        const bool bRan = entry.run(m_workbench, Argument(step), error);
+        if (bRan && entry.argument == ArgumentKind::kMessageFile) m_bMessagePassed = true;
+        if (bRan || entry.cli.failure == nullptr || m_workbench.HasFailed()) return 0;
         m_console.Finish();
         return Fail(1, FillFailureText(entry.cli.failure, step.argument, error));
     }
@@ -281,6 +304,7 @@ class CliSession {
     };
 
     const CliOptions& m_options;
+    bool m_bMessagePassed = false;
     InvocationPaths m_paths;
     CConsoleLog m_console;
     CZorvDoc m_doc;

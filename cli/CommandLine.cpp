@@ -249,6 +249,13 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args,
     }
     for (CliStep& step : options.steps)
         if (step.argument.empty()) step.argument = step.command->defaultArgument;
+    // Standard output carries one message: a second would land inside the first one's body.
+    if (std::count_if(options.steps.begin(), options.steps.end(), [](const CliStep& step) {
+            return step.command->argument == ArgumentKind::kMessageFile;
+        }) > 1) {
+        error = "classify-mail can be given once in a run";
+        return std::nullopt;
+    }
     if (options.pattern.empty()) {
         error = "--pattern needs a non-empty value";
         return std::nullopt;

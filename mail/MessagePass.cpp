@@ -1,23 +1,22 @@
 #include "MessagePass.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <exception>
-#include <filesystem>
 #include <string_view>
 
 #include "mail/HeaderInsert.h"
 #include "platform/StringFormat.h"
-
-namespace fs = std::filesystem;
 
 namespace zv {
 namespace {
 
 // Past this a message is passed on unread, as one a filter must not hold in memory.
 constexpr std::size_t kMaxMessageBytes = std::size_t{128} << 20;
-
-const char* const kHeaderName = "X-Zorvane-Image-Spam: ";
 
 struct MailInput {
     std::FILE* file = nullptr;
@@ -26,6 +25,25 @@ struct MailInput {
         if (bOwned && file != nullptr) std::fclose(file);
     }
 };
+
+// Opens a message file; anything but a regular file (a FIFO above all, which would block) is
+// refused before it is read.
+std::FILE* OpenMessageFile(const std::string& path, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot read the message " + path + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    struct stat status {};
+    std::FILE* file = nullptr;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        error = "cannot read the message " + path + ": not a regular file";
+    else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+             (file = ::fdopen(fd, "rb")) == nullptr)
+        error = "cannot read the message " + path + ": " + std::strerror(errno);
+    if (file == nullptr) ::close(fd);
+    return file;
+}
 
 // Reads until the end or until more than `limit` bytes are held; `more` tells which.
 bool ReadUpTo(std::FILE* in, std::size_t limit, std::string& bytes, bool& more) {
@@ -61,6 +79,44 @@ std::string Judge(const std::string& message, bool more, const MessageVerdictFn&
     return verdict;
 }
 
+// The top image score a verdict names: "0.8123" of "yes (score 0.8123, ..."; empty when it names
+// none ("no (no images)", "error (...)").
+std::string_view ScoreOf(std::string_view verdict) {
+    for (const std::string_view start : {"yes (score ", "no (score "}) {
+        if (verdict.rfind(start, 0) != 0) continue;
+        const std::string_view rest = verdict.substr(start.size());
+        return rest.substr(0, rest.find_first_of(",)"));
+    }
+    return {};
+}
+
+std::string OurHeaderLines(const std::string& verdict, const std::string& ending) {
+    std::string lines = std::string(kOurHeaderPrefix) + ": " + verdict + ending;
+    if (const std::string_view score = ScoreOf(verdict); !score.empty())
+        lines += std::string(kOurHeaderPrefix) + "-Score: " + std::string(score) + ending;
+    return lines;
+}
+
+// The message as it came but for our lines at the top of its header and the mark in the lines
+// that came under our name; written piece by piece, as a message may be as large as we hold.
+bool WriteMarked(std::FILE* out, std::string_view message, const std::string& verdict) {
+    const HeaderInsertion at = FindHeaderInsertion(message);
+    const std::size_t headerEnd = FindHeaderEnd(message, at.offset);
+    if (!WriteAll(out, message.substr(0, at.offset)) ||
+        !WriteAll(out, OurHeaderLines(verdict, at.ending)))
+        return false;
+    std::size_t written = at.offset;
+    for (std::size_t line = at.offset; line < headerEnd; line = NextLine(message, line)) {
+        if (!IsUnderOurName(message.substr(line, headerEnd - line))) continue;
+        const std::size_t mark = line + kOurHeaderPrefix.size();
+        if (!WriteAll(out, message.substr(written, mark - written)) ||
+            !WriteAll(out, kIncomingMark))
+            return false;
+        written = mark;
+    }
+    return WriteAll(out, message.substr(written));
+}
+
 }  // namespace
 
 bool PassMessage(const std::string& path, std::FILE* out, const MessageVerdictFn& decide,
@@ -69,29 +125,21 @@ bool PassMessage(const std::string& path, std::FILE* out, const MessageVerdictFn
     if (path == "-") {
         input.file = stdin;
     } else {
-        input.file = std::fopen(path.c_str(), "rb");
+        input.file = OpenMessageFile(path, error);
         input.bOwned = true;
-        std::error_code ec;
-        if (input.file != nullptr && !fs::is_regular_file(path, ec)) {
-            error = "cannot read the message " + path + ": not a regular file";
-            return false;
-        }
+        if (input.file == nullptr) return false;
     }
     std::string message;
     bool more = false;
-    if (input.file == nullptr || !ReadUpTo(input.file, kMaxMessageBytes, message, more)) {
+    if (!ReadUpTo(input.file, kMaxMessageBytes, message, more)) {
         error = "cannot read the message " + path + ": " + std::strerror(errno);
         return false;
     }
     verdict = Judge(message, more, decide);
-    // The message is written as it came, with the one line added at the top of its header.
-    const HeaderInsertion at = FindHeaderInsertion(message);
-    const std::string line = kHeaderName + verdict + at.ending;
-    const std::string_view whole(message);
-    bool written = WriteAll(out, whole.substr(0, at.offset)) && WriteAll(out, line) &&
-                   WriteAll(out, whole.substr(at.offset));
+    bool written = WriteMarked(out, message, verdict);
     char chunk[64 * 1024];
-    for (std::size_t n; written && more && (n = std::fread(chunk, 1, sizeof chunk, input.file)) > 0;)
+    for (std::size_t n;
+         written && more && (n = std::fread(chunk, 1, sizeof chunk, input.file)) > 0;)
         written = WriteAll(out, std::string_view(chunk, n));
     if (more && std::ferror(input.file)) {
         error = "cannot read the rest of the message " + path + ": " + std::strerror(errno);

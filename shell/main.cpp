@@ -6,6 +6,7 @@
 #include "MainFrame.h"
 #include "Version.h"
 #include "ZorvaneApp.h"
+#include "platform/StandardDescriptors.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ bool AsksOnlyForText(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zv::OpenClosedStandardDescriptors();
     if (AsksOnlyForText(argc, argv)) {
         QCoreApplication text(argc, argv);
         CZorvaneApp app;

@@ -84,8 +84,14 @@ TEST(MailCommandLine, ClassifyMailFromStandardInputAddsOnlyTheHeader) {
     ASSERT_EQ(r.out.rfind(prefix, 0), 0u) << r.out.substr(0, 200);
     const std::size_t end = r.out.find("\r\n");
     ASSERT_NE(end, std::string::npos);
-    EXPECT_EQ(r.out.substr(end + 2), message) << "the message passes byte for byte";
     const std::string verdict = r.out.substr(prefix.size(), end - prefix.size());
+    // The score line beside it names the verdict's score.
+    const std::size_t scoreEnd = r.out.find("\r\n", end + 2);
+    ASSERT_NE(scoreEnd, std::string::npos);
+    const std::size_t scoreAt = verdict.find("score ") + 6;
+    const std::string score = verdict.substr(scoreAt, verdict.find(',') - scoreAt);
+    EXPECT_EQ(r.out.substr(end + 2, scoreEnd - end - 2), "X-Zorvane-Image-Spam-Score: " + score);
+    EXPECT_EQ(r.out.substr(scoreEnd + 2), message) << "the message passes byte for byte";
     EXPECT_TRUE(verdict.rfind("yes (score ", 0) == 0 || verdict.rfind("no (score ", 0) == 0)
         << verdict;
     EXPECT_NE(verdict.find(" of 1 images spam, learner trees)"), std::string::npos) << verdict;
@@ -169,4 +175,88 @@ TEST(MailCommandLine, ImportMailFillsAFolderAndChecksItsArguments) {
     const CliRun unreadable = RunCli(dir.path, "import-mail --label normal out missing.mbox");
     EXPECT_EQ(unreadable.status, 1);
     EXPECT_NE(unreadable.out.find("Cannot read the mailbox"), std::string::npos) << unreadable.out;
+}
+
+// A deliverer may start the filter with a standard descriptor closed: the message must neither
+// go into a file the run opens nor be read from one.
+TEST(MailCommandLine, ClosedStandardDescriptorsNeverCarryTheMessage) {
+    TempDir dir;
+    const std::string message = "Subject: s\n\nhello\n";
+    WriteFile(dir.path / "in.eml", message);
+    const std::string passed = "X-Zorvane-Image-Spam: error (";
+    struct Case {
+        const char* redirection;
+        int status;
+        const char* reason;  // on standard error, or "" when the message passes
+    } cases[] = {
+        {">&-", 1, "standard output is closed"},
+        {"<&- ", 1, "standard input is closed"},
+        {"2>&-", 0, ""},
+    };
+    for (const Case& c : cases) {
+        const bool bStdin = std::string(c.redirection).find('<') != std::string::npos;
+        const std::string source = bStdin ? "classify-mail=- " : "classify-mail=in.eml ";
+        const CliRun r = RunCli(dir.path, "--filter nowhere.zvf " + source + c.redirection);
+        EXPECT_EQ(r.status, c.status) << c.redirection << ": " << r.err;
+        if (*c.reason != '\0') {
+            EXPECT_EQ(r.out, "") << c.redirection;
+            EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.redirection << ": " << r.err;
+        } else {
+            EXPECT_EQ(r.out.rfind(passed, 0), 0u) << r.out;
+            EXPECT_EQ(r.out.substr(r.out.find('\n') + 1), message);
+        }
+    }
+}
+
+// A reader that goes away makes the write fail with its reason and status 1, as any other
+// failed write does, rather than ending the run without a word.
+TEST(MailCommandLine, AClosedPipeIsAFailedWrite) {
+    TempDir dir;
+    WriteFile(dir.path / "big.eml", "Subject: s\n\n" + std::string(1 << 20, 'a') + "\n");
+    const CliRun r = RunShell(dir.path, "{ '" ZORVANE_CLI
+                                        "' --filter nowhere.zvf classify-mail=big.eml; echo $? "
+                                        ">status.txt; } | head -c 1 >/dev/null");
+    EXPECT_EQ(ReadFile(dir.path / "status.txt"), "1\n") << r.err;
+    EXPECT_NE(r.err.find("cannot write the message: Broken pipe"), std::string::npos) << r.err;
+}
+
+TEST(MailCommandLine, OneMessagePerRunAndOnlyARegularFile) {
+    TempDir dir;
+    WriteFile(dir.path / "in.eml", "Subject: s\n\nhello\n");
+    const CliRun twice =
+        RunCli(dir.path, "--filter nowhere.zvf classify-mail=- classify-mail=- <in.eml");
+    EXPECT_EQ(twice.status, 2);
+    EXPECT_EQ(twice.out, "");
+    EXPECT_NE(twice.err.find("classify-mail can be given once"), std::string::npos) << twice.err;
+
+    // A FIFO nobody writes would hold the run for ever.
+    const CliRun fifo = RunShell(dir.path, "mkfifo pipe && timeout 20 '" ZORVANE_CLI
+                                           "' --filter nowhere.zvf classify-mail=pipe");
+    EXPECT_EQ(fifo.status, 1) << fifo.err;
+    EXPECT_EQ(fifo.out, "");
+    EXPECT_NE(fifo.err.find("not a regular file"), std::string::npos) << fifo.err;
+}
+
+// Once the message is written with its verdict, a log that cannot be written is on standard
+// error only: status 1 would make a deliverer drop the filtered message for the original.
+TEST(MailCommandLine, AFailureAfterTheMessageLeavesTheStatusAlone) {
+    TempDir dir;
+    const Bytes image = MakeTrainingFolder(dir.path / "samples");
+    const std::string message = Message("s", Multipart("b", {ImagePart(image, "image/jpeg")}));
+    WriteFile(dir.path / "in.eml", message);
+    const CliRun exported = RunCli(dir.path, std::string(kTrain) + " export-filter=f.zvf");
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    fs::create_directories(dir.path / "work" / "ZVNLog.txt");
+
+    const CliRun r = RunCli(dir.path, "--workdir work --filter f.zvf classify-mail=in.eml");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Cannot write ZVNLog.txt"), std::string::npos) << r.err;
+    const std::size_t first = r.out.find('\n');
+    const std::size_t second = r.out.find('\n', first + 1);
+    ASSERT_NE(second, std::string::npos) << r.out;
+    EXPECT_NE(r.out.substr(0, first).find(" of 1 images spam, learner trees)"), std::string::npos)
+        << r.out.substr(0, first);
+    EXPECT_EQ(r.out.substr(first + 1, second - first).rfind("X-Zorvane-Image-Spam-Score: ", 0), 0u)
+        << r.out.substr(0, second);
+    EXPECT_EQ(r.out.substr(second + 1), message);
 }

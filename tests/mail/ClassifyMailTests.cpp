@@ -95,9 +95,13 @@ struct TrainedBench {
     }
 };
 
-// The message with the header line put at its top, as classify-mail must write it.
-std::string WithHeader(const std::string& message, const std::string& value, const char* ending) {
-    return kHeader + value + ending + message;
+// The message with the header lines put at its top, as classify-mail must write it: the score
+// line only for a verdict that names a score.
+std::string WithHeader(const std::string& message, const std::string& value, const char* ending,
+                       const std::string& score = {}) {
+    const std::string scoreLine =
+        score.empty() ? "" : "X-Zorvane-Image-Spam-Score: " + score + ending;
+    return kHeader + value + ending + scoreLine + message;
 }
 
 }  // namespace
@@ -140,7 +144,11 @@ TEST(ClassifyMail, AddsOneHeaderLineAndChangesNothingElse) {
             const std::string message = crlf ? ToCrlf(c.message) : c.message;
             // A message without a line break gets the header ended as mail most often is.
             const bool crlfEnded = crlf && !message.empty();
-            const std::string expected = WithHeader(message, c.verdict, crlfEnded ? "\r\n" : "\n");
+            const double top = c.verdict == yes ? std::max(spamScore, normalScore) : normalScore;
+            const std::string score =
+                c.verdict == yes || c.verdict == no ? zv::StrPrintf("%.4f", top) : "";
+            const std::string expected =
+                WithHeader(message, c.verdict, crlfEnded ? "\r\n" : "\n", score);
             const std::string written = b.Classify(message);
             EXPECT_EQ(written, expected);
         }
