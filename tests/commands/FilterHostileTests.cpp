@@ -88,14 +88,16 @@ TEST_F(FilterHostile, DamagedSvmFiltersAreRefusedWithTheirReason) {
     TrainAndExport(trained, "svm+layout", {}, Set(), New(), good.string());
     const std::string packed = ReadBytes(good);
     const std::string text = Unpack(good);
-    std::string dashes;
+    std::string dashes, indents = "deep:\n";
     for (int i = 0; i < 50000; ++i) dashes += "- ";
+    for (int i = 1; i < 2000; ++i) indents += std::string(i, ' ') + "a:\n";
     ExpectRefused(
         trained.work.path,
         {
             {"50,000 brackets deep", Gzip(text + "deep: " + std::string(50000, '[')),
              "nests deeper"},
             {"50,000 sequences deep", Gzip(text + "deep: " + dashes), "nests deeper"},
+            {"2,000 maps deep", Gzip(text + indents), "nests deeper"},
             {"support vector index out of range", Gzip(SetNumberAfter(text, "index: [", "100000")),
              "index is out of range"},
             {"negative support vector index", Gzip(SetNumberAfter(text, "index: [", "-1")),
