@@ -19,12 +19,12 @@ class CLearner;
 // The tag that tells a filter file, and the highest version this program reads.
 inline constexpr const char* kFilterFormat = "zorvane-filter";
 inline constexpr int kFilterVersion = 1;
-// A filter file, and what it unpacks to, may be no larger. The largest a filter can be: the
-// trees at their fullest (30 node models of 100 weak trees of 63 nodes, about 150 bytes a
-// node) about 29 MB; an svm+layout+text of 3,000 images with every image a support vector
-// (about 3.1 KB each) about 9.5 MB. Twice the first, and the parsed text (about five times its
-// size in memory) stays well inside what a delivery may take.
-inline constexpr std::size_t kMaxFilterBytes = std::size_t{64} << 20;
+// A filter file, and what it unpacks to, may be no larger. The biggest real filter is an
+// svm+layout+text: about 3.1 KB of text a support vector, so one of 3,000 training images is
+// at most about 9.5 MB, even with every image a support vector. The trees grow slowly (0.9 MB
+// on 200 images, 1.3 MB on 600) and cannot pass about 29 MB (30 node models of 100 weak
+// trees of at most 63 nodes). Parsed, the text takes several times its size in memory.
+inline constexpr std::size_t kMaxFilterBytes = std::size_t{32} << 20;
 // The deepest nesting of a filter's YAML text, as the depth scan counts levels (indentation
 // columns, sequence dashes and brackets): the trees' node models reach about 36.
 inline constexpr std::size_t kMaxFilterNesting = 128;
