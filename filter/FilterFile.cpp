@@ -222,8 +222,10 @@ std::string UnpackText(std::string_view bytes) {
     // OpenCV takes any text for YAML, JSON or XML by its first characters; a filter is YAML.
     if (text.rfind("%YAML", 0) != 0) throw Refusal{"it is not a Zorvane filter file"};
     // The parser recurses once per level: a few bytes of brackets would exhaust the stack.
-    if (zv::YamlNestingDepth(text, kMaxFilterNesting) > kMaxFilterNesting)
+    const zv::YamlShape shape = zv::ScanYamlShape(text, kMaxFilterNesting);
+    if (shape.depth > kMaxFilterNesting)
         throw Refusal{"it is damaged: it nests deeper than any filter"};
+    if (shape.bBareLine) throw Refusal{"it is damaged: a line of it is no key nor item"};
     return text;
 }
 

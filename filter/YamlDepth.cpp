@@ -24,15 +24,17 @@ class DepthScan {
   public:
     explicit DepthScan(std::string_view text) : m_text(text) {}
 
-    std::size_t Run(std::size_t stopAbove) {
-        while (m_at < m_text.size() && m_deepest <= stopAbove) Step();
-        return m_deepest;
+    YamlShape Run(std::size_t stopAbove) {
+        while (m_at < m_text.size() && m_deepest <= stopAbove && !m_bBareLine) Step();
+        EndLine();
+        return {m_deepest, m_bBareLine};
     }
 
   private:
     void Step() {
         const char c = m_text[m_at];
         if (IsLineEnd(c)) {
+            EndLine();
             m_dashes = 0;
             m_indent = 0;
             m_bIndenting = true;
@@ -46,6 +48,7 @@ class DepthScan {
             Note();
             return;
         }
+        if (m_bIndenting) StartLine(c);
         m_bIndenting = false;
         if (IsBlank(c)) {
             ++m_at;
@@ -68,7 +71,9 @@ class DepthScan {
             --m_flow;
         } else if (c == '-' && m_last != 'x' && NextIsBlank()) {
             ++m_dashes;
-        } else if (c != ':' && c != ',') {
+        } else if (c == ':') {
+            m_bKeyed = true;
+        } else if (c != ',') {
             m_last = 'x';
             ++m_at;
             return;
@@ -76,6 +81,26 @@ class DepthScan {
         m_last = c;
         ++m_at;
         Note();
+    }
+
+    // A line outside brackets is a key, a sequence item ("- "), the header, the document
+    // marker or a collection standing as the value of the key above ("words:" then "[]").
+    // A line that starts with dashes otherwise is refused even with a key in it.
+    void StartLine(char first) {
+        m_bContent = true;
+        m_bOutside = m_flow == 0;
+        m_bDashes = first == '-' && !NextIsBlank() && !IsDocumentMarker();
+        m_bKeyed = first == '%' || first == '[' || first == '{' || first == '-';
+    }
+    void EndLine() {
+        if (m_bContent && m_bOutside && (!m_bKeyed || m_bDashes)) m_bBareLine = true;
+        m_bContent = false;
+    }
+
+    // "---" alone on its line; other runs of dashes are neither marker nor item.
+    bool IsDocumentMarker() const {
+        const std::string_view rest = m_text.substr(m_at);
+        return rest.substr(0, 3) == "---" && (rest.size() == 3 || IsLineEnd(rest[3]));
     }
 
     bool NextIsBlank() const {
@@ -104,12 +129,14 @@ class DepthScan {
     std::size_t m_at = 0;
     std::size_t m_flow = 0, m_dashes = 0, m_indent = 0, m_deepest = 0;
     bool m_bIndenting = true;
+    bool m_bContent = false, m_bOutside = false, m_bKeyed = false, m_bDashes = false;
+    bool m_bBareLine = false;
     char m_last = '\n';
 };
 
 }  // namespace
 
-std::size_t YamlNestingDepth(std::string_view text, std::size_t stopAbove) {
+YamlShape ScanYamlShape(std::string_view text, std::size_t stopAbove) {
     return DepthScan(text).Run(stopAbove);
 }
 
