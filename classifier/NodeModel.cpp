@@ -1,6 +1,10 @@
 #include "classifier/NodeModel.h"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "classifier/StoredValues.h"
 
 #include "platform/FileReplace.h"
 
@@ -9,6 +13,8 @@ namespace {
 constexpr int kWeakCount = 100;
 constexpr double kWeightTrimRate = 0.95;
 constexpr int kMaxDepth = 5;
+// The most nodes a weak tree of that depth has.
+constexpr std::size_t kMaxWeakNodes = (std::size_t{2} << kMaxDepth) - 1;
 
 cv::Ptr<cv::ml::Boost> CreateNodeModel() {
     cv::Ptr<cv::ml::Boost> model = cv::ml::Boost::create();
@@ -29,6 +35,83 @@ bool HasBothResponses(const cv::Mat& responses) {
     const int* begin = responses.ptr<int>();
     const int* end = begin + responses.rows;
     return std::find(begin, end, 1) != end && std::find(begin, end, -1) != end;
+}
+
+// A stored list of whole numbers, as OpenCV writes a vector: a sequence or a one-row or
+// one-column matrix; its numbers, or none when it is neither.
+std::optional<std::vector<int>> StoredInts(const cv::FileNode& node) {
+    cv::FileNode values = node;
+    if (node.isMap()) {
+        if (!node["dt"].isString() || node["dt"].string() != "i") return std::nullopt;
+        const int rows = StoredCount(node["rows"]), cols = StoredCount(node["cols"]);
+        if (rows < 0 || cols < 0 || (rows != 1 && cols != 1)) return std::nullopt;
+        if (!IsStoredMatrix(node, rows, cols, "i")) return std::nullopt;
+        values = node["data"];
+    }
+    if (!values.isSeq()) return std::nullopt;
+    std::vector<int> ints;
+    for (const cv::FileNode value : values) {
+        if (!value.isInt()) return std::nullopt;
+        ints.push_back(static_cast<int>(value));
+    }
+    return ints;
+}
+
+// Whether the variables are those of a node model: every input ordered, the response a class,
+// and the inputs taken in their own order; OpenCV indexes by these without looking.
+bool HasNodeVariables(const cv::FileNode& node, int vars) {
+    const auto types = StoredInts(node["var_type"]);
+    if (!types || types->size() != static_cast<std::size_t>(vars) + 1 ||
+        types->back() != cv::ml::VAR_CATEGORICAL)
+        return false;
+    for (int v = 0; v < vars; ++v)
+        if ((*types)[static_cast<std::size_t>(v)] != cv::ml::VAR_ORDERED) return false;
+    if (const cv::FileNode index = node["var_idx"]; !index.empty()) {
+        const auto order = StoredInts(index);
+        if (!order || order->size() != static_cast<std::size_t>(vars)) return false;
+        for (int v = 0; v < vars; ++v)
+            if ((*order)[static_cast<std::size_t>(v)] != v) return false;
+    }
+    const auto labels = StoredInts(node["class_labels"]);
+    const cv::FileNode missing = node["missing_subst"];
+    return labels && labels->size() == 2 &&
+           (missing.empty() || (missing.isSeq() && missing.size() == std::size_t(vars) + 1));
+}
+
+// Whether a weak tree's nodes, listed parent before children, form a whole tree in which every
+// split asks an input variable and has its two children: a walk never steps outside.
+bool IsWholeTree(const cv::FileNode& nodes, int vars) {
+    if (!nodes.isSeq() || nodes.size() == 0 || nodes.size() > kMaxWeakNodes) return false;
+    std::size_t open = 1;  // places for nodes still to come
+    for (const cv::FileNode node : nodes) {
+        if (open == 0 || !node.isMap()) return false;
+        --open;
+        const cv::FileNode splits = node["splits"];
+        if (splits.empty()) continue;
+        if (!splits.isSeq() || splits.size() != 1 || !splits[0].isMap()) return false;
+        const cv::FileNode split = splits[0];
+        const int var = split["var"].isInt() ? static_cast<int>(split["var"]) : -1;
+        if (var < 0 || var >= vars || (split["le"].empty() && split["gt"].empty())) return false;
+        open += 2;
+    }
+    return open == 0;
+}
+
+// The model as TrainNodeModel makes it, so that reading it allocates no more than the node
+// holds and predicting stays within its tables.
+bool IsNodeModel(const cv::FileNode& node) {
+    // The response is a variable too: one more than the inputs.
+    const int vars = StoredCount(node["var_count"]);
+    if (vars < 1 || StoredCount(node["var_all"]) != vars + 1 || StoredCount(node["format"]) != 3 ||
+        !HasNodeVariables(node, vars))
+        return false;
+    const cv::FileNode trees = node["trees"];
+    const int count = StoredCount(node["ntrees"]);
+    if (count < 1 || count > kWeakCount || !trees.isSeq() || trees.size() != std::size_t(count))
+        return false;
+    for (const cv::FileNode tree : trees)
+        if (!tree.isMap() || !IsWholeTree(tree["nodes"], vars)) return false;
+    return true;
 }
 
 }  // namespace
@@ -89,7 +172,7 @@ cv::Ptr<cv::ml::Boost> ParseNodeModel(const std::string& text) {
 }
 
 cv::Ptr<cv::ml::Boost> ReadNodeModel(const cv::FileNode& node) {
-    if (!node.isMap()) return nullptr;
+    if (!node.isMap() || !IsNodeModel(node)) return nullptr;
     try {
         cv::Ptr<cv::ml::Boost> model = cv::ml::Boost::create();
         model->read(node);

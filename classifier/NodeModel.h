@@ -22,7 +22,8 @@ bool SaveNodeModel(const cv::ml::Boost& model, const std::string& fileName, std:
 // Parses the text of a model file; null when it holds no usable model.
 cv::Ptr<cv::ml::Boost> ParseNodeModel(const std::string& text);
 
-// Reads a model from a map of an open storage; null when it holds no usable model.
+// Reads a model from a map of an open storage; null when it holds no usable model, or one
+// that is not shaped as TrainNodeModel makes them (the storage may come from outside).
 cv::Ptr<cv::ml::Boost> ReadNodeModel(const cv::FileNode& node);
 
 // The model's class for the `dim` features (+1 or -1) and the sum of its weak responses.

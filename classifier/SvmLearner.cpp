@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "classifier/ModelStorage.h"
+#include "classifier/StoredValues.h"
 
 namespace {
 
@@ -28,6 +29,40 @@ std::vector<int> SearchRows(const std::vector<int>& responses) {
         if (n++ % step == 0) picked.push_back(i);
     }
     return picked;
+}
+
+// The machine as this learner trains it (two classes, an RBF kernel), with every count that
+// OpenCV's reader allocates by matching what the node holds and every index in range; empty
+// when it does, else what is wrong.
+std::string CheckMachine(const cv::FileNode& svm) {
+    if (!svm.isMap() || !svm["svmType"].isString() || svm["svmType"].string() != "C_SVC" ||
+        !svm["kernel"].isMap() || !svm["kernel"]["type"].isString() ||
+        svm["kernel"]["type"].string() != "RBF")
+        return "no support vector machine";
+    const int dim = StoredCount(svm["var_count"]);
+    const int total = StoredCount(svm["sv_total"]);
+    const cv::FileNode vectors = svm["support_vectors"];
+    if (dim < 1 || total < 1 || !vectors.isSeq() || vectors.size() != std::size_t(total))
+        return "its count of support vectors is damaged";
+    for (const cv::FileNode vector : vectors)
+        if (!vector.isSeq() || vector.size() != std::size_t(dim))
+            return "a support vector has the wrong length";
+    if (StoredCount(svm["class_count"]) != 2 || !IsStoredMatrix(svm["class_labels"], 2, 1, "i") ||
+        !svm["class_weights"].empty() || !svm["uncompressed_support_vectors"].empty())
+        return "its classes are damaged";
+    const cv::FileNode functions = svm["decision_functions"];
+    if (!functions.isSeq() || functions.size() != 1 || !functions[0].isMap())
+        return "its decision function is damaged";
+    const cv::FileNode function = functions[0];
+    const int count = StoredCount(function["sv_count"]);
+    const cv::FileNode alpha = function["alpha"], index = function["index"];
+    if (count < 1 || count > total || !alpha.isSeq() || alpha.size() != std::size_t(count) ||
+        !index.isSeq() || index.size() != std::size_t(count))
+        return "its decision function is damaged";
+    for (const cv::FileNode i : index)
+        if (!i.isInt() || static_cast<int>(i) < 0 || static_cast<int>(i) >= total)
+            return "a support vector index is out of range";
+    return {};
 }
 
 }  // namespace
@@ -176,13 +211,25 @@ bool CSvmLearner::Write(cv::FileStorage& storage, std::string& error) const {
 }
 
 bool CSvmLearner::Read(const cv::FileNode& node, int dim, std::string& error) {
+    if (error = CheckMachine(node["svm"]); !error.empty()) return false;
+    const int vars = static_cast<int>(node["svm"]["var_count"]);
+    if (!IsStoredMatrix(node["mean"], 1, vars, "f") ||
+        !IsStoredMatrix(node["scale"], 1, vars, "f")) {
+        error = "its standardisation is damaged";
+        return false;
+    }
     cv::Mat mean, scale;
     float sign = 1.0f;
-    node["mean"] >> mean;
-    node["scale"] >> scale;
-    node["sign"] >> sign;
     cv::Ptr<cv::ml::SVM> model = cv::ml::SVM::create();
-    if (node["svm"].isMap()) model->read(node["svm"]);
+    try {
+        node["mean"] >> mean;
+        node["scale"] >> scale;
+        node["sign"] >> sign;
+        model->read(node["svm"]);
+    } catch (const cv::Exception&) {
+        error = "no support vector machine";
+        return false;
+    }
     if (mean.empty() || mean.size() != scale.size() || mean.rows != 1 ||
         mean.type() != CV_32F || scale.type() != CV_32F || !model->isTrained() ||
         model->getVarCount() != mean.cols) {

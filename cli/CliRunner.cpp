@@ -40,6 +40,21 @@ const CliStep* MailStep(const CliOptions& options) {
     return nullptr;
 }
 
+constexpr const char* kFilterDecides =
+    "--filter decides with its own learner and threshold: "
+    "--learner and --max-fp cannot be given with it";
+
+// With a filter, --max-fp sets its threshold on a folder of one's own images: test-folder
+// chooses it, and an export-filter after it writes the filter with it.
+bool SetsOperatingPoint(const std::vector<CliStep>& steps) {
+    const auto tested = std::find_if(steps.begin(), steps.end(), [](const CliStep& step) {
+        return step.command->command == Command::kTestFolder;
+    });
+    return std::any_of(tested, steps.end(), [](const CliStep& step) {
+        return step.command->command == Command::kExportFilter;
+    });
+}
+
 // Standard output carries the message in a run that classifies mail: the log goes aside.
 std::FILE* ConsoleOf(const CliOptions& options) {
     return MailStep(options) != nullptr ? stderr : stdout;
@@ -103,11 +118,16 @@ class CliSession {
 
     // What comes before the steps: options, the source, the filter.
     int Prepare() {
-        if (!m_options.filter.empty() && (!m_options.learner.empty() || m_options.maxFalseBlock))
-            return Fail(2, "--filter decides with its own learner and threshold: "
-                           "--learner and --max-fp cannot be given with it");
+        const bool bFilter = !m_options.filter.empty();
+        if (bFilter && !m_options.learner.empty()) return Fail(2, kFilterDecides);
+        if (bFilter && m_options.maxFalseBlock && !SetsOperatingPoint(m_options.steps))
+            return Fail(2, std::string(kFilterDecides) +
+                               " but to set its threshold on a folder: test-folder=DIR, then "
+                               "export-filter=FILE");
         if (int status = ChooseLearner(m_options.learner); status != 0) return status;
-        m_workbench.SetMaxFalseBlock(m_options.maxFalseBlock);
+        // A filter's threshold is set on the folder tested, not on training images.
+        m_workbench.SetMaxFalseBlock(bFilter ? std::nullopt : m_options.maxFalseBlock);
+        if (bFilter) m_workbench.SetFolderMaxFalseBlock(m_options.maxFalseBlock);
         m_workbench.SetFoldKind(m_options.folds);
         // Learner names are checked before anything runs.
         for (const CliStep& step : m_options.steps) {
@@ -281,6 +301,8 @@ class CliSession {
             case ArgumentKind::kMessageFile:
                 return Value(step.argument == "-" ? step.argument
                                                   : m_paths.Resolve(step.argument));
+            case ArgumentKind::kSplitKind:
+                return Value(step.argument);
             case ArgumentKind::kLearnerList:
                 return Learners(SplitLearnerNames(step.argument));
             case ArgumentKind::kOptionalLearner:

@@ -58,10 +58,17 @@ double ParseRate(const std::string& value) {
     return rate;
 }
 
+// The one value a split takes.
+constexpr const char* kSplitAll = "all";
+
 bool ParseStep(const std::string& word, CliStep& step) {
     for (const CommandEntry& entry : Commands()) {
         if (entry.cli.step == nullptr) continue;
         const std::string name = entry.cli.step;
+        if (entry.argument == ArgumentKind::kSplitKind && word == name + "=" + kSplitAll) {
+            step = {name, kSplitAll, &entry};
+            return true;
+        }
         if (ValueName(entry.argument) == nullptr) {
             if (word != name) continue;
             step = {name, {}, &entry};
@@ -80,6 +87,7 @@ bool ParseStep(const std::string& word, CliStep& step) {
 std::string StepForm(const CommandEntry& entry) {
     std::string form = entry.cli.step;
     if (const char* value = ValueName(entry.argument)) return form + "=" + value;
+    if (entry.argument == ArgumentKind::kSplitKind) return form + "[=" + kSplitAll + "]";
     if (const char* prefix = AttachedPrefix(entry.argument))
         form += std::string(" [") + prefix +
                 (entry.argument == ArgumentKind::kLearnerList ? "NAME,...]" : "NAME]");

@@ -49,6 +49,11 @@ bool WriteReport(CWorkbench& workbench, const CommandArgument& argument, std::st
                                                              : nullptr);
 }
 
+// "all" trains on every labelled image; the window splits as ever.
+bool SplitSet(CWorkbench& workbench, const CommandArgument& argument, std::string&) {
+    return workbench.CreateTrainingSet(argument.value == "all");
+}
+
 // A filter file chosen for the folder decides in place of the trained learner.
 bool ClassifyFolder(CWorkbench& workbench, const CommandArgument& argument, std::string& error) {
     if (!argument.filter.empty())
@@ -90,7 +95,8 @@ const std::vector<CommandEntry>& Commands() {
          .progressName = "Loading images",
          .bStoppable = true},
         {.command = Command::kCreateTrainingSet,
-         .run = Plain<&CWorkbench::CreateTrainingSet>,
+         .run = SplitSet,
+         .argument = ArgumentKind::kSplitKind,
          .stage = Stage::kSamplesLoaded,
          .window = {.actionName = "actionCreateTrainingSet",
                     .menu = CommandMenu::kTrain,
@@ -98,7 +104,9 @@ const std::vector<CommandEntry>& Commands() {
                     .menuText = "Create Training Set",
                     .prompt = "Create the training set",
                     .busyText = "Creating the training set..."},
-         .cli = {.step = "split"}},
+         .cli = {.step = "split",
+                 .help = "half of each label group trains, the rest tests; split=all:\n"
+                         "every labelled image trains (for export-filter), none tests"}},
         {.command = Command::kExtractFeature,
          .run = Plain<&CWorkbench::ExtractFeature>,
          .stage = Stage::kSamplesLoaded,

@@ -16,6 +16,7 @@ enum class ArgumentKind {
     kLearnerList,      // learner names, or none for the default list
     kFilterFile,       // a filter file to write (FILE.zvf)
     kMessageFile,      // a mail message to read, or "-" for standard input (MSG)
+    kSplitKind,        // none for the usual halves, or "all": every labelled image trains
 };
 
 // What a command leaves for a front end to show besides its log lines.

@@ -323,14 +323,20 @@ void CWorkbench::ReportMissingDocumentSamples() {
 }
 
 bool CWorkbench::CreateTrainingSet() {
-    return Guarded("Create Training Set", [this] { return RunCreateTrainingSet(); });
+    return CreateTrainingSet(false);
 }
 
-bool CWorkbench::RunCreateTrainingSet() {
+bool CWorkbench::CreateTrainingSet(bool bAll) {
+    return Guarded("Create Training Set", [this, bAll] { return RunCreateTrainingSet(bAll); });
+}
+
+bool CWorkbench::RunCreateTrainingSet(bool bAll) {
     if (!BeginCommand(Command::kCreateTrainingSet)) return false;
     CSampleSet& set = m_doc.m_sampleSet;
     SplitCounts counts;
-    set.SplitSampleSet(50, 100, counts);
+    // An empty testing window leaves every labelled image to training.
+    const int low = bAll ? 100 : 50;
+    set.SplitSampleSet(low, 100, counts);
     FillTrainingList();
     m_flags.m_bTrainingSetReady = true;
     // The trees (Train Classifier's, or the last fold's) have seen images of the new testing
@@ -338,7 +344,7 @@ bool CWorkbench::RunCreateTrainingSet() {
     if (!m_pFilterTraining) m_flags.m_bClassifierReady = false;
     Log(zv::StrPrintf(
         "Training Set:  %5d  images randomly selected (about %2d %% of labelled images).",
-        static_cast<int>(set.m_trainIndices.size()), 50));
+        static_cast<int>(set.m_trainIndices.size()), bAll ? 100 : 50));
     Log(zv::StrPrintf("Spam images: %5d      Normal images: %5d", counts.nTrainSpam,
                       counts.nTrainNormal));
     return true;

@@ -118,6 +118,9 @@ class CWorkbench {
 
     bool LoadSampleSet();
     bool CreateTrainingSet();
+    // Every labelled image trains (bAll) and none tests, for a filter made of them all; else
+    // the usual halves.
+    bool CreateTrainingSet(bool bAll);
     bool ExtractTrainFeature();
     bool ExtractFeature();
     bool TrainClassifier();
@@ -134,6 +137,9 @@ class CWorkbench {
     bool SetLearner(const std::string& name, std::string& error);
     const LearnerSpec& GetLearner() const { return m_learner; }
     void SetMaxFalseBlock(std::optional<double> rate) { m_settings.maxFalseBlock = rate; }
+    // With a filter: Test Labelled Folder sets the filter's threshold so that at most this
+    // share of the folder's normal images is blocked, the model unchanged, for Export Filter.
+    void SetFolderMaxFalseBlock(std::optional<double> rate) { m_folderMaxFalseBlock = rate; }
     // How Cross Validation and Compare Classifiers make their folds (positional by default).
     void SetFoldKind(zv::FoldKind kind) { m_settings.folds = kind; }
     // Whether a learner that reads the text in images can run here; when not, `error` says
@@ -246,7 +252,7 @@ class CWorkbench {
                          const std::string& workFolder);
     bool RunSaveDocument(const std::string& path, std::string& error);
     bool RunLoadSampleSet();
-    bool RunCreateTrainingSet();
+    bool RunCreateTrainingSet(bool bAll);
     bool RunExtractTrainFeature();
     bool RunExtractFeature();
     bool RunTrainClassifier();
@@ -281,6 +287,10 @@ class CWorkbench {
     bool ScoreFolderImages(const std::string& folder, bool bTrees,
                            std::vector<std::string>& names, std::vector<FolderAnswer>& answers,
                            std::string& error);
+    // With a filter and a share for the folder: the threshold for at most that share of the
+    // folder's normal images blocked, and the answers decided by it. False with the reason.
+    bool ChooseFolderThreshold(const std::string& folder, const std::vector<std::string>& names,
+                               std::vector<FolderAnswer>& answers, std::string& error);
     // Writes the folder's scores to "FolderScores.csv" in the work folder, giving its path and
     // the reason when it could not be written; returns the end of the command's log line,
     // which says where the scores went.
@@ -388,6 +398,7 @@ class CWorkbench {
     FolderSummary m_lastFolder;
     // What the filter in use was trained on; none when this run trained it.
     std::shared_ptr<const FilterTraining> m_pFilterTraining;
+    std::optional<double> m_folderMaxFalseBlock;
     std::unique_ptr<CTextFeatures> m_pText;
     std::string m_strTextWorkDir;  // the work folder m_pText caches in
     bool m_bOcrCacheFailureLogged = false;

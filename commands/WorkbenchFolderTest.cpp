@@ -6,9 +6,11 @@
 
 #include "RateLine.h"
 #include "Workbench.h"
+#include "classifier/LearnerFolds.h"
 #include "evaluation/ClassifyImage.h"
 #include "features/ImageFeatures.h"
 #include "features/LayoutFeatures.h"
+#include "filter/FilterFile.h"
 #include "outputlog/OutputLog.h"
 #include "platform/DirectorySearch.h"
 #include "platform/FileReplace.h"
@@ -105,6 +107,51 @@ bool CWorkbench::ScoreFolderImages(const std::string& folder, bool bTrees,
     return true;
 }
 
+bool CWorkbench::ChooseFolderThreshold(const std::string& folder,
+                                       const std::vector<std::string>& names,
+                                       std::vector<FolderAnswer>& answers, std::string& error) {
+    if (!m_pFilterTraining || !m_trained.learner) {
+        error = "a threshold is chosen on a folder only for the learner of a filter file";
+        return false;
+    }
+    const double share = *m_folderMaxFalseBlock;
+    std::vector<double> scores;
+    std::vector<int> labels;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const int label = CSampleSet::LabelFromFileName(zv::PathToWide(names[i]));
+        if (!answers[i].bLoaded || label == 0) continue;
+        scores.push_back(answers[i].score);
+        labels.push_back(label);
+    }
+    const std::optional<double> threshold = ChooseThreshold(scores, labels, share);
+    if (!threshold) {
+        error = "the threshold cannot be chosen: no readable image of " + folder +
+                " is labelled normal";
+        return false;
+    }
+    FilterThresholdFolder chosen{folder, 0, 0, 0};
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        if (!answers[i].bLoaded) continue;
+        answers[i].bSpam = answers[i].score > *threshold;
+        const int label = CSampleSet::LabelFromFileName(zv::PathToWide(names[i]));
+        chosen.spam += label > 0;
+        chosen.normal += label < 0;
+        chosen.blocked += label < 0 && answers[i].bSpam;
+    }
+    // The model stays; only the threshold and what it was chosen on change.
+    m_trained.threshold = threshold;
+    m_trained.thresholdFor = share;
+    m_settings.maxFalseBlock = share;
+    FilterTraining training = *m_pFilterTraining;
+    training.thresholdFolder = chosen;
+    m_pFilterTraining = std::make_shared<const FilterTraining>(std::move(training));
+    Log(
+        zv::StrPrintf("Threshold %.6g chosen on folder %s: %d of its %d normal images blocked "
+                      "(at most %.4g %%)",
+                      *threshold, folder.c_str(), chosen.blocked, chosen.normal, share * 100.0));
+    return true;
+}
+
 bool CWorkbench::TestFolder(const std::string& folder, std::string& error) {
     return Guarded("Test Labelled Folder", [&] { return RunTestFolder(folder, error); });
 }
@@ -123,6 +170,8 @@ bool CWorkbench::RunTestFolder(const std::string& folder, std::string& error) {
         error = "no image in " + folder + " matches " + FolderPattern(m_doc.m_sampleSet);
         return false;
     }
+    if (m_folderMaxFalseBlock && !ChooseFolderThreshold(folder, names, answers, error))
+        return false;
     LogTreeReports();
     Log("");
     Log(zv::StrPrintf("Test classifier for folder %s: %4d images.", folder.c_str(),

@@ -7,12 +7,17 @@
 
 #include "classifier/Learner.h"
 #include "filter/GzipText.h"
+#include "filter/YamlDepth.h"
 #include "platform/FileReplace.h"
 
 namespace {
 
 constexpr const char* kOwnRule = "own";      // the learner's own decision
 constexpr const char* kShareRule = "share";  // at most a share of normal training images
+// Where the share's normal images were: left out for the training images, as files before
+// it were written; an older reader then still reads the threshold as it is.
+constexpr const char* kOverKey = "over";
+constexpr const char* kOverFolder = "folder";
 
 void WriteHistogram(cv::FileStorage& fs, const char* key, const FilterHistogram& histogram) {
     fs << key << "{"
@@ -43,6 +48,7 @@ void WriteBody(cv::FileStorage& fs, const FilterContents& c) {
        << "{"
        << "rule" << (c.threshold ? kShareRule : kOwnRule);
     if (c.threshold) fs << "value" << *c.threshold << "share" << c.thresholdFor.value_or(0.0);
+    if (c.threshold && c.training.thresholdFolder) fs << kOverKey << kOverFolder;
     fs << "}";
     if (c.words) {
         fs << "words"
@@ -61,7 +67,15 @@ void WriteBody(cv::FileStorage& fs, const FilterContents& c) {
     fs << "training"
        << "{"
        << "spam" << t.spam << "normal" << t.normal << "date" << t.date << "sampleFolder"
-       << t.sampleFolder << "}";
+       << t.sampleFolder;
+    if (c.threshold && t.thresholdFolder) {
+        const FilterThresholdFolder& f = *t.thresholdFolder;
+        fs << "thresholdFolder"
+           << "{"
+           << "folder" << f.folder << "spam" << f.spam << "normal" << f.normal << "blocked"
+           << f.blocked << "}";
+    }
+    fs << "}";
 }
 
 // A reason for refusing the file.
@@ -72,6 +86,12 @@ struct Refusal {
 int Int(const cv::FileNode& node, const char* what) {
     if (!node.isInt()) throw Refusal{std::string("it has no ") + what};
     return static_cast<int>(node);
+}
+
+int Count(const cv::FileNode& node, const char* what) {
+    const int value = Int(node, what);
+    if (value < 0) throw Refusal{std::string("its ") + what + " is negative"};
+    return value;
 }
 
 double Real(const cv::FileNode& node, const char* what) {
@@ -129,6 +149,13 @@ std::map<std::string, double> ReadWords(const cv::FileNode& node) {
     return table;
 }
 
+FilterThresholdFolder ReadThresholdFolder(const cv::FileNode& node) {
+    if (!node.isMap()) throw Refusal{"it has no folder its threshold was chosen on"};
+    return {Text(node["folder"], "threshold folder"), Count(node["spam"], "threshold folder count"),
+            Count(node["normal"], "threshold folder count"),
+            Count(node["blocked"], "threshold folder count")};
+}
+
 void ReadHeader(const cv::FileStorage& fs) {
     if (!fs["format"].isString() || fs["format"].string() != kFilterFormat)
         throw Refusal{"it is not a Zorvane filter file"};
@@ -153,30 +180,71 @@ void ReadBody(const cv::FileStorage& fs, FilterContents& c) {
     } else if (rule != kOwnRule) {
         throw Refusal{"its threshold rule " + rule + " is unknown"};
     }
+    const cv::FileNode over = threshold[kOverKey];
+    const bool bOverFolder = !over.empty() && c.threshold;
+    if (bOverFolder && Text(over, "threshold rule") != kOverFolder)
+        throw Refusal{"its threshold rule is over " + over.string() + ", which is unknown"};
     if (!fs["words"].empty()) c.words = ReadWords(fs["words"]);
     const cv::FileNode training = fs["training"];
     if (!training.isMap()) throw Refusal{"it has no training summary"};
-    c.training = {Int(training["spam"], "training count"), Int(training["normal"], "training count"),
+    c.training = {Count(training["spam"], "training count"),
+                  Count(training["normal"], "training count"),
                   Text(training["date"], "training date"),
-                  Text(training["sampleFolder"], "sample folder")};
+                  Text(training["sampleFolder"], "sample folder"),
+                  {}};
+    if (bOverFolder) c.training.thresholdFolder = ReadThresholdFolder(training["thresholdFolder"]);
 }
 
-// The file's bytes, unpacked; only a regular file is read, so a FIFO cannot hold the run.
-std::string ReadText(const std::string& path) {
+// The file's bytes; only a regular file is read, so a FIFO cannot hold the run.
+std::string ReadBytes(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) throw Refusal{"it is not a readable file"};
     const auto size = std::filesystem::file_size(path, ec);
     if (ec) throw Refusal{ec.message()};
-    if (size == 0) throw Refusal{"it is empty"};
     if (size > kMaxFilterBytes) throw Refusal{"it is larger than any filter"};
     std::ifstream in(path, std::ios::binary);
     std::string bytes(static_cast<std::size_t>(size), '\0');
     if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
         throw Refusal{"it cannot be read"};
-    if (!zv::IsGzip(bytes)) return bytes;
+    return bytes;
+}
+
+// The YAML text of a filter's bytes, unpacked.
+std::string UnpackText(std::string_view bytes) {
+    if (bytes.empty()) throw Refusal{"it is empty"};
+    if (bytes.size() > kMaxFilterBytes) throw Refusal{"it is larger than any filter"};
     std::string text, reason;
-    if (!zv::GunzipBytes(bytes, kMaxFilterBytes, text, reason)) throw Refusal{reason};
+    if (!zv::IsGzip(bytes)) {
+        text = bytes;
+    } else if (!zv::GunzipBytes(bytes, kMaxFilterBytes, text, reason)) {
+        throw Refusal{reason};
+    }
+    // OpenCV takes any text for YAML, JSON or XML by its first characters; a filter is YAML.
+    if (text.rfind("%YAML", 0) != 0) throw Refusal{"it is not a Zorvane filter file"};
+    // The parser recurses once per level: a few bytes of brackets would exhaust the stack.
+    const zv::YamlShape shape = zv::ScanYamlShape(text, kMaxFilterNesting);
+    if (shape.depth > kMaxFilterNesting)
+        throw Refusal{"it is damaged: it nests deeper than any filter"};
+    if (shape.bBareLine) throw Refusal{"it is damaged: a line of it is no key nor item"};
     return text;
+}
+
+// NaN or infinity anywhere in a model would decide every image alike, or not at all.
+void CheckNumbers(const cv::FileNode& node) {
+    if (node.isReal() && !std::isfinite(node.real()))
+        throw Refusal{"it is damaged: its model holds a value that is not a finite number"};
+    if (node.isSeq() || node.isMap())
+        for (const cv::FileNode child : node) CheckNumbers(child);
+}
+
+// A model holds no more support vectors than its learner had training images.
+void CheckModelSize(const cv::FileNode& model, const FilterTraining& training) {
+    const cv::FileNode total = model["svm"].isMap() ? model["svm"]["sv_total"] : cv::FileNode();
+    if (total.isInt() && static_cast<long long>(static_cast<int>(total)) >
+                             static_cast<long long>(training.spam) + training.normal)
+        throw Refusal{
+            "it is damaged: its model holds more support vectors than it had "
+            "training images"};
 }
 
 }  // namespace
@@ -203,14 +271,27 @@ bool WriteFilterFile(const std::string& path, const FilterContents& contents,
 
 std::unique_ptr<CLearner> ReadFilterFile(const std::string& path, FilterContents& contents,
                                          const FilterLearnerMaker& make, std::string& error) {
+    std::string bytes;
     try {
-        const std::string text = ReadText(path);
-        // OpenCV takes any text for YAML, JSON or XML by its first characters; a filter is YAML.
-        if (text.rfind("%YAML", 0) != 0) throw Refusal{"it is not a Zorvane filter file"};
+        bytes = ReadBytes(path);
+    } catch (const Refusal& refusal) {
+        error = refusal.reason;
+        return nullptr;
+    }
+    return ReadFilterBytes(bytes, contents, make, error);
+}
+
+std::unique_ptr<CLearner> ReadFilterBytes(std::string_view bytes, FilterContents& contents,
+                                          const FilterLearnerMaker& make, std::string& error) {
+    try {
+        const std::string text = UnpackText(bytes);
         const cv::FileStorage fs(text, cv::FileStorage::READ | cv::FileStorage::MEMORY);
         FilterContents read;
         ReadBody(fs, read);
-        if (!fs["model"].isMap()) throw Refusal{"it holds no model"};
+        const cv::FileNode model = fs["model"];
+        if (!model.isMap()) throw Refusal{"it holds no model"};
+        CheckNumbers(model);
+        CheckModelSize(model, read.training);
         std::unique_ptr<CLearner> learner = make(read, error);
         if (!learner) return nullptr;
         if (!learner->Read(fs["model"], read.dim, error)) {
@@ -221,8 +302,9 @@ std::unique_ptr<CLearner> ReadFilterFile(const std::string& path, FilterContents
         return learner;
     } catch (const Refusal& refusal) {
         error = refusal.reason;
-    } catch (const cv::Exception&) {
-        // The parser met text it cannot follow: a file cut short or not YAML at all.
+    } catch (const std::exception&) {
+        // The parser met text it cannot follow: a file cut short or not YAML at all (OpenCV
+        // reports some of it by standard exceptions, a key too long for instance).
         error = "it is damaged: its text cannot be parsed";
     }
     return nullptr;

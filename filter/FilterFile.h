@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CLearner;
@@ -12,13 +13,21 @@ class CLearner;
 // it was trained on. The file is YAML in OpenCV's storage, gzip-compressed whatever its name
 // (".zvf" by custom); a plain YAML file of the same content, as gunzip gives it, is read too.
 // Keys: format and version, the learner, the row length, the feature settings, the threshold
-// and its rule, the word scores (text kind), the model and a training summary.
+// and its rule (with "over: folder" when its share is of a folder's normal images), the word
+// scores (text kind), the model and a training summary.
 
 // The tag that tells a filter file, and the highest version this program reads.
 inline constexpr const char* kFilterFormat = "zorvane-filter";
 inline constexpr int kFilterVersion = 1;
-// A filter file, and what it unpacks to, may be no larger.
-inline constexpr std::size_t kMaxFilterBytes = std::size_t{256} << 20;
+// A filter file, and what it unpacks to, may be no larger. The biggest real filter is an
+// svm+layout+text: about 3.1 KB of text a support vector, so one of 3,000 training images is
+// at most about 9.5 MB, even with every image a support vector. The trees grow slowly (0.9 MB
+// on 200 images, 1.3 MB on 600) and cannot pass about 29 MB (30 node models of 100 weak
+// trees of at most 63 nodes). Parsed, the text takes several times its size in memory.
+inline constexpr std::size_t kMaxFilterBytes = std::size_t{32} << 20;
+// The deepest nesting of a filter's YAML text, as the depth scan counts levels (indentation
+// columns, sequence dashes and brackets): the trees' node models reach about 36.
+inline constexpr std::size_t kMaxFilterNesting = 128;
 
 // How one histogram kind bins its pixels.
 struct FilterHistogram {
@@ -43,12 +52,23 @@ struct FilterFeatures {
     bool operator==(const FilterFeatures&) const = default;
 };
 
+// The folder of one's own images a filter's threshold was chosen on afterwards, for at most
+// a share of its normal images blocked.
+struct FilterThresholdFolder {
+    std::string folder;
+    int spam = 0;  // labelled images read
+    int normal = 0;
+    int blocked = 0;  // normal images above the threshold
+};
+
 // What the filter was trained on.
 struct FilterTraining {
     int spam = 0;
     int normal = 0;
     std::string date;  // UTC, ISO 8601
     std::string sampleFolder;
+    // Set when the threshold's share is of this folder's normal images, not of the training's.
+    std::optional<FilterThresholdFolder> thresholdFolder;
 };
 
 struct FilterContents {
@@ -72,6 +92,10 @@ using FilterLearnerMaker =
     std::function<std::unique_ptr<CLearner>(const FilterContents& contents, std::string& error)>;
 
 // Reads a filter file; null with the reason when it is no filter, is damaged, is of a newer
-// version or holds no usable model.
+// version or holds no usable model. A filter file is input from strangers: sizes, counts,
+// indices and nesting are checked before anything is allocated by them.
 std::unique_ptr<CLearner> ReadFilterFile(const std::string& path, FilterContents& contents,
                                          const FilterLearnerMaker& make, std::string& error);
+// The same from the file's bytes.
+std::unique_ptr<CLearner> ReadFilterBytes(std::string_view bytes, FilterContents& contents,
+                                          const FilterLearnerMaker& make, std::string& error);

@@ -81,6 +81,11 @@ bool GunzipBytes(std::string_view bytes, std::size_t maxSize, std::string& out,
         error = "its compressed data are damaged";
         return false;
     }
+    // One stream is all a writer of ours puts there: what follows was added.
+    if (stream.avail_in != 0) {
+        error = "it has data after its compressed stream";
+        return false;
+    }
     return true;
 }
 

@@ -12,7 +12,8 @@ bool IsGzip(std::string_view bytes);
 bool GzipBytes(std::string_view bytes, std::string& out, std::string& error);
 
 // The bytes of a whole gzip stream; false with the reason for a damaged or truncated stream,
-// or one that would grow past `maxSize` bytes (a few bytes can unpack to gigabytes).
+// bytes after its end, or one that would grow past `maxSize` bytes (a few bytes can unpack to
+// gigabytes).
 bool GunzipBytes(std::string_view bytes, std::size_t maxSize, std::string& out,
                  std::string& error);
 

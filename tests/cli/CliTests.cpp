@@ -172,7 +172,8 @@ TEST(CommandLine, RejectsBadUsageWithStatusTwo) {
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(Has(help.out, "usage: zorvane-cli"));
     EXPECT_TRUE(Has(help.out, "at most 1000000000000")) << help.out;
-    EXPECT_TRUE(Has(help.out, "\n  STEP    split | histograms | extract | train [learner=NAME] | "
+    EXPECT_TRUE(Has(help.out, "\n  STEP    split[=all] | histograms | extract | "
+                              "train [learner=NAME] | "
                               "classify=IMAGE | test | crossval | compare [learners=NAME,...] | "
                               "classify-folder=DIR | test-folder=DIR | save=FILE.zvn | report=DIR | "
                               "export-filter=FILE.zvf | classify-mail=MSG\n"))
@@ -1643,6 +1644,42 @@ TEST_F(CliFilter, ClassifiesWithoutASampleSet) {
     EXPECT_FALSE(fs::exists(dir / "out" / "Learner_svm+layout.yml"));
 }
 
+// --max-fp with a filter sets its threshold on a tested folder of one's own images, for the
+// filter exported after it: at most that share of the folder's normal images blocked.
+TEST_F(CliFilter, SetsTheThresholdOnATestedFolder) {
+    const fs::path dir = s_dir->path;
+    const Result r = RunCli(dir, "--workdir point --filter f.zvf --max-fp 0.25 "
+                                 "test-folder=samples export-filter=point/g.zvf");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::smatch counts = [&] {
+        std::smatch m;
+        std::regex_search(r.out, m, std::regex("chosen on folder .*: ([0-9]+) of its ([0-9]+) "
+                                               "normal images blocked"));
+        return m;
+    }();
+    ASSERT_EQ(counts.size(), 3u) << r.out;
+    EXPECT_LE(std::stoi(counts[1]), std::stoi(counts[2]) / 4);
+    // The filter written decides so on the folder by itself.
+    const Result used = RunCli(dir, "--workdir used --filter point/g.zvf test-folder=samples");
+    ASSERT_EQ(used.status, 0) << used.err;
+    EXPECT_EQ(Counts(used.out, "FP Rate \\(Wrong block\\) :"),
+              (std::vector<std::pair<int, int>>{{std::stoi(counts[1]), std::stoi(counts[2])}}))
+        << used.out;
+}
+
+// split=all trains on every labelled image: the filter exported counts them all.
+TEST_F(CliFilter, SplitAllTrainsOnEveryLabelledImage) {
+    const fs::path dir = s_dir->path;
+    const Result r = RunCli(dir, "--workdir all samples split=all extract train learner=svm "
+                                 "export-filter=all.zvf");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "(about 100 % of labelled images)")) << r.out;
+    EXPECT_EQ(RunCli(dir, "--workdir all samples split=half").status, 2);
+    const Result tested = RunCli(dir, "--workdir all samples split=all extract train test");
+    EXPECT_EQ(tested.status, 1);
+    EXPECT_TRUE(Has(tested.out, "the testing set has no images")) << tested.out;
+}
+
 // Steps that need a sample set, a damaged filter and a learner named beside the filter are
 // refused with their reason and status.
 TEST_F(CliFilter, RefusesWhatAFilterAloneCannotDo) {
@@ -1660,6 +1697,9 @@ TEST_F(CliFilter, RefusesWhatAFilterAloneCannotDo) {
         {"--filter f.zvf compare", 2, "step 'compare' needs a sample set"},
         {"--filter f.zvf save=x.zvn", 2, "step 'save' needs a sample set"},
         {"--filter f.zvf --learner svm classify-folder=samples", 2, "--learner and --max-fp"},
+        {"--filter f.zvf --max-fp 0.1 classify-folder=samples", 2, "--learner and --max-fp"},
+        {"--filter f.zvf --max-fp 0.1 export-filter=g.zvf test-folder=samples", 2,
+         "--learner and --max-fp"},
         {"--filter cut.zvf classify-folder=samples", 1, "cut.zvf: its compressed data are truncated"},
         {"--filter none.zvf classify-folder=samples", 1, "none.zvf: it is not a readable file"},
     };
