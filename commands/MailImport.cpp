@@ -55,6 +55,17 @@ bool IsFolderFile(const std::string& name) {
            name.front() == '.';
 }
 
+CMailImport::Unread UnreadOf(zv::MailboxMessage::Outcome outcome) {
+    using Outcome = zv::MailboxMessage::Outcome;
+    switch (outcome) {
+        case Outcome::kParsed: return CMailImport::Unread::kNo;
+        case Outcome::kUnparsable: return CMailImport::Unread::kUnparsable;
+        case Outcome::kRefused: return CMailImport::Unread::kRefused;
+        case Outcome::kUnreadable: return CMailImport::Unread::kUnreadable;
+    }
+    return CMailImport::Unread::kUnparsable;
+}
+
 }  // namespace
 
 CMailImport::CMailImport(MailImportOptions options, LogLine log)
@@ -120,7 +131,7 @@ void CMailImport::ImportMailbox(const std::string& mailbox) {
             Pending pending;
             pending.mailbox = mailbox;
             pending.where = got.where;
-            pending.outcome = got.outcome;
+            pending.unread = UnreadOf(got.outcome);
             pending.cut = got.cut;
             if (got.message == nullptr) {
                 pending.error = got.error;
@@ -195,7 +206,7 @@ void CMailImport::FinishDecoding() {
 
 void CMailImport::ImportMessage(Pending& message) {
     ++m_summary.messages;
-    if (message.outcome != zv::MailboxMessage::Outcome::kParsed) {
+    if (message.unread != Unread::kNo) {
         LogUnparsed(message);
         return;
     }
@@ -224,10 +235,9 @@ void CMailImport::ImportMessage(Pending& message) {
 }
 
 void CMailImport::LogUnparsed(const Pending& message) {
-    using Outcome = zv::MailboxMessage::Outcome;
-    if (message.outcome == Outcome::kUnreadable)
+    if (message.unread == Unread::kUnreadable)
         ++m_summary.unreadableMessages;
-    else if (message.outcome == Outcome::kRefused)
+    else if (message.unread == Unread::kRefused)
         ++m_summary.refused;
     else
         ++m_summary.unparsable;

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "mail/MailLimits.h"
-#include "mail/Mailbox.h"
 #include "mail/MailImage.h"
 #include "platform/LoaderOptions.h"
 #include "platform/WorkFolderLock.h"
@@ -57,6 +56,9 @@ class CMailImport {
     bool Run(std::string& error);
     const MailImportSummary& Summary() const { return m_summary; }
 
+    // Why a message of a mailbox gave no images.
+    enum class Unread { kNo, kUnparsable, kRefused, kUnreadable };
+
     // "1mail_HASH.jpg" for spam of category 1, "zzz_mail_HASH.png" for normal images.
     static std::string FileName(bool spam, int category, const std::string& hash,
                                 const std::string& extension);
@@ -69,7 +71,7 @@ class CMailImport {
     // that they come in the order of the mailbox.
     struct Pending {
         std::string mailbox, where, error;  // error: the message was not parsed
-        zv::MailboxMessage::Outcome outcome = zv::MailboxMessage::Outcome::kParsed;
+        Unread unread = Unread::kNo;
         std::string messageId;
         std::string cut;  // why only its first parts were read
         std::vector<zv::MailImage> images;
