@@ -79,6 +79,7 @@ class CliSession {
         m_log.SetCapacity(kConsoleCapacity);
         m_workbench.SetJobCount(options.jobs);
         if (options.maxPixels > 0) m_workbench.SetLoaderOptions({options.maxPixels});
+        if (options.patternGiven) m_workbench.SetFolderPattern(options.pattern);
         m_log.AddObserver(
             [this](const std::string& text, bool bNewLine) { m_console.OnLine(text, bNewLine); });
     }

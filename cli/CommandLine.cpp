@@ -219,8 +219,9 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args,
                 options.help = true;
             } else if (word == "--version") {
                 options.version = true;
-            } else if (TakeValue(args, i, "--pattern", options.pattern) ||
-                       TakeValue(args, i, "--workdir", options.workdir)) {
+            } else if (TakeValue(args, i, "--pattern", options.pattern)) {
+                options.patternGiven = true;
+            } else if (TakeValue(args, i, "--workdir", options.workdir)) {
                 continue;
             } else if (std::string value; TakeValue(args, i, "--max-pixels", value)) {
                 options.maxPixels = ParsePixelCount(value);

@@ -17,6 +17,7 @@ struct CliStep {
 
 struct CliOptions {
     std::string pattern = "*.jpg";
+    bool patternGiven = false;  // folder commands then take the pattern, not every image format
     std::string workdir;
     long long maxPixels = 0;  // 0: the loader's default; at most zv::kMaxPixelLimit
     std::string source;

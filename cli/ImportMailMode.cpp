@@ -82,5 +82,6 @@ int RunImportMail(const std::vector<std::string>& args) {
         std::fprintf(stderr, "zorvane-cli: %s\n", error.c_str());
         return 1;
     }
-    return import.Summary().unreadableMailboxes > 0 ? 1 : 0;
+    const MailImportSummary& summary = import.Summary();
+    return summary.unreadableMailboxes > 0 || summary.unreadableMessages > 0 ? 1 : 0;
 }

@@ -1,5 +1,7 @@
 #include "MailImport.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include "platform/FileReplace.h"
 #include "platform/ImageLoader.h"
 #include "platform/ParallelJobs.h"
+#include "platform/RegularFile.h"
 #include "platform/StringFormat.h"
 #include "platform/TextCodec.h"
 #include "report/ScoresCsv.h"
@@ -25,13 +28,14 @@ namespace {
 const char* const kSourcesFile = "mail-sources.csv";
 const char* const kSourcesHeader = "file,message_id,mailbox,part";
 
-bool ReadWhole(const fs::path& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    bytes = text.str();
-    return !in.bad();
+// What lstat(2) finds at a name: 0 when nothing is there.
+mode_t EntryType(const fs::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & S_IFMT : 0;
+}
+
+std::string NotRegular(mode_t type) {
+    return type == S_IFLNK ? "it is a symbolic link" : "not a regular file";
 }
 
 // Whether part `a` ("1", "2.1", ...) comes before part `b` in a walk of the message.
@@ -51,6 +55,17 @@ bool IsFolderFile(const std::string& name) {
            name.front() == '.';
 }
 
+CMailImport::Unread UnreadOf(zv::MailboxMessage::Outcome outcome) {
+    using Outcome = zv::MailboxMessage::Outcome;
+    switch (outcome) {
+        case Outcome::kParsed: return CMailImport::Unread::kNo;
+        case Outcome::kUnparsable: return CMailImport::Unread::kUnparsable;
+        case Outcome::kRefused: return CMailImport::Unread::kRefused;
+        case Outcome::kUnreadable: return CMailImport::Unread::kUnreadable;
+    }
+    return CMailImport::Unread::kUnparsable;
+}
+
 }  // namespace
 
 CMailImport::CMailImport(MailImportOptions options, LogLine log)
@@ -63,6 +78,12 @@ std::string CMailImport::FileName(bool spam, int category, const std::string& ha
 }
 
 bool CMailImport::Run(std::string& error) {
+    const bool done = RunLocked(error);
+    m_lock.Release();  // before the window opens the folder as its work folder
+    return done;
+}
+
+bool CMailImport::RunLocked(std::string& error) {
     if (!PrepareFolder(error)) return false;
     for (const std::string& mailbox : m_options.mailboxes) ImportMailbox(mailbox);
     if (!WriteDocument(error) || !WriteSources(error)) return false;
@@ -81,7 +102,10 @@ bool CMailImport::PrepareFolder(std::string& error) {
     }
     fs::path folder = fs::absolute(m_options.folder).lexically_normal();
     if (folder.filename().empty()) folder = folder.parent_path();
+    if (!LockFolder(folder.string(), error)) return false;
     m_summary.document = (folder / (folder.filename().string() + ".zvn")).string();
+    // Refused before anything is written; checked again where they are read.
+    if (!CheckDocument(error) || !CheckSources(error)) return false;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         std::error_code fileError;
@@ -92,14 +116,23 @@ bool CMailImport::PrepareFolder(std::string& error) {
     return !ec;
 }
 
+bool CMailImport::LockFolder(const std::string& folder, std::string& error) {
+    std::error_code ec;
+    if (!m_options.lockedFolder.empty() && fs::equivalent(m_options.lockedFolder, folder, ec))
+        return true;
+    return m_lock.Acquire(folder, m_options.lockWait, error);
+}
+
 void CMailImport::ImportMailbox(const std::string& mailbox) {
     std::string error;
     const bool read = zv::ReadMailbox(
-        mailbox,
+        mailbox, m_options.limits,
         [&](const zv::MailboxMessage& got) {
             Pending pending;
             pending.mailbox = mailbox;
             pending.where = got.where;
+            pending.unread = UnreadOf(got.outcome);
+            pending.cut = got.cut;
             if (got.message == nullptr) {
                 pending.error = got.error;
             } else {
@@ -173,11 +206,11 @@ void CMailImport::FinishDecoding() {
 
 void CMailImport::ImportMessage(Pending& message) {
     ++m_summary.messages;
-    if (!message.error.empty()) {
-        ++m_summary.unparsable;
-        m_log(message.mailbox + ", " + message.where + ": " + message.error);
+    if (message.unread != Unread::kNo) {
+        LogUnparsed(message);
         return;
     }
+    if (!message.cut.empty()) m_log(message.mailbox + ", " + message.where + ": " + message.cut);
     std::vector<zv::SkippedPart> skipped;
     for (std::size_t i = 0; i < message.images.size(); ++i) {
         if (message.failures[i].reason.empty())
@@ -201,13 +234,29 @@ void CMailImport::ImportMessage(Pending& message) {
     }
 }
 
+void CMailImport::LogUnparsed(const Pending& message) {
+    if (message.unread == Unread::kUnreadable)
+        ++m_summary.unreadableMessages;
+    else if (message.unread == Unread::kRefused)
+        ++m_summary.refused;
+    else
+        ++m_summary.unparsable;
+    m_log(message.mailbox + ", " + message.where + ": " + message.error);
+}
+
 void CMailImport::ImportImage(const std::string& mailbox, const std::string& messageId,
                               const zv::MailImage& image, Listed size,
                               const std::string& hash) {
     std::string name = FileName(m_options.bSpam, m_options.category, hash, image.extension);
     const fs::path path = fs::path(m_options.folder) / name;
-    std::error_code ec;
-    if (m_images.count(name) != 0 || fs::exists(path, ec)) {
+    const mode_t type = EntryType(path);
+    if (type != 0 && type != S_IFREG && m_images.count(name) == 0) {
+        // Never written through: a link there may point anywhere.
+        m_log("Cannot write " + path.string() + ": " + NotRegular(type));
+        ++m_summary.skipped;
+        return;
+    }
+    if (m_images.count(name) != 0 || type == S_IFREG) {
         ++m_summary.duplicates;
     } else if (std::string same = FindSameBytes(image.bytes.size(), hash); !same.empty()) {
         ++m_summary.duplicates;
@@ -216,7 +265,8 @@ void CMailImport::ImportImage(const std::string& mailbox, const std::string& mes
         const std::string_view bytes(reinterpret_cast<const char*>(image.bytes.data()),
                                      image.bytes.size());
         std::string error;
-        if (!zv::ReplaceFileContents(path.string(), bytes, error)) {
+        bool taken = false;
+        if (!zv::WriteNewFile(path.string(), bytes, taken, error)) {
             m_log("Cannot write " + path.string() + ": " + error);
             ++m_summary.skipped;
             return;
@@ -239,7 +289,10 @@ std::string CMailImport::FindSameBytes(std::size_t size, const std::string& hash
         auto known = m_fileHashes.find(name);
         if (known == m_fileHashes.end()) {
             std::string content;
-            if (!ReadWhole(fs::path(m_options.folder) / name, content)) continue;
+            std::string error;
+            if (!zv::ReadRegularFile((fs::path(m_options.folder) / name).string(), true, content,
+                                     error))
+                continue;
             known = m_fileHashes
                         .emplace(name, zv::ContentHash(std::vector<unsigned char>(content.begin(),
                                                                                   content.end())))
@@ -250,11 +303,28 @@ std::string CMailImport::FindSameBytes(std::size_t size, const std::string& hash
     return {};
 }
 
+bool CMailImport::CheckDocument(std::string& error) const {
+    const mode_t type = EntryType(m_summary.document);
+    std::error_code ec;
+    if (type == 0 || fs::is_regular_file(m_summary.document, ec)) return true;
+    error = "cannot read the document " + m_summary.document + ": " +
+            (type == S_IFLNK ? "a symbolic link to no regular file" : NotRegular(type));
+    return false;
+}
+
+bool CMailImport::CheckSources(std::string& error) const {
+    const fs::path path = fs::path(m_options.folder) / kSourcesFile;
+    const mode_t type = EntryType(path);
+    if (type == 0 || type == S_IFREG) return true;
+    error = "cannot read " + path.string() + ": " + NotRegular(type);
+    return false;
+}
+
 bool CMailImport::WriteDocument(std::string& error) {
     CZorvDoc doc;
     CSampleSet& set = doc.m_sampleSet;
-    std::error_code ec;
-    if (fs::exists(m_summary.document, ec)) {
+    if (!CheckDocument(error)) return false;
+    if (EntryType(m_summary.document) != 0) {
         std::string readError;
         if (!doc.OnOpenDocument(m_summary.document, readError)) {
             error = "cannot read the document " + m_summary.document + ": " + readError;
@@ -282,9 +352,10 @@ bool CMailImport::WriteDocument(std::string& error) {
 bool CMailImport::WriteSources(std::string& error) {
     const fs::path path = fs::path(m_options.folder) / kSourcesFile;
     std::string content;
-    std::error_code ec;
-    if (fs::exists(path, ec) && !ReadWhole(path, content)) {
-        error = "cannot read " + path.string();
+    // Rows go into the folder's own file only, never through a link to another.
+    if (!CheckSources(error)) return false;
+    if (EntryType(path) != 0 && !zv::ReadRegularFile(path.string(), false, content, error)) {
+        error = "cannot read " + path.string() + ": " + error;
         return false;
     }
     if (content.empty()) content = std::string(kSourcesHeader) + "\n";
@@ -294,7 +365,9 @@ bool CMailImport::WriteSources(std::string& error) {
         present.insert(content.substr(at, end - at));
     for (const std::string& row : m_sourceRows)
         if (present.count(row) == 0) content += row + "\n";
-    return zv::ReplaceFileContents(path.string(), content, error);
+    if (zv::ReplaceRegularFile(path.string(), content, error)) return true;
+    error = "cannot write " + path.string() + ": " + error;
+    return false;
 }
 
 void CMailImport::LogSummary() {
@@ -305,6 +378,10 @@ void CMailImport::LogSummary() {
                         s.duplicates, s.skipped, s.unparsable));
     for (const auto& [reason, count] : m_skipReasons)
         m_log(zv::StrPrintf("  %d parts skipped: %s", count, reason.c_str()));
+    if (s.refused > 0)
+        m_log(zv::StrPrintf("%d messages past the limits were not read", s.refused));
+    if (s.unreadableMessages > 0)
+        m_log(zv::StrPrintf("%d message files could not be read", s.unreadableMessages));
     if (s.unreadableMailboxes > 0)
         m_log(zv::StrPrintf("%d mailboxes could not be read", s.unreadableMailboxes));
     m_log("The sample set is " + s.document);

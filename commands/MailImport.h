@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <functional>
 #include <future>
 #include <map>
@@ -9,6 +10,7 @@
 #include "mail/MailLimits.h"
 #include "mail/MailImage.h"
 #include "platform/LoaderOptions.h"
+#include "platform/WorkFolderLock.h"
 
 // What Import Mail is asked to do.
 struct MailImportOptions {
@@ -19,6 +21,10 @@ struct MailImportOptions {
     zv::MailLimits limits;
     zv::LoaderOptions loader;
     int nJobs = 0;  // threads that decode the images; 0: one per core
+    // How long an import waits for another run to give the folder up.
+    std::chrono::milliseconds lockWait = std::chrono::minutes(10);
+    // A folder this process holds locked already (the window's work folder): not locked twice.
+    std::string lockedFolder;
 };
 
 struct MailImportSummary {
@@ -28,6 +34,8 @@ struct MailImportSummary {
     int duplicates = 0;
     int skipped = 0;            // parts that gave no image, text parts left aside
     int unreadableMailboxes = 0;
+    int unreadableMessages = 0;  // message files that could not be read
+    int refused = 0;             // messages past the limits, left unread
     std::string document;       // FOLDER/<folder name>.zvn
 };
 
@@ -42,10 +50,14 @@ class CMailImport {
     CMailImport(MailImportOptions options, LogLine log);
 
     // False with the reason when the folder, its document or its sources file cannot be
-    // written, or the document cannot be read; a mailbox that cannot be read is logged and
-    // counted, and the others are imported.
+    // written, or the document cannot be read; a mailbox or a message file that cannot be read
+    // is logged and counted, and the others are imported. The folder is locked meanwhile, as a
+    // work folder is: another import waits for it.
     bool Run(std::string& error);
     const MailImportSummary& Summary() const { return m_summary; }
+
+    // Why a message of a mailbox gave no images.
+    enum class Unread { kNo, kUnparsable, kRefused, kUnreadable };
 
     // "1mail_HASH.jpg" for spam of category 1, "zzz_mail_HASH.png" for normal images.
     static std::string FileName(bool spam, int category, const std::string& hash,
@@ -58,8 +70,10 @@ class CMailImport {
     // A message read whose images wait for their decoding; its log lines wait with it, so
     // that they come in the order of the mailbox.
     struct Pending {
-        std::string mailbox, where, error;  // error: the message could not be parsed
+        std::string mailbox, where, error;  // error: the message was not parsed
+        Unread unread = Unread::kNo;
         std::string messageId;
+        std::string cut;  // why only its first parts were read
         std::vector<zv::MailImage> images;
         std::vector<zv::SkippedPart> skipped;
         std::vector<zv::SkippedPart> failures;  // per image; no reason when it decoded
@@ -68,7 +82,10 @@ class CMailImport {
     };
     using Batch = std::vector<Pending>;
 
+    bool RunLocked(std::string& error);
     bool PrepareFolder(std::string& error);
+    bool LockFolder(const std::string& folder, std::string& error);
+    void LogUnparsed(const Pending& message);
     void ImportMailbox(const std::string& mailbox);
     void AddPending(Pending pending);
     // Hands the batch read so far to the decoding threads, once the one before is done.
@@ -81,6 +98,9 @@ class CMailImport {
     // A file of the folder of this size whose bytes have this content hash; empty when there
     // is none.
     std::string FindSameBytes(std::size_t size, const std::string& hash);
+    // Whether the document and the sources file are regular files, or not there yet.
+    bool CheckDocument(std::string& error) const;
+    bool CheckSources(std::string& error) const;
     bool WriteDocument(std::string& error);
     bool WriteSources(std::string& error);
     void LogSummary();
@@ -98,4 +118,5 @@ class CMailImport {
     std::size_t m_batchBytes = 0;
     Batch m_decoding;                             // on the decoding threads
     std::future<void> m_decoded;
+    zv::CWorkFolderLock m_lock;
 };

@@ -142,6 +142,8 @@ class CWorkbench {
     void SetFolderMaxFalseBlock(std::optional<double> rate) { m_folderMaxFalseBlock = rate; }
     // How Cross Validation and Compare Classifiers make their folds (positional by default).
     void SetFoldKind(zv::FoldKind kind) { m_settings.folds = kind; }
+    // The files Classify Folder and Test Labelled Folder take (RunSettings::folderPattern).
+    void SetFolderPattern(std::string pattern) { m_settings.folderPattern = std::move(pattern); }
     // Whether a learner that reads the text in images can run here; when not, `error` says
     // what to install. Loads the OCR engine once to find out.
     bool CheckTextKind(std::string& error);
@@ -281,16 +283,21 @@ class CWorkbench {
         // "file,score,decision" of the folder's scores file, without the line end.
         std::string CsvRow(const std::string& name) const;
     };
-    // The images of `folder` that match the sample pattern (the run's own files left out) and
+    // The images of `folder` that the folder pattern takes (the run's own files left out) and
     // the trained classifier's answer on each, on every core; with `bTrees`, the trees' answers
-    // too. False with `error` when the folder cannot be read or the text reading stopped.
+    // too; `skipped` counts the other files. False with `error` when the folder cannot be read
+    // or the text reading stopped.
     bool ScoreFolderImages(const std::string& folder, bool bTrees,
                            std::vector<std::string>& names, std::vector<FolderAnswer>& answers,
-                           std::string& error);
+                           int& skipped, std::string& error);
     // With a filter and a share for the folder: the threshold for at most that share of the
     // folder's normal images blocked, and the answers decided by it. False with the reason.
     bool ChooseFolderThreshold(const std::string& folder, const std::vector<std::string>& names,
                                std::vector<FolderAnswer>& answers, std::string& error);
+    // "Skipped 2 files of DIR that ..." when files were left out; empty when none.
+    std::string SkippedFilesLine(const std::string& folder, int skipped) const;
+    // What the folder pattern takes, for the log: "*.jpg", or the loader's formats.
+    std::string FolderPatternText() const;
     // Writes the folder's scores to "FolderScores.csv" in the work folder, giving its path and
     // the reason when it could not be written; returns the end of the command's log line,
     // which says where the scores went.

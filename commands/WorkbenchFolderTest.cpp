@@ -14,6 +14,7 @@
 #include "outputlog/OutputLog.h"
 #include "platform/DirectorySearch.h"
 #include "platform/FileReplace.h"
+#include "platform/ImageHeader.h"
 #include "platform/ImageLoader.h"
 #include "platform/ParallelJobs.h"
 #include "platform/StringFormat.h"
@@ -30,11 +31,6 @@ namespace {
 
 const char* LabelText(int label) {
     return label > 0 ? "spam" : label < 0 ? "normal" : "";
-}
-
-// The names a folder command looks at: the sample set's pattern, else JPEG files.
-std::string FolderPattern(const CSampleSet& set) {
-    return set.m_strPattern.empty() ? std::string("*.jpg") : zv::PathToNarrow(set.m_strPattern);
 }
 
 const char* const kFolderScoresFile = "FolderScores.csv";
@@ -55,24 +51,42 @@ std::string CWorkbench::WriteFolderScores(const std::string& csv, std::string& p
     return std::string("cannot write ") + kFolderScoresFile + ": " + writeError;
 }
 
+std::string CWorkbench::FolderPatternText() const {
+    return m_settings.folderPattern.empty() ? std::string("an image format the loader reads")
+                                            : m_settings.folderPattern;
+}
+
+std::string CWorkbench::SkippedFilesLine(const std::string& folder, int skipped) const {
+    if (skipped == 0) return {};
+    const std::string why = m_settings.folderPattern.empty()
+                                ? "named as no image format the loader reads"
+                                : "not matching " + m_settings.folderPattern;
+    return zv::StrPrintf("Skipped %d files of %s, %s.", skipped, folder.c_str(), why.c_str());
+}
+
 bool CWorkbench::ScoreFolderImages(const std::string& folder, bool bTrees,
                                    std::vector<std::string>& names,
-                                   std::vector<FolderAnswer>& answers, std::string& error) {
+                                   std::vector<FolderAnswer>& answers, int& skipped,
+                                   std::string& error) {
     CSampleSet& set = m_doc.m_sampleSet;
     std::error_code ec;
-    names = zv::FindMatchingEntries(folder, FolderPattern(set), ec);
+    names = zv::FindMatchingEntries(folder, "*", ec);
     if (ec) {
         error = "cannot read folder " + folder + ": " + ec.message();
         return false;
     }
-    names.erase(std::remove_if(names.begin(), names.end(),
-                               [&](const std::string& name) {
-                                   return !fs::is_regular_file(fs::path(folder) / name, ec);
-                               }),
-                names.end());
+    std::erase_if(names, [&](const std::string& name) {
+        return !fs::is_regular_file(fs::path(folder) / name, ec);
+    });
     // The run's own files in its work folder (the lock, the log, scores) are no images.
     if (m_workFolder.IsFolder(folder))
         std::erase_if(names, [](const std::string& name) { return zv::CWorkFolder::IsRunFile(name); });
+    const std::string& pattern = m_settings.folderPattern;
+    const std::size_t files = names.size();
+    std::erase_if(names, [&](const std::string& name) {
+        return pattern.empty() ? !zv::IsImageFileName(name) : !zv::MatchesPattern(name, pattern);
+    });
+    skipped = static_cast<int>(files - names.size());
     answers.assign(names.size(), FolderAnswer{});
     std::vector<std::vector<double>> texts(names.size());
     std::vector<std::vector<std::string>> words(names.size());
@@ -162,12 +176,13 @@ bool CWorkbench::RunTestFolder(const std::string& folder, std::string& error) {
     const std::uint32_t start = zv::GetTickMs();
     std::vector<std::string> names;
     std::vector<FolderAnswer> answers;
-    if (!ScoreFolderImages(folder, true, names, answers, error)) {
+    int skipped = 0;
+    if (!ScoreFolderImages(folder, true, names, answers, skipped, error)) {
         if (m_bStopRequested) Log("Test Labelled Folder " + error + ".");
         return false;
     }
     if (names.empty()) {
-        error = "no image in " + folder + " matches " + FolderPattern(m_doc.m_sampleSet);
+        error = "no image in " + folder + " matches " + FolderPatternText();
         return false;
     }
     if (m_folderMaxFalseBlock && !ChooseFolderThreshold(folder, names, answers, error))
@@ -176,6 +191,7 @@ bool CWorkbench::RunTestFolder(const std::string& folder, std::string& error) {
     Log("");
     Log(zv::StrPrintf("Test classifier for folder %s: %4d images.", folder.c_str(),
                       static_cast<int>(names.size())));
+    if (skipped > 0) Log(SkippedFilesLine(folder, skipped));
 
     m_lastEvaluation.Start(EvaluationKind::kTestFolder, DecidingLearner());
     std::string csv = "file,score,decision,label\r\n";

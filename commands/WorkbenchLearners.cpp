@@ -354,7 +354,8 @@ bool CWorkbench::RunClassifyFolder(const std::string& folder, std::string& error
     const std::uint32_t start = zv::GetTickMs();
     std::vector<std::string> names;
     std::vector<FolderAnswer> answers;
-    if (!ScoreFolderImages(folder, false, names, answers, error)) {
+    int skipped = 0;
+    if (!ScoreFolderImages(folder, false, names, answers, skipped, error)) {
         if (m_bStopRequested) Log("Classify Folder " + error + ".");
         return false;
     }
@@ -379,5 +380,6 @@ bool CWorkbench::RunClassifyFolder(const std::string& folder, std::string& error
                       static_cast<int>(names.size()), folder.c_str(), m_learner.strName.c_str(),
                       zv::TickSeconds(start, zv::GetTickMs()), spam, normal, unreadable) +
         where);
+    if (skipped > 0) Log(SkippedFilesLine(folder, skipped));
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -62,10 +63,10 @@ bool WriteAll(int fd, std::string_view bytes, std::string& error) {
 }
 
 // Refuses what must not be replaced; sets the mode (and owner) that the new file should keep.
-bool CheckTarget(const fs::path& target, mode_t& mode, uid_t& owner, gid_t& group, bool& exists,
-                 std::string& error) {
+bool CheckTarget(const fs::path& target, bool followLinks, mode_t& mode, uid_t& owner,
+                 gid_t& group, bool& exists, std::string& error) {
     struct stat info {};
-    exists = ::stat(target.c_str(), &info) == 0;
+    exists = (followLinks ? ::stat(target.c_str(), &info) : ::lstat(target.c_str(), &info)) == 0;
     if (!exists) {
         if (errno != ENOENT) {
             error = Reason(errno);
@@ -75,7 +76,7 @@ bool CheckTarget(const fs::path& target, mode_t& mode, uid_t& owner, gid_t& grou
         return true;
     }
     if (!S_ISREG(info.st_mode)) {
-        error = "not a regular file";
+        error = S_ISLNK(info.st_mode) ? "it is a symbolic link" : "not a regular file";
         return false;
     }
     // A file without any write bit is read-only for everyone, the superuser included.
@@ -89,25 +90,13 @@ bool CheckTarget(const fs::path& target, mode_t& mode, uid_t& owner, gid_t& grou
     return true;
 }
 
-}  // namespace
-
-void SetWriteFunctionForTesting(WriteFunction function) {
-    g_writeFunction.store(function);
-}
-
-bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string& error) {
-    fs::path target(path);
-    if (!ResolveLinks(target, error)) return false;
-    mode_t mode = 0;
-    uid_t owner = 0;
-    gid_t group = 0;
-    bool exists = false;
-    if (!CheckTarget(target, mode, owner, group, exists, error)) return false;
-
-    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+// The bytes in a fresh temporary file of `folder` with `mode`; its name in `temp`, or false
+// with the reason and nothing left behind.
+bool WriteTemporary(const fs::path& folder, std::string_view bytes, mode_t mode,
+                    std::string& temp, int& fd, std::string& error) {
     // Short, so that a target name near the system's limit still leaves room for it.
-    std::string temp = (folder / ".zv-XXXXXX").string();
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    temp = (folder / ".zv-XXXXXX").string();
+    fd = ::mkostemp(temp.data(), O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         error = Reason(errno);
         return false;
@@ -117,20 +106,85 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::s
         error = Reason(errno);
         ok = false;
     }
+    if (ok) return true;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return false;
+}
+
+bool Replace(fs::path target, bool followLinks, std::string_view bytes, std::string& error) {
+    if (followLinks && !ResolveLinks(target, error)) return false;
+    mode_t mode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+    bool exists = false;
+    if (!CheckTarget(target, followLinks, mode, owner, group, exists, error)) return false;
+
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    std::string temp;
+    int fd = -1;
+    if (!WriteTemporary(folder, bytes, mode, temp, fd, error)) return false;
+    bool ok = true;
     // Keeping the owner only works for the superuser; anyone else already owns the file.
-    if (ok && exists && (owner != ::geteuid() || group != ::getegid()) &&
+    if (exists && (owner != ::geteuid() || group != ::getegid()) &&
         ::fchown(fd, owner, group) != 0) {
         // best effort: the file then belongs to whoever saved it
     }
-    if (::close(fd) != 0 && ok) {
+    if (::close(fd) != 0) {
         error = Reason(errno);
         ok = false;
     }
+    // rename replaces the name itself: a link put there meanwhile is replaced, not followed.
     if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
         error = Reason(errno);
         ok = false;
     }
     if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
+}  // namespace
+
+void SetWriteFunctionForTesting(WriteFunction function) {
+    g_writeFunction.store(function);
+}
+
+bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string& error) {
+    return Replace(path, true, bytes, error);
+}
+
+bool ReplaceRegularFile(const std::string& path, std::string_view bytes, std::string& error) {
+    return Replace(path, false, bytes, error);
+}
+
+bool WriteNewFile(const std::string& path, std::string_view bytes, bool& taken,
+                  std::string& error) {
+    taken = false;
+    const fs::path target(path);
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    std::string temp;
+    int fd = -1;
+    if (!WriteTemporary(folder, bytes, NewFileMode(), temp, fd, error)) return false;
+    bool ok = ::close(fd) == 0;
+    if (!ok) error = Reason(errno);
+    // Never over anything at the name, a symbolic link included.
+    bool renamed = false;
+    if (ok) {
+        int reason = 0;
+        if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
+            renamed = true;
+        else
+            reason = errno;
+        // A file system without the flag: a hard link also refuses a name that is taken.
+        if (reason == EINVAL || reason == ENOSYS)
+            reason = ::link(temp.c_str(), path.c_str()) == 0 ? 0 : errno;
+        if (reason != 0) {
+            taken = reason == EEXIST;
+            error = taken ? "the name is taken" : Reason(reason);
+            ok = false;
+        }
+    }
+    if (!renamed) ::unlink(temp.c_str());
     return ok;
 }
 

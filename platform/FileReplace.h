@@ -14,6 +14,15 @@ namespace zv {
 // target is unchanged, no temporary file is left behind, and `error` holds the system's reason.
 bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string& error);
 
+// The same, but a symbolic link at `path` is refused, never followed.
+bool ReplaceRegularFile(const std::string& path, std::string_view bytes, std::string& error);
+
+// Writes a new file at `path` that nothing may hold yet: the bytes go to a fresh temporary
+// file of its folder, which is then renamed to `path` only if that name is free. Nothing at
+// the name is followed or replaced, a dangling symbolic link included: `taken` then says so.
+bool WriteNewFile(const std::string& path, std::string_view bytes, bool& taken,
+                  std::string& error);
+
 // Test seam for the write(2) calls of ReplaceFileContents, to simulate a full disk without
 // one; null restores the system call.
 using WriteFunction = ssize_t (*)(int fd, const void* data, size_t size);

@@ -1,5 +1,9 @@
 #include "ImageHeader.h"
 
+#include <algorithm>
+#include <cctype>
+#include <iterator>
+
 #include "ByteView.h"
 #include "ExrHeader.h"
 #include "HdrHeader.h"
@@ -60,7 +64,28 @@ constexpr HeaderReader kReaders[] = {
     {IsExr, ReadExrExtent, "exr"},
 };
 
+// Every extension a file of a format the loader reads may carry, the ones above first.
+constexpr std::string_view kFileExtensions[] = {
+    "jpg", "gif",  "bmp", "hdr", "webp", "ras", "pnm", "tif", "png", "jp2", "exr", "jpeg",
+    "jpe", "jfif", "dib", "pic", "sr",   "pbm", "pgm", "ppm", "pxm", "tiff", "j2k", "jpf",
+};
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
 }  // namespace
+
+bool IsImageFileName(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return false;
+    const std::string_view extension = name.substr(dot + 1);
+    return std::any_of(std::begin(kFileExtensions), std::end(kFileExtensions),
+                       [&](std::string_view known) { return SameIgnoringCase(known, extension); });
+}
 
 ImageHeaderInfo ReadImageHeader(const std::vector<unsigned char>& bytes) {
     const CByteView view(bytes);

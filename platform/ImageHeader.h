@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace zv {
@@ -33,5 +34,9 @@ ImageHeaderInfo ReadImageHeader(const std::vector<unsigned char>& bytes);
 // The extension for a buffer of any format the loader decodes, JPEG and GIF included, by its
 // signature alone ("jpg", "gif", "png", ...); empty when it has none of theirs.
 const char* ImageFileExtension(const std::vector<unsigned char>& bytes);
+
+// Whether a file name ends in an extension of a format the loader reads, whatever its case
+// ("scan.JPEG", "a.webp"): the files a folder of images is taken to hold.
+bool IsImageFileName(std::string_view name);
 
 }  // namespace zv

@@ -28,6 +28,9 @@ struct RunSettings {
     // Folds of Cross Validation and of the comparison.
     int nFolds = kDefaultFolds;
     FoldKind folds = FoldKind::kPositional;
+    // The files Classify Folder and Test Labelled Folder take; empty: every file named as an
+    // image the loader reads.
+    std::string folderPattern;
 };
 
 }  // namespace zv

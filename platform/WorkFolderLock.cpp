@@ -98,10 +98,15 @@ void CWorkFolderLock::Release() {
 }
 
 bool CWorkFolderLock::Acquire(const std::string& folder, std::string& error) {
+    return Acquire(folder, WorkFolderLockWait(), error);
+}
+
+bool CWorkFolderLock::Acquire(const std::string& folder, std::chrono::milliseconds wait,
+                              std::string& error) {
     const std::string absolute = AbsoluteFolder(folder);
     if (m_fd >= 0 && absolute == m_strFolder) return true;
     const std::string lockPath = absolute + "/" + kFileName;
-    const auto deadline = std::chrono::steady_clock::now() + WorkFolderLockWait();
+    const auto deadline = std::chrono::steady_clock::now() + wait;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const int fd = OpenLockFile(lockPath);
         if (fd < 0) {

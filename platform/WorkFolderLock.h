@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <string>
 
 namespace zv {
@@ -20,6 +21,8 @@ class CWorkFolderLock {
     // another folder; nothing to do when this folder is held already. On failure returns false
     // with the reason in `error` and keeps the lock it held.
     bool Acquire(const std::string& folder, std::string& error);
+    // The same, waiting up to `wait` for another run to give the folder up.
+    bool Acquire(const std::string& folder, std::chrono::milliseconds wait, std::string& error);
     void Release();
     // The folder held, as given to Acquire (absolute); empty when none.
     const std::string& GetFolder() const { return m_strFolder; }

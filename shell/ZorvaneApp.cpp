@@ -168,7 +168,9 @@ void CZorvaneApp::OnImportMail() {
     if (!SaveModified()) return;
     CImportMailDialog dialog(m_pFrame.get());
     if (dialog.exec() != QDialog::Accepted) return;
-    CMailImport import(dialog.Options(), [this](const std::string& line) { m_log.AddLogLine(line); });
+    MailImportOptions options = dialog.Options();
+    options.lockedFolder = m_pFrame->Workbench().GetWorkFolder().Path().string();
+    CMailImport import(options, [this](const std::string& line) { m_log.AddLogLine(line); });
     std::string error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool done = import.Run(error);

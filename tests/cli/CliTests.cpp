@@ -1680,6 +1680,50 @@ TEST_F(CliFilter, SplitAllTrainsOnEveryLabelledImage) {
     EXPECT_TRUE(Has(tested.out, "the testing set has no images")) << tested.out;
 }
 
+// Without --pattern, classify-folder takes every file named as an image the loader reads and
+// counts the others; --pattern takes what it matches.
+TEST_F(CliFilter, ClassifyFolderTakesEveryImageFormatWithoutAPattern) {
+    const fs::path dir = s_dir->path;
+    const fs::path mixed = dir / "mixed";
+    fs::create_directories(mixed);
+    const cv::Mat picture(24, 32, CV_8UC3, cv::Scalar(40, 160, 90));
+    cv::imwrite((mixed / "a.png").string(), picture);
+    cv::imwrite((mixed / "c.JPG").string(), picture);
+    WriteFile(mixed / "b.gif", std::string("GIF89a\x01\0\x01\0\x80\0\0\0\0\0\xFF\xFF\xFF"
+                                           "\x2C\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0\x3B",
+                                           35));
+    WriteFile(mixed / "notes.txt", "no image\n");
+    const struct {
+        std::string options;
+        std::vector<std::string> files;
+        std::string skipped;
+    } cases[] = {
+        {"",
+         {"a.png", "b.gif", "c.JPG"},
+         "1 files of " + mixed.string() + ", named as no image format the loader reads.\n"},
+        {"--pattern '*.jpg' ",
+         {"c.JPG"},
+         "3 files of " + mixed.string() + ", not matching *.jpg.\n"},
+        {"--pattern '*' ", {"a.png", "b.gif", "c.JPG", "notes.txt"}, ""},
+    };
+    for (const auto& c : cases) {
+        const Result r =
+            RunCli(dir, c.options + "--workdir mixed-out --filter f.zvf classify-folder=mixed");
+        ASSERT_EQ(r.status, 0) << c.options << r.err;
+        std::vector<std::string> files;
+        for (const auto& row : ParseCsv(ReadFile(dir / "mixed-out" / "FolderScores.csv")))
+            if (row[0] != "file") files.push_back(row[0]);
+        EXPECT_EQ(files, c.files) << c.options;
+        EXPECT_TRUE(Has(r.out, "Classified " + std::to_string(c.files.size()) + " images of " +
+                                   mixed.string() + " "))
+            << r.out;
+        EXPECT_EQ(Has(r.out, "Skipped "), !c.skipped.empty()) << r.out;
+        if (!c.skipped.empty()) {
+            EXPECT_TRUE(Has(r.out, "\nSkipped " + c.skipped)) << r.out;
+        }
+    }
+}
+
 // Steps that need a sample set, a damaged filter and a learner named beside the filter are
 // refused with their reason and status.
 TEST_F(CliFilter, RefusesWhatAFilterAloneCannotDo) {

@@ -1,6 +1,7 @@
 // The mail modes of the command line, run as a mail filter runs them: in a process of its own,
 // the message on standard input, the verdict on standard output.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -259,4 +260,26 @@ TEST(MailCommandLine, AFailureAfterTheMessageLeavesTheStatusAlone) {
     EXPECT_EQ(r.out.substr(first + 1, second - first).rfind("X-Zorvane-Image-Spam-Score: ", 0), 0u)
         << r.out.substr(0, second);
     EXPECT_EQ(r.out.substr(second + 1), message);
+}
+
+// A Maildir file that cannot be read, or a sources file that is a link to elsewhere, gives
+// status 1 with its reason; nothing is written through the link.
+TEST(MailCommandLine, ImportMailFailsOnFilesItMustNotReadOrWrite) {
+    TempDir dir;
+    WriteFile(dir.path / "m.eml", Message("a", ImagePart(Encode(Picture(3), ".png"))));
+    fs::create_directories(dir.path / "md" / "new");
+    ASSERT_EQ(::mkfifo((dir.path / "md" / "new" / "1.fifo").c_str(), 0600), 0);
+    const CliRun maildir = RunCli(dir.path, "import-mail --label spam out md m.eml");
+    EXPECT_EQ(maildir.status, 1) << maildir.err;
+    EXPECT_NE(maildir.out.find("md, new/1.fifo: cannot be read: not a regular file\n"),
+              std::string::npos) << maildir.out;
+    EXPECT_NE(maildir.out.find("1 images written"), std::string::npos) << maildir.out;
+
+    fs::create_directories(dir.path / "linked");
+    fs::create_symlink(dir.path / "elsewhere.csv", dir.path / "linked" / "mail-sources.csv");
+    const CliRun linked = RunCli(dir.path, "import-mail --label spam linked m.eml");
+    EXPECT_EQ(linked.status, 1);
+    EXPECT_NE(linked.err.find("mail-sources.csv: it is a symbolic link"), std::string::npos)
+        << linked.err;
+    EXPECT_FALSE(fs::exists(dir.path / "elsewhere.csv"));
 }

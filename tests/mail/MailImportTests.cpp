@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <thread>
+
+#include <sys/stat.h>
 
 #include "commands/MailImport.h"
 #include "mail/ContentHash.h"
@@ -29,12 +32,13 @@ struct Imported {
 };
 
 Imported Import(const fs::path& folder, const std::vector<fs::path>& mailboxes, bool spam,
-                int category = 1) {
+                int category = 1, const zv::MailLimits& limits = {}) {
     MailImportOptions options;
     options.folder = folder.string();
     for (const fs::path& box : mailboxes) options.mailboxes.push_back(box.string());
     options.bSpam = spam;
     options.category = category;
+    options.limits = limits;
     Imported result;
     CMailImport import(options, [&](const std::string& line) { result.log.push_back(line); });
     result.bDone = import.Run(result.error);
@@ -51,6 +55,16 @@ std::map<std::string, int> Listed(const fs::path& document) {
     for (int i = 0; i < doc.m_sampleSet.m_nImages; ++i)
         names[zv::PathToNarrow(doc.m_sampleSet.GetFileName(i))] = doc.m_sampleSet.GetLabel(i);
     return names;
+}
+
+std::string AllLines(const std::vector<std::string>& log) {
+    std::string all;
+    for (const std::string& line : log) all += line + "\n";
+    return all;
+}
+
+std::string SpamName(const Bytes& image) {
+    return "1mail_" + zv::ContentHash(image) + ".png";
 }
 
 std::set<std::string> FolderFiles(const fs::path& folder) {
@@ -201,4 +215,174 @@ TEST(MailImport, ALongMailboxKeepsItsOrderAcrossTheDecodingBatches) {
     files.erase("samples.zvn");
     files.erase("mail-sources.csv");
     EXPECT_EQ(files, names);
+}
+
+// Imports into one folder at once take turns on its lock: no row of mail-sources.csv and no
+// entry of the document is lost to another import's rewrite.
+TEST(MailImport, ImportsIntoOneFolderAtOnceLoseNothing) {
+    TempDir dir;
+    const fs::path folder = dir.path / "samples";
+    constexpr int kImports = 8;
+    std::map<std::string, int> expected;
+    std::vector<std::string> rows;
+    for (int k = 0; k < kImports; ++k) {
+        const Bytes png = Encode(Picture(20 + k), ".png");
+        expected[SpamName(png)] = 1;
+        rows.push_back(SpamName(png) + ",m" + std::to_string(k) + "@example.invalid,");
+        std::ofstream(dir.path / (std::to_string(k) + ".eml"), std::ios::binary)
+            << Message("m" + std::to_string(k), ImagePart(png));
+    }
+    std::vector<Imported> results(kImports);
+    std::vector<std::thread> imports;
+    for (int k = 0; k < kImports; ++k)
+        imports.emplace_back([&, k] {
+            results[k] = Import(folder, {dir.path / (std::to_string(k) + ".eml")}, true);
+        });
+    for (std::thread& import : imports) import.join();
+
+    for (const Imported& r : results) EXPECT_TRUE(r.bDone) << r.error;
+    EXPECT_EQ(Listed(folder / "samples.zvn"), expected);
+    const std::string sources = ReadFile(folder / "mail-sources.csv");
+    EXPECT_EQ(std::count(sources.begin(), sources.end(), '\n'), kImports + 1) << sources;
+    for (const std::string& row : rows) EXPECT_NE(sources.find(row), std::string::npos) << row;
+    EXPECT_FALSE(fs::exists(folder / ".zorvane.lock"));  // given up when each import ends
+}
+
+// What stands in the folder under a name the import writes is never written through: a link
+// at an image's name is left as it is, and a sources file or document that is a link to
+// elsewhere, a FIFO or a dangling link refuses the import without waiting on it.
+TEST(MailImport, WritesNothingThroughLinksAndWaitsOnNoFifo) {
+    TempDir dir;
+    const Bytes linked = Encode(Picture(40), ".png"), other = Encode(Picture(41), ".png");
+    std::ofstream(dir.path / "m.eml", std::ios::binary)
+        << Message("m", Multipart("b", {ImagePart(linked), ImagePart(other)}));
+    const fs::path outside = dir.path / "outside";
+
+    {
+        const fs::path folder = dir.path / "link-at-image";
+        fs::create_directories(folder);
+        fs::create_symlink(outside, folder / SpamName(linked));
+        const Imported r = Import(folder, {dir.path / "m.eml"}, true);
+        ASSERT_TRUE(r.bDone) << r.error;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(outside)));
+        EXPECT_TRUE(fs::is_symlink(folder / SpamName(linked)));
+        EXPECT_EQ(ReadFile(folder / SpamName(other)), std::string(other.begin(), other.end()));
+        EXPECT_EQ(Listed(folder / "link-at-image.zvn"),
+                  (std::map<std::string, int>{{SpamName(other), 1}}));
+        EXPECT_NE(AllLines(r.log).find(SpamName(linked) + ": it is a symbolic link"),
+                  std::string::npos) << AllLines(r.log);
+    }
+
+    const struct {
+        const char* name;
+        std::function<void(const fs::path& folder)> make;
+        const char* error;
+    } refused[] = {
+        {"sources-link",
+         [&](const fs::path& folder) {
+             std::ofstream(dir.path / "kept.csv", std::ios::binary) << "kept\n";
+             fs::create_symlink(dir.path / "kept.csv", folder / "mail-sources.csv");
+         },
+         "mail-sources.csv: it is a symbolic link"},
+        {"sources-fifo",
+         [](const fs::path& folder) {
+             ASSERT_EQ(::mkfifo((folder / "mail-sources.csv").c_str(), 0600), 0);
+         },
+         "mail-sources.csv: not a regular file"},
+        {"document-fifo",
+         [](const fs::path& folder) {
+             ASSERT_EQ(::mkfifo((folder / "document-fifo.zvn").c_str(), 0600), 0);
+         },
+         "document-fifo.zvn: not a regular file"},
+        {"document-dangling",
+         [&](const fs::path& folder) {
+             fs::create_symlink(outside, folder / "document-dangling.zvn");
+         },
+         "document-dangling.zvn: a symbolic link to no regular file"},
+    };
+    for (const auto& c : refused) {
+        const fs::path folder = dir.path / c.name;
+        fs::create_directories(folder);
+        c.make(folder);
+        const Imported r = Import(folder, {dir.path / "m.eml"}, true);
+        EXPECT_FALSE(r.bDone) << c.name;
+        EXPECT_NE(r.error.find(c.error), std::string::npos) << c.name << ": " << r.error;
+    }
+    EXPECT_EQ(ReadFile(dir.path / "kept.csv"), "kept\n");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(outside)));
+}
+
+// In an mbox, a broken header line costs at most its own message: GMime passes over it inside
+// a header, and a message that starts with one is named while the ones after it are read.
+TEST(MailImport, AHeaderLineWithoutAColonCostsNoMoreThanItsMessage) {
+    TempDir dir;
+    std::vector<Bytes> images;
+    for (int k = 0; k < 4; ++k) images.push_back(Encode(Picture(50 + k), ".png"));
+    std::string inside = Message("b", ImagePart(images[1]));
+    inside.insert(inside.find("Message-ID"), "this line has no colon\n");
+    const std::string mbox = Mbox({Message("a", ImagePart(images[0])), inside,
+                                   "no colon on the first line\n" +
+                                       Message("c", ImagePart(images[2])),
+                                   Message("d", ImagePart(images[3]))});
+    std::ofstream(dir.path / "spam.mbox", std::ios::binary) << mbox;
+
+    const Imported r = Import(dir.path / "out", {dir.path / "spam.mbox"}, true);
+    ASSERT_TRUE(r.bDone) << r.error;
+    EXPECT_EQ(r.summary.messages, 4);
+    EXPECT_EQ(r.summary.unparsable, 1);
+    EXPECT_EQ(Listed(dir.path / "out" / "out.zvn"),
+              (std::map<std::string, int>{{SpamName(images[0]), 1},
+                                          {SpamName(images[1]), 1},
+                                          {SpamName(images[3]), 1}}));
+    EXPECT_NE(AllLines(r.log).find("spam.mbox, message 3: cannot be parsed\n"), std::string::npos)
+        << AllLines(r.log);
+}
+
+// Messages past the limits are named: one too large is left unread, one with a header flood
+// is not parsed, one with too many parts gives the images before the cut. What is in a Maildir
+// and cannot be read as a file is named with its reason and counted.
+TEST(MailImport, NamesMessagesPastTheLimitsAndMaildirEntriesThatCannotBeRead) {
+    TempDir dir;
+    const Bytes small = Encode(Picture(60), ".png"), first = Encode(Picture(61), ".png");
+    std::string flood = Message("flood", ImagePart(small));
+    std::string lines;
+    for (int k = 0; k < 200; ++k) lines += "X-Flood: " + std::string(22, 'f') + "\n";
+    flood.insert(flood.find("Message-ID"), lines);
+    std::string text;
+    for (int k = 0; k < 1000; ++k) text += std::string(70, 't') + "\n";
+    std::vector<std::string> parts = {ImagePart(first)};
+    for (int k = 0; k < 6; ++k) parts.push_back(TextPart("part"));
+    std::ofstream(dir.path / "box.mbox", std::ios::binary)
+        << Mbox({Message("big", TextPart(text)), flood, Message("parts", Multipart("b", parts)),
+                 Message("small", ImagePart(small))});
+    fs::create_directories(dir.path / "md" / "new");
+    fs::create_directories(dir.path / "md" / "cur");
+    std::ofstream(dir.path / "md" / "new" / "1.ok", std::ios::binary)
+        << Message("ok", ImagePart(small));
+    ASSERT_EQ(::mkfifo((dir.path / "md" / "new" / "2.fifo").c_str(), 0600), 0);
+    fs::create_symlink(dir.path / "gone", dir.path / "md" / "cur" / "3.link");
+    zv::MailLimits limits;
+    limits.nMaxMessageSize = 1 << 16;
+    limits.nMaxHeaderBytes = 4000;
+    limits.nMaxParts = 5;
+
+    const Imported r = Import(dir.path / "out", {dir.path / "box.mbox", dir.path / "md"}, true, 1,
+                              limits);
+    ASSERT_TRUE(r.bDone) << r.error;
+    EXPECT_EQ(r.summary.messages, 7);
+    EXPECT_EQ(r.summary.refused, 2);
+    EXPECT_EQ(r.summary.unreadableMessages, 2);
+    EXPECT_EQ(r.summary.written, 2);
+    EXPECT_EQ(r.summary.duplicates, 1);
+    EXPECT_EQ(Listed(dir.path / "out" / "out.zvn"),
+              (std::map<std::string, int>{{SpamName(small), 1}, {SpamName(first), 1}}));
+    const std::string log = AllLines(r.log);
+    for (const char* line :
+         {"box.mbox, message 1: not read: larger than 65536 bytes\n",
+          "box.mbox, message 2: not read: a header larger than",
+          "box.mbox, message 3: the message has more than 5 parts: the rest is not read\n",
+          "md, cur/3.link: cannot be read: No such file or directory\n",
+          "md, new/2.fifo: cannot be read: not a regular file\n",
+          "2 messages past the limits were not read\n", "2 message files could not be read\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
