@@ -57,6 +57,21 @@ std::int64_t OwnPixelLimit(const zv::LoaderOptions& loader) {
     return std::min(loader.nMaxPixels, zv::kMaxPixelLimit);
 }
 
+// The images of a message by the pixels their headers state, the smallest first: large
+// images put first must not spend the message's pixel budget and time before the others.
+std::vector<zv::MailImage> SmallestFirst(std::vector<zv::MailImage> images) {
+    std::vector<std::pair<std::int64_t, std::size_t>> order;
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const std::int64_t pixels = zv::HeaderPixelCount(images[i].bytes);
+        order.emplace_back(pixels > 0 ? pixels : zv::kMaxPixelLimit, i);
+    }
+    std::stable_sort(order.begin(), order.end());
+    std::vector<zv::MailImage> sorted;
+    sorted.reserve(images.size());
+    for (const auto& [pixels, i] : order) sorted.push_back(std::move(images[i]));
+    return sorted;
+}
+
 }  // namespace
 
 std::string CWorkbench::MailVerdict(const std::string& message, std::string& reason) {
@@ -76,12 +91,17 @@ std::string CWorkbench::MailVerdict(const std::string& message, std::string& rea
         zv::ParseMessageBytes(std::string_view(message).substr(0, bounds.nKeepBytes), reason);
     if (!parsed) return {};
     FollowMaxFalseBlock();
+    std::vector<zv::MailImage> images;
     const zv::MessageScan scan =
-        zv::FindMessageImages(parsed.get(), m_mailLimits, [&](zv::MailImage& image) {
-            std::string why;
-            if (!JudgeMailImage(image, run, why))
-                run.judgement.notJudged.push_back("part " + image.part + ": " + why);
-        });
+        zv::FindMessageImages(parsed.get(), m_mailLimits,
+                              [&](zv::MailImage& image) { images.push_back(std::move(image)); });
+    parsed.reset();
+    for (zv::MailImage& image : SmallestFirst(std::move(images))) {
+        std::string why;
+        if (!JudgeMailImage(image, run, why))
+            run.judgement.notJudged.push_back("part " + image.part + ": " + why);
+        image = {};
+    }
     for (const zv::SkippedPart& part : scan.skipped)
         if (part.bImageLike)
             run.judgement.notJudged.push_back("part " + part.part + ": " + part.reason);

@@ -22,7 +22,7 @@ struct MailLimits {
     // one decode may take (as its header tells), and the time after which the images left are
     // not judged.
     std::int64_t nMaxMessagePixels = 100'000'000;
-    std::int64_t nMaxDecodeBytes = std::int64_t{256} << 20;
+    std::int64_t nMaxDecodeBytes = std::int64_t{192} << 20;
     std::chrono::milliseconds deadline{10'000};
 };
 

@@ -304,6 +304,20 @@ LoadResult Decode(const Bytes& bytes, std::int64_t limit, std::int64_t maxBytes)
 
 }  // namespace
 
+std::int64_t HeaderPixelCount(const Bytes& bytes) {
+    std::int64_t width = 0, height = 0;
+    if (IsJpeg(bytes)) {
+        const JpegLayout jpeg = WalkJpeg(bytes);
+        width = jpeg.width, height = jpeg.height;
+    } else if (IsGif(bytes) && bytes.size() >= 10) {
+        width = bytes[6] | (bytes[7] << 8), height = bytes[8] | (bytes[9] << 8);
+    } else if (const ImageHeaderInfo header = ReadImageHeader(bytes); header.extent) {
+        width = header.extent->width, height = header.extent->height;
+    }
+    if (width <= 0 || height <= 0) return 0;
+    return width > kMaxPixelLimit / height ? kMaxPixelLimit : width * height;
+}
+
 bool ReadFileBytes(const std::string& path, const LoaderOptions& options, Bytes& bytes,
                    std::string& reason) {
     const std::int64_t limit = PixelLimit(options);

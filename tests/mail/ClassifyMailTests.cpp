@@ -268,6 +268,19 @@ TEST(ClassifyMail, ImagesPastThePixelBudgetOrTheDeadlineAreNotJudged) {
                                        "of 10 pixels, learner trees)",
                                        spamScore),
                          "\n"));
+    // The smallest images come first, whatever their place: a large one put before the spam
+    // does not spend the budget.
+    const std::string largeFirst =
+        Message("a", Multipart("b", {ImagePart(Encode(Picture(6, 200, 150), ".png")),
+                                     ImagePart(spam, "image/jpeg")}));
+    EXPECT_EQ(b.Classify(largeFirst),
+              WithHeader(largeFirst,
+                         zv::StrPrintf("yes (score %.4f, 1 of 1 images spam, 1 not judged: part "
+                                       "1: a png image past the message's budget of 0.003082 "
+                                       "megapixels: image of 200 x 150 pixels is above the "
+                                       "limit of 10 pixels, learner trees)",
+                                       spamScore),
+                         "\n"));
     limits = {};
     limits.deadline = std::chrono::milliseconds(0);
     b.workbench.SetMailLimits(limits);
