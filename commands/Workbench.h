@@ -359,6 +359,7 @@ class CWorkbench {
     // The value of the mail header; empty with the reason when there is none to give.
     std::string MailVerdict(const std::string& message, std::string& reason);
     struct MailRun;  // one message's budget, clock and scratch folder
+    bool DecodeMailImageInBudget(zv::MailImage& image, MailRun& run, std::string& why);
     // Scores one image of a message into `run`; false, with why, when it is not judged.
     bool JudgeMailImage(zv::MailImage& image, MailRun& run, std::string& why);
     // The text values and words of one image of a message, read from a file in the scratch

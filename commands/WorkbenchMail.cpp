@@ -109,7 +109,8 @@ std::string CWorkbench::MailVerdict(const std::string& message, std::string& rea
     return zv::VerdictText(run.judgement, m_learner.strName, reason);
 }
 
-bool CWorkbench::JudgeMailImage(zv::MailImage& image, MailRun& run, std::string& why) {
+// Decodes the image within what is left of the message's time and pixels.
+bool CWorkbench::DecodeMailImageInBudget(zv::MailImage& image, MailRun& run, std::string& why) {
     const zv::MailLimits& limits = run.limits;
     if (run.TimeUp()) {
         why = zv::StrPrintf("a %s image not reached within the message's %.1f s",
@@ -135,16 +136,22 @@ bool CWorkbench::JudgeMailImage(zv::MailImage& image, MailRun& run, std::string&
                   : skip.reason;
         return false;
     }
-    const cv::Mat& picture = image.loaded.image;
-    run.nPixels += static_cast<std::int64_t>(picture.total());
+    run.nPixels += static_cast<std::int64_t>(image.loaded.image.total());
+    return true;
+}
+
+bool CWorkbench::JudgeMailImage(zv::MailImage& image, MailRun& run, std::string& why) {
+    if (!DecodeMailImageInBudget(image, run, why)) return false;
     SampleFeatures features;
+    CFeatureEngine engine;
+    features.values = engine.Compute(image.loaded.image);
+    features.layout =
+        ComputeLayoutFeatures(image.loaded.image, static_cast<std::int64_t>(image.bytes.size()));
+    // Released before the text engine decodes the image again.
+    image.loaded.image.release();
     if (m_trained.spec.ReadsText() &&
         !ReadMailImageText(image, run, features.text, features.textWords, why))
         return false;
-    CFeatureEngine engine;
-    features.values = engine.Compute(picture);
-    features.layout = ComputeLayoutFeatures(picture, static_cast<std::int64_t>(image.bytes.size()));
-    image.loaded.image.release();
     const LearnerVerdict verdict = m_trained.Score(features);
     zv::MessageJudgement& judgement = run.judgement;
     if (IsSpamVerdict(verdict, m_trained.threshold)) ++judgement.nSpam;
