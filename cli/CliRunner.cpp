@@ -203,7 +203,7 @@ class CliSession {
         return 0;
     }
 
-    int EnterWorkdir(const std::string& fallback) {
+    int EnterWorkdir(const std::string& fallback, bool bShared = false) {
         const std::string dir = m_options.workdir.empty() ? fallback : m_options.workdir;
         std::error_code ec;
         // The first failure is the reason: a folder that could not be made is then missing too.
@@ -212,8 +212,16 @@ class CliSession {
             ec = std::make_error_code(std::errc::not_a_directory);
         if (ec) return Fail(1, "cannot use " + dir + " as working directory: " + ec.message());
         std::string error;
-        if (!m_workbench.SetWorkFolder(dir, error)) return Fail(1, error);
+        if (!m_workbench.SetWorkFolder(dir, error, bShared)) return Fail(1, error);
         return 0;
+    }
+
+    // A run that only passes mail through a filter reads the folder and writes names of its own:
+    // deliveries that arrive together share the folder instead of taking turns.
+    bool OnlyClassifiesMail() const {
+        return std::all_of(m_options.steps.begin(), m_options.steps.end(), [](const CliStep& step) {
+            return step.command->argument == ArgumentKind::kMessageFile;
+        });
     }
 
     // The filter decides as the trained classifier; without a SOURCE the work folder is
@@ -221,7 +229,9 @@ class CliSession {
     int UseFilter() {
         if (m_options.filter.empty()) return 0;
         if (m_options.source.empty()) {
-            if (int status = EnterWorkdir(zv::StartFolder().string()); status != 0) return status;
+            if (int status = EnterWorkdir(zv::StartFolder().string(), OnlyClassifiesMail());
+                status != 0)
+                return status;
             // Folders are classified by the pattern of the command line.
             m_doc.m_sampleSet.SetFolder(u"", zv::PathToWide(m_options.pattern));
         }

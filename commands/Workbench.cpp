@@ -87,8 +87,8 @@ int CWorkbench::ReportUnreadable(const std::vector<int>& samples, const char* st
     return count;
 }
 
-bool CWorkbench::SetWorkFolder(const std::string& folder, std::string& error) {
-    return m_workFolder.Set(folder, error);
+bool CWorkbench::SetWorkFolder(const std::string& folder, std::string& error, bool bShared) {
+    return m_workFolder.Set(folder, error, bShared);
 }
 
 bool CWorkbench::IsEnabled(Command command) {

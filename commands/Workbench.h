@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "StageFlags.h"
+#include "mail/MailLimits.h"
 #include "platform/LoaderOptions.h"
 #include "platform/RunSettings.h"
 #include "platform/WorkFolder.h"
@@ -103,7 +104,9 @@ class CWorkbench {
 
     // Makes `folder` the work folder, where every output file goes, and locks it; false with
     // the reason, nothing changed, when another run holds it. Open Sample Set does it itself.
-    bool SetWorkFolder(const std::string& folder, std::string& error);
+    // `bShared`: for a run that only classifies mail with a filter, which writes nothing but its
+    // own scratch files and log lines; such runs share the folder (CWorkFolder::Set).
+    bool SetWorkFolder(const std::string& folder, std::string& error, bool bShared = false);
     const zv::CWorkFolder& GetWorkFolder() const { return m_workFolder; }
 
     bool NewDocument();
@@ -205,6 +208,9 @@ class CWorkbench {
     // cannot be written.
     bool ClassifyMail(const std::string& path, std::string& error);
     void SetMailOutput(std::FILE* out) { m_pMailOut = out; }
+    // What judging one message may cost (parts, bytes, pixels, time).
+    void SetMailLimits(const zv::MailLimits& limits) { m_mailLimits = limits; }
+    const zv::MailLimits& GetMailLimits() const { return m_mailLimits; }
     // Test Labelled Folder: every image of `folder` that matches the sample pattern, scored as
     // by Classify Folder; the images labelled by their names are evaluated as Test All Samples
     // evaluates the testing set (its rate lines and the AUC of the deciding learner's scores),
@@ -369,9 +375,14 @@ class CWorkbench {
     class CTextPhase;
     // The value of the mail header; empty with the reason when there is none to give.
     std::string MailVerdict(const std::string& message, std::string& reason);
-    bool ReadMailImageText(const std::vector<zv::MailImage>& images,
-                           std::vector<std::vector<double>>& texts,
-                           std::vector<std::vector<std::string>>& words, std::string& reason);
+    struct MailRun;  // one message's budget, clock and scratch folder
+    bool DecodeMailImageInBudget(zv::MailImage& image, MailRun& run, std::string& why);
+    // Scores one image of a message into `run`; false, with why, when it is not judged.
+    bool JudgeMailImage(zv::MailImage& image, MailRun& run, std::string& why);
+    // The text values and words of one image of a message, read from a file in the scratch
+    // folder of `run`.
+    bool ReadMailImageText(const zv::MailImage& image, MailRun& run, std::vector<double>& text,
+                           std::vector<std::string>& words, std::string& why);
 
     CZorvDoc& m_doc;
     COutputLog& m_log;
@@ -411,4 +422,5 @@ class CWorkbench {
     bool m_bOcrCacheFailureLogged = false;
     bool m_bTextChecked = false;   // the language data was found loadable
     std::FILE* m_pMailOut = stdout;
+    zv::MailLimits m_mailLimits;
 };

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -8,10 +10,13 @@
 #include "features/ImageFeatures.h"
 #include "features/LayoutFeatures.h"
 #include "mail/HeaderInsert.h"
+#include "mail/MailVerdict.h"
+#include "mail/MessageBounds.h"
 #include "mail/MessageImages.h"
 #include "mail/MessageParse.h"
 #include "mail/MessagePass.h"
 #include "platform/FileReplace.h"
+#include "platform/ScratchFolder.h"
 #include "platform/StringFormat.h"
 #include "sampleset/ZorvDoc.h"
 
@@ -31,63 +36,150 @@ bool CWorkbench::ClassifyMail(const std::string& path, std::string& error) {
     return bPassed;
 }
 
+// One message's images are judged one at a time, each released before the next is decoded,
+// within the message's pixel budget and deadline.
+struct CWorkbench::MailRun {
+    explicit MailRun(const zv::MailLimits& bounds)
+        : limits(bounds), start(std::chrono::steady_clock::now()) {}
+    bool TimeUp() const { return std::chrono::steady_clock::now() - start >= limits.deadline; }
+
+    const zv::MailLimits& limits;
+    std::chrono::steady_clock::time_point start;
+    std::int64_t nPixels = 0;  // decoded so far
+    std::unique_ptr<zv::CScratchFolder> scratch;
+    zv::MessageJudgement judgement;
+};
+
+namespace {
+
+std::int64_t OwnPixelLimit(const zv::LoaderOptions& loader) {
+    if (loader.nMaxPixels <= 0) return zv::kDefaultPixelLimit;
+    return std::min(loader.nMaxPixels, zv::kMaxPixelLimit);
+}
+
+// The images of a message by the pixels their headers state, the smallest first: large
+// images put first must not spend the message's pixel budget and time before the others.
+std::vector<zv::MailImage> SmallestFirst(std::vector<zv::MailImage> images) {
+    std::vector<std::pair<std::int64_t, std::size_t>> order;
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const std::int64_t pixels = zv::HeaderPixelCount(images[i].bytes);
+        order.emplace_back(pixels > 0 ? pixels : zv::kMaxPixelLimit, i);
+    }
+    std::stable_sort(order.begin(), order.end());
+    std::vector<zv::MailImage> sorted;
+    sorted.reserve(images.size());
+    for (const auto& [pixels, i] : order) sorted.push_back(std::move(images[i]));
+    return sorted;
+}
+
+}  // namespace
+
 std::string CWorkbench::MailVerdict(const std::string& message, std::string& reason) {
     if (!m_flags.m_bClassifierReady) {
         reason = "no trained learner";
         return {};
     }
-    auto parsed = zv::ParseMessageBytes(message, reason);
+    MailRun run(m_mailLimits);
+    // Counted on the raw bytes first: the parser's tree of a header or part flood would cost
+    // many times the message.
+    const zv::MessageBounds bounds = zv::CheckMessageBounds(message, m_mailLimits);
+    if (bounds.bRefused) {
+        reason = bounds.reason;
+        return {};
+    }
+    auto parsed =
+        zv::ParseMessageBytes(std::string_view(message).substr(0, bounds.nKeepBytes), reason);
     if (!parsed) return {};
     FollowMaxFalseBlock();
     std::vector<zv::MailImage> images;
     const zv::MessageScan scan =
-        zv::ScanMessage(parsed.get(), {}, m_settings.loader,
-                        [&](zv::MailImage& image) { images.push_back(std::move(image)); });
-    for (const zv::SkippedPart& part : scan.skipped)
-        if (part.bImageLike) {
-            reason = "part " + part.part + ": " + part.reason;
-            return {};
-        }
-    if (images.empty()) return "no (no images)";
-    std::vector<std::vector<double>> texts(images.size());
-    std::vector<std::vector<std::string>> words(images.size());
-    if (m_trained.spec.ReadsText() && !ReadMailImageText(images, texts, words, reason)) return {};
-    CFeatureEngine engine;
-    int spam = 0;
-    double top = 0.0;
-    for (std::size_t i = 0; i < images.size(); ++i) {
-        const cv::Mat& image = images[i].loaded.image;
-        SampleFeatures features;
-        features.values = engine.Compute(image);
-        features.layout =
-            ComputeLayoutFeatures(image, static_cast<std::int64_t>(images[i].bytes.size()));
-        features.text = std::move(texts[i]);
-        features.textWords = std::move(words[i]);
-        const LearnerVerdict verdict = m_trained.Score(features);
-        if (IsSpamVerdict(verdict, m_trained.threshold)) ++spam;
-        if (i == 0 || verdict.score > top) top = verdict.score;
+        zv::FindMessageImages(parsed.get(), m_mailLimits,
+                              [&](zv::MailImage& image) { images.push_back(std::move(image)); });
+    parsed.reset();
+    for (zv::MailImage& image : SmallestFirst(std::move(images))) {
+        std::string why;
+        if (!JudgeMailImage(image, run, why))
+            run.judgement.notJudged.push_back("part " + image.part + ": " + why);
+        image = {};
     }
-    return zv::StrPrintf("%s (score %.4f, %d of %d images spam, learner %s)",
-                         spam > 0 ? "yes" : "no", top, spam, static_cast<int>(images.size()),
-                         zv::HeaderSafeText(m_learner.strName).c_str());
+    for (const zv::SkippedPart& part : scan.skipped)
+        if (part.bImageLike)
+            run.judgement.notJudged.push_back("part " + part.part + ": " + part.reason);
+    if (bounds.bCut) run.judgement.notJudged.push_back(bounds.reason);
+    return zv::VerdictText(run.judgement, m_learner.strName, reason);
 }
 
-// The text engine reads files: the images go to a scratch folder of the work folder first.
-bool CWorkbench::ReadMailImageText(const std::vector<zv::MailImage>& images,
-                                   std::vector<std::vector<double>>& texts,
-                                   std::vector<std::vector<std::string>>& words,
-                                   std::string& reason) {
-    const auto scratch = m_workFolder.MakeScratch(reason);
-    if (!scratch) return false;
-    std::vector<std::string> paths;
-    for (std::size_t i = 0; i < images.size(); ++i) {
-        const std::string file =
-            (fs::path(scratch->Path()) / ("image" + std::to_string(i) + "." + images[i].extension))
-                .string();
-        const std::string_view bytes(reinterpret_cast<const char*>(images[i].bytes.data()),
-                                     images[i].bytes.size());
-        if (!zv::ReplaceFileContents(file, bytes, reason)) return false;
-        paths.push_back(file);
+// Decodes the image within what is left of the message's time and pixels.
+bool CWorkbench::DecodeMailImageInBudget(zv::MailImage& image, MailRun& run, std::string& why) {
+    const zv::MailLimits& limits = run.limits;
+    if (run.TimeUp()) {
+        why = zv::StrPrintf("a %s image not reached within the message's %.1f s",
+                            image.extension.c_str(), limits.deadline.count() / 1000.0);
+        return false;
     }
-    return ComputeFileText(paths, texts, words, reason);
+    const std::int64_t left = limits.nMaxMessagePixels - run.nPixels;
+    const std::string budget = zv::StrPrintf("the message's budget of %g megapixels",
+                                             static_cast<double>(limits.nMaxMessagePixels) / 1e6);
+    if (left <= 0) {
+        why = "a " + image.extension + " image past " + budget;
+        return false;
+    }
+    zv::LoaderOptions loader = m_settings.loader;
+    loader.nMaxPixels = std::min(OwnPixelLimit(loader), left);
+    loader.nMaxDecodeBytes = limits.nMaxDecodeBytes;
+    zv::SkippedPart skip;
+    if (!zv::DecodeMailImage(image, loader, skip)) {
+        const bool bBudget = image.loaded.status == zv::LoadStatus::kTooLarge &&
+                             loader.nMaxPixels < OwnPixelLimit(m_settings.loader);
+        why = bBudget
+                  ? "a " + image.extension + " image past " + budget + ": " + image.loaded.reason
+                  : skip.reason;
+        return false;
+    }
+    run.nPixels += static_cast<std::int64_t>(image.loaded.image.total());
+    return true;
+}
+
+bool CWorkbench::JudgeMailImage(zv::MailImage& image, MailRun& run, std::string& why) {
+    if (!DecodeMailImageInBudget(image, run, why)) return false;
+    SampleFeatures features;
+    CFeatureEngine engine;
+    features.values = engine.Compute(image.loaded.image);
+    features.layout =
+        ComputeLayoutFeatures(image.loaded.image, static_cast<std::int64_t>(image.bytes.size()));
+    // Released before the text engine decodes the image again.
+    image.loaded.image.release();
+    if (m_trained.spec.ReadsText() &&
+        !ReadMailImageText(image, run, features.text, features.textWords, why))
+        return false;
+    const LearnerVerdict verdict = m_trained.Score(features);
+    zv::MessageJudgement& judgement = run.judgement;
+    if (IsSpamVerdict(verdict, m_trained.threshold)) ++judgement.nSpam;
+    if (judgement.nJudged == 0 || verdict.score > judgement.dTopScore)
+        judgement.dTopScore = verdict.score;
+    ++judgement.nJudged;
+    return true;
+}
+
+// The text engine reads files: the image goes to the message's scratch folder first, its own,
+// so that deliveries running at once never meet there.
+bool CWorkbench::ReadMailImageText(const zv::MailImage& image, MailRun& run,
+                                   std::vector<double>& text, std::vector<std::string>& words,
+                                   std::string& why) {
+    if (!run.scratch) run.scratch = m_workFolder.MakeScratch(why);
+    if (!run.scratch) return false;
+    const std::string file =
+        (fs::path(run.scratch->Path()) / ("image" + image.part + "." + image.extension)).string();
+    const std::string_view bytes(reinterpret_cast<const char*>(image.bytes.data()),
+                                 image.bytes.size());
+    if (!zv::ReplaceFileContents(file, bytes, why)) return false;
+    std::vector<std::vector<double>> texts;
+    std::vector<std::vector<std::string>> wordLists;
+    const bool ok = ComputeFileText({file}, texts, wordLists, why);
+    std::error_code ignored;
+    fs::remove(file, ignored);
+    if (!ok) return false;
+    text = std::move(texts.front());
+    words = std::move(wordLists.front());
+    return true;
 }

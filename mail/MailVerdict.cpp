@@ -27,8 +27,7 @@ std::string VerdictText(const MessageJudgement& judgement, const std::string& le
         if (notJudged.empty()) return "no (no images)";
         reason = notJudged.front();
         if (notJudged.size() > 1)
-            reason +=
-                StrPrintf("; %d more parts not judged", static_cast<int>(notJudged.size() - 1));
+            reason += StrPrintf("; %d more not judged", static_cast<int>(notJudged.size() - 1));
         return {};
     }
     std::string text =

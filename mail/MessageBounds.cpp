@@ -133,17 +133,20 @@ void CMessageBoundsScan::HeaderLine(std::string_view line) {
     m_nBlockBytes += line.size();
     m_nHeaderTotal += line.size();
     if (m_nBlockBytes > m_limits.nMaxHeaderBytes) {
-        Stop("a header larger than " + MegaBytes(m_limits.nMaxHeaderBytes) +
-             (m_nBlockStart == 0 ? "" : ": the rest of the message is not read"));
+        Stop("a header larger than " + MegaBytes(m_limits.nMaxHeaderBytes) + RestNotRead());
         return;
     }
     if (m_nHeaderTotal > m_limits.nMaxHeaderTotal) {
-        Stop("headers larger than " + MegaBytes(m_limits.nMaxHeaderTotal) +
-             " in all: the rest of the message is not read");
+        Stop("headers larger than " + MegaBytes(m_limits.nMaxHeaderTotal) + " in all" +
+             RestNotRead());
         return;
     }
     if (line.front() == ' ' || line.front() == '\t') {
         if (m_bInContentType) m_field += line;
+        return;
+    }
+    if (++m_nHeaderFields > m_limits.nMaxHeaderFields) {
+        Stop(StrPrintf("more than %d header fields", m_limits.nMaxHeaderFields) + RestNotRead());
         return;
     }
     if (m_bInContentType) m_contentType = m_field;
@@ -163,6 +166,11 @@ void CMessageBoundsScan::EndHeader(std::size_t bodyStart) {
     } else if (type == "message/rfc822" || type == "message/news" || type == "message/global") {
         StartBlock(m_nDepth + 1, bodyStart);
     }
+}
+
+// A limit met in the message's own header leaves nothing to read.
+std::string CMessageBoundsScan::RestNotRead() const {
+    return m_nBlockStart == 0 ? "" : ": the rest of the message is not read";
 }
 
 bool CMessageBoundsScan::Stop(std::string reason) {

@@ -20,7 +20,8 @@ struct MessageBounds {
 };
 
 // Checks a message against the limits line by line, before any MIME tree is built: the bytes of
-// each header block (the message's, a part's, a forwarded message's), the parts opened by the
+// each header block (the message's, a part's, a forwarded message's), the bytes and fields of all
+// of them (the parser spends some 400 bytes and 5 us on a field), the parts opened by the
 // boundaries that multipart Content-Type fields declare, and how deep they nest. It reads only
 // Content-Type fields and boundary lines and keeps a few numbers per open multipart, so it costs
 // one pass and no copy. The parts it counts are the header blocks that the parser would turn
@@ -45,15 +46,17 @@ class CMessageBoundsScan {
     bool BoundaryLine(std::string_view line);
     void HeaderLine(std::string_view line);
     void EndHeader(std::size_t bodyStart);
+    std::string RestNotRead() const;
     bool Stop(std::string reason);
 
-    const MailLimits& m_limits;
+    const MailLimits m_limits;
     std::vector<Level> m_open;
     std::size_t m_nBytes = 0;       // bytes fed and kept
     std::size_t m_nLineStart = 0;   // of the line being looked at
     std::size_t m_nBlockStart = 0;  // where the header block being read began (a boundary line)
     std::size_t m_nBlockBytes = 0;
     std::size_t m_nHeaderTotal = 0;
+    int m_nHeaderFields = 0;
     int m_nBlocks = 0;
     int m_nDepth = 0;  // of the block being read, or of the body being skipped
     bool m_bInHeader = true;

@@ -11,6 +11,8 @@
 #include <memory>
 #include <new>
 #include <opencv2/imgcodecs.hpp>
+#include <optional>
+#include <string_view>
 
 #include "ImageHeader.h"
 #include "JpegDecoder.h"
@@ -49,6 +51,30 @@ bool AboveLimit(std::int64_t width, std::int64_t height, std::int64_t limit) {
     return width > 0 && height > 0 && width > limit / height;
 }
 
+// What decoding takes per pixel, the picture handed back included: the decoders' own buffers
+// (RGBA rows, 16-bit samples, floats of HDR, PFM and EXR, 32-bit samples of JPEG 2000, a
+// progressive JPEG's coefficients) come on top of the three bytes of the result.
+std::int64_t DecodeBytesPerPixel(std::string_view format, const Bytes& bytes,
+                                 bool bProgressive = false) {
+    if (format == "jpg") return bProgressive ? 9 : 4;
+    if (format == "png") return bytes.size() > 24 && bytes[24] == 16 ? 10 : 4;
+    if (format == "bmp" || format == "ras" || format == "gif") return 4;
+    if (format == "pnm") return bytes.size() > 1 && (bytes[1] == 'F' || bytes[1] == 'f') ? 16 : 8;
+    if (format == "hdr" || format == "exr" || format == "jp2") return 16;
+    return 8;  // WebP, TIFF and what else OpenCV reads
+}
+
+// Null when the decode fits `maxBytes` (0: no bound); else why it is refused.
+std::optional<LoadResult> OverDecodeBytes(std::int64_t width, std::int64_t height,
+                                          std::int64_t perPixel, std::int64_t maxBytes) {
+    if (maxBytes <= 0 || width <= 0 || height <= 0) return std::nullopt;
+    if (width <= maxBytes / perPixel / height) return std::nullopt;
+    return Failure(LoadStatus::kTooLarge,
+                   StrPrintf("decoding %lld x %lld pixels would take more than %lld MB",
+                             static_cast<long long>(width), static_cast<long long>(height),
+                             static_cast<long long>(maxBytes >> 20)));
+}
+
 // --- header checks ---------------------------------------------------------------------------
 
 std::uint32_t BigEndian16(const Bytes& b, std::size_t at) {
@@ -72,7 +98,13 @@ struct JpegLayout {
     std::int64_t width = 0;
     std::int64_t height = 0;
     bool bEndOfImage = false;
+    bool bProgressive = false;  // libjpeg then holds every coefficient of the image at once
+    int nScans = 0;
 };
+
+// More scans than any encoder writes (a progressive file has about ten): past them, each may
+// pass over the whole image again, and 20,000 scans of a few MB take minutes.
+constexpr int kMaxJpegScans = 100;
 
 // Walks the markers: segments are skipped by their length (so an embedded thumbnail's end
 // marker is not taken for the image's), entropy-coded data byte by byte.
@@ -98,12 +130,14 @@ JpegLayout WalkJpeg(const Bytes& b) {
             layout.bEndOfImage = true;
             break;
         }
+        if (marker == 0xDA) ++layout.nScans;
         if (i + 3 >= b.size()) break;
         const std::size_t length = BigEndian16(b, i + 2);
         if (length < 2) break;
         if (IsStartOfFrame(marker) && layout.width == 0 && i + 8 < b.size()) {
             layout.height = BigEndian16(b, i + 5);
             layout.width = BigEndian16(b, i + 7);
+            layout.bProgressive = (marker & 0x3) == 0x2;
         }
         i += 2 + length;
     }
@@ -212,15 +246,26 @@ bool HasDicomSignature(const Bytes& bytes) {
 
 // Every JPEG goes through libjpeg's memory source, which gives the pixels of OpenCV's file
 // reader (cv::imdecode's own source differs on data that ends early).
-LoadResult DecodeJpeg(const Bytes& bytes, std::int64_t limit) {
+LoadResult DecodeJpeg(const Bytes& bytes, std::int64_t limit, std::int64_t maxBytes) {
     const JpegLayout jpeg = WalkJpeg(bytes);
     if (AboveLimit(jpeg.width, jpeg.height, limit)) return TooLarge(jpeg.width, jpeg.height, limit);
+    if (auto refused =
+            OverDecodeBytes(jpeg.width, jpeg.height,
+                            DecodeBytesPerPixel("jpg", bytes, jpeg.bProgressive), maxBytes))
+        return *refused;
     LoadResult result;
     // The decoder checks the limit against the size libjpeg reads, should the walk above have
     // found none.
-    result.image = DecodeJpegBgr(bytes, limit);
+    const bool bTooManyScans = jpeg.nScans > kMaxJpegScans;
+    result.image = DecodeJpegBgr(bytes, limit, bTooManyScans ? kMaxJpegScans : 0);
     if (result.image.empty()) return Undecodable();
     result.status = LoadStatus::kLoaded;
+    if (bTooManyScans) {
+        result.status = LoadStatus::kDamaged;
+        result.reason =
+            StrPrintf("only the first %d of its %d scans are decoded", kMaxJpegScans, jpeg.nScans);
+        return result;
+    }
     if (!jpeg.bEndOfImage) {
         result.status = LoadStatus::kDamaged;
         result.reason = "the JPEG data ends early (no end-of-image marker)";
@@ -229,12 +274,15 @@ LoadResult DecodeJpeg(const Bytes& bytes, std::int64_t limit) {
 }
 
 // Everything else OpenCV decodes only once its header has told a size within the limit.
-LoadResult DecodeWithOpenCv(const Bytes& bytes, std::int64_t limit) {
+LoadResult DecodeWithOpenCv(const Bytes& bytes, std::int64_t limit, std::int64_t maxBytes) {
     if (HasDicomSignature(bytes)) return Undecodable();
     const ImageHeaderInfo header = ReadImageHeader(bytes);
     if (!header.bKnownFormat || !header.extent) return Undecodable();
     const ImageExtent size = *header.extent;
     if (AboveLimit(size.width, size.height, limit)) return TooLarge(size.width, size.height, limit);
+    if (auto refused = OverDecodeBytes(size.width, size.height,
+                                       DecodeBytesPerPixel(header.extension, bytes), maxBytes))
+        return *refused;
     LoadResult result;
     result.image = cv::imdecode(bytes, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
     if (result.image.empty()) return Undecodable();
@@ -245,13 +293,30 @@ LoadResult DecodeWithOpenCv(const Bytes& bytes, std::int64_t limit) {
     return result;
 }
 
-LoadResult Decode(const Bytes& bytes, std::int64_t limit) {
-    if (IsGif(bytes)) return DecodeGif(bytes, limit);
-    if (IsJpeg(bytes)) return DecodeJpeg(bytes, limit);
-    return DecodeWithOpenCv(bytes, limit);
+LoadResult Decode(const Bytes& bytes, std::int64_t limit, std::int64_t maxBytes) {
+    if (IsGif(bytes))
+        return DecodeGif(bytes, maxBytes > 0
+                                    ? std::min(limit, maxBytes / DecodeBytesPerPixel("gif", bytes))
+                                    : limit);
+    if (IsJpeg(bytes)) return DecodeJpeg(bytes, limit, maxBytes);
+    return DecodeWithOpenCv(bytes, limit, maxBytes);
 }
 
 }  // namespace
+
+std::int64_t HeaderPixelCount(const Bytes& bytes) {
+    std::int64_t width = 0, height = 0;
+    if (IsJpeg(bytes)) {
+        const JpegLayout jpeg = WalkJpeg(bytes);
+        width = jpeg.width, height = jpeg.height;
+    } else if (IsGif(bytes) && bytes.size() >= 10) {
+        width = bytes[6] | (bytes[7] << 8), height = bytes[8] | (bytes[9] << 8);
+    } else if (const ImageHeaderInfo header = ReadImageHeader(bytes); header.extent) {
+        width = header.extent->width, height = header.extent->height;
+    }
+    if (width <= 0 || height <= 0) return 0;
+    return width > kMaxPixelLimit / height ? kMaxPixelLimit : width * height;
+}
 
 bool ReadFileBytes(const std::string& path, const LoaderOptions& options, Bytes& bytes,
                    std::string& reason) {
@@ -303,11 +368,10 @@ bool ReadFileBytes(const std::string& path, const LoaderOptions& options, Bytes&
     return ok;
 }
 
-
 LoadResult DecodeImageBytes(const Bytes& bytes, const LoaderOptions& options) {
     // No image, however hostile, may end the process.
     try {
-        return Decode(bytes, PixelLimit(options));
+        return Decode(bytes, PixelLimit(options), options.nMaxDecodeBytes);
     } catch (const std::bad_alloc&) {
         return Failure(LoadStatus::kUndecodable, "not enough memory to decode image");
     } catch (const std::exception&) {

@@ -28,6 +28,10 @@ LoadResult LoadImageFile(const std::string& path, const LoaderOptions& options);
 // The same for the bytes of a file.
 LoadResult DecodeImageBytes(const std::vector<unsigned char>& bytes, const LoaderOptions& options);
 
+// The pixels an image's header states, read without decoding (the logical screen of a GIF);
+// 0 when the header does not tell.
+std::int64_t HeaderPixelCount(const std::vector<unsigned char>& bytes);
+
 // Reads a regular file whole, but no more than the size it had when opened nor more than an
 // image within the pixel limit can take; on failure `reason` says why ("Permission denied",
 // "not a regular file", ...). A device, a FIFO or a socket is refused without being read.

@@ -1,5 +1,6 @@
 #include "JpegDecoder.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <vector>
@@ -44,8 +45,22 @@ void CmykRowToBgr(const JSAMPLE* cmyk, uchar* bgr, int width) {
 // Kept free of objects with destructors, since libjpeg leaves through longjmp on an error.
 // `image`, `cmyk` and `rows` belong to the caller for that reason. True when every row was
 // decoded; an error after that (in the data past the last row) keeps the image, as OpenCV does.
-bool DecodeInto(const std::vector<unsigned char>& bytes, long long maxPixels, cv::Mat& image,
-                cv::Mat& cmyk, std::vector<JSAMPROW>& rows) {
+// In buffered-image mode: reads scans until `maxScans` are complete or the data ends, then
+// starts the output of what the complete scans give. Nothing past them is read.
+void StartOutputOfFirstScans(jpeg_decompress_struct& cinfo, int maxScans) {
+    int started = 0;
+    for (;;) {
+        const int reached = jpeg_consume_input(&cinfo);
+        if (reached == JPEG_REACHED_EOI || reached == JPEG_SUSPENDED) break;
+        if (reached == JPEG_REACHED_SOS && ++started > maxScans) break;
+    }
+    const bool bComplete = jpeg_input_complete(&cinfo);
+    jpeg_start_output(
+        &cinfo, bComplete ? cinfo.input_scan_number : std::max(1, cinfo.input_scan_number - 1));
+}
+
+bool DecodeInto(const std::vector<unsigned char>& bytes, long long maxPixels, int maxScans,
+                cv::Mat& image, cv::Mat& cmyk, std::vector<JSAMPROW>& rows) {
     jpeg_decompress_struct cinfo;
     ErrorManager errors;
     volatile bool bRowsDone = false;
@@ -67,7 +82,10 @@ bool DecodeInto(const std::vector<unsigned char>& bytes, long long maxPixels, cv
     if (ok) {
         const bool bFourComponents = cinfo.num_components == 4;
         cinfo.out_color_space = bFourComponents ? JCS_CMYK : JCS_EXT_BGR;
+        const bool bBuffered = maxScans > 0 && jpeg_has_multiple_scans(&cinfo);
+        cinfo.buffered_image = bBuffered ? TRUE : FALSE;
         jpeg_start_decompress(&cinfo);
+        if (bBuffered) StartOutputOfFirstScans(cinfo, maxScans);
         const int outRows = static_cast<int>(cinfo.output_height);
         const int outCols = static_cast<int>(cinfo.output_width);
         image.create(outRows, outCols, CV_8UC3);
@@ -83,7 +101,8 @@ bool DecodeInto(const std::vector<unsigned char>& bytes, long long maxPixels, cv
         }
         ok = cinfo.output_scanline == cinfo.output_height;
         bRowsDone = ok;
-        if (ok) jpeg_finish_decompress(&cinfo);
+        // Finishing would read the scans left; the rows are all there.
+        if (ok && !bBuffered) jpeg_finish_decompress(&cinfo);
     }
     jpeg_destroy_decompress(&cinfo);
     return ok;
@@ -91,11 +110,12 @@ bool DecodeInto(const std::vector<unsigned char>& bytes, long long maxPixels, cv
 
 }  // namespace
 
-cv::Mat DecodeJpegBgr(const std::vector<unsigned char>& bytes, std::int64_t maxPixels) {
+cv::Mat DecodeJpegBgr(const std::vector<unsigned char>& bytes, std::int64_t maxPixels,
+                      int maxScans) {
     if (!HasJpegSignature(bytes)) return {};
     cv::Mat image, cmyk;
     std::vector<JSAMPROW> rows;
-    if (!DecodeInto(bytes, maxPixels, image, cmyk, rows)) return {};
+    if (!DecodeInto(bytes, maxPixels, maxScans, image, cmyk, rows)) return {};
     return image;
 }
 

@@ -15,6 +15,9 @@ inline constexpr std::int64_t kMaxPixelLimit = 1'000'000'000'000;
 struct LoaderOptions {
     // Above kMaxPixelLimit counts as kMaxPixelLimit; 0 or less as kDefaultPixelLimit.
     std::int64_t nMaxPixels = kDefaultPixelLimit;
+    // Above 0, images whose decoding would take more bytes than this (told from their header:
+    // the pixels times what the format's decoder holds per pixel) are refused before decoding.
+    std::int64_t nMaxDecodeBytes = 0;
 };
 
 }  // namespace zv

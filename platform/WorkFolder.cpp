@@ -33,12 +33,13 @@ CWorkFolder::CWorkFolder() : m_path(StartFolder()) {}
 
 CWorkFolder::CWorkFolder(const fs::path& folder) : m_path(Normal(folder)) {}
 
-bool CWorkFolder::Set(const std::string& folder, std::string& error) {
+bool CWorkFolder::Set(const std::string& folder, std::string& error, bool bShared) {
     const fs::path path = Normal(folder);
-    if (!m_lock.Acquire(path.string(), error)) return false;
+    if (!m_lock.Acquire(path.string(), error, bShared)) return false;
     m_path = path;
-    // A folder nobody may write to is not locked: whatever is there may be another run's.
-    if (m_lock.GetFolder() == m_path.string()) RemoveStaleScratchFolders(m_path);
+    // A folder nobody may write to is not locked: whatever is there may be another run's. So
+    // are the scratch folders of a folder held shared.
+    if (!bShared && m_lock.GetFolder() == m_path.string()) RemoveStaleScratchFolders(m_path);
     return true;
 }
 
@@ -57,8 +58,8 @@ bool CWorkFolder::IsRunFile(std::string_view name) {
     for (const char* exact : kExactNames)
         if (name == exact) return true;
     static constexpr std::array<const char*, 6> kPatterns = {
-        ".zorvane-scratch-*", "TrainFeature_?.txt", "TestFeature_?.txt", "*_HistDebug.txt",
-        "*_BoostNode*.xml", "OcrCache"};
+        ".zorvane-scratch-*", "TrainFeature_?.txt", "TestFeature_?.txt",
+        "*_HistDebug.txt",    "*_BoostNode*.xml",   "OcrCache"};
     for (const char* pattern : kPatterns)
         if (MatchesPattern(name, pattern)) return true;
     return false;

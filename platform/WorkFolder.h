@@ -24,8 +24,10 @@ class CWorkFolder {
 
     // Makes `folder` the work folder and locks it, giving up the lock held before; false with
     // the reason in `error`, and nothing changed, when it cannot be locked (another run holds
-    // it). Scratch folders that an earlier run of the folder left behind are removed.
-    bool Set(const std::string& folder, std::string& error);
+    // it). Scratch folders that an earlier run of the folder left behind are removed. With
+    // `bShared`, the lock is shared with other runs that only read (CWorkFolderLock), and
+    // nothing is removed.
+    bool Set(const std::string& folder, std::string& error, bool bShared = false);
 
     const std::filesystem::path& Path() const { return m_path; }
     // The path of a file of the work folder.

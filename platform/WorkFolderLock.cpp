@@ -67,9 +67,9 @@ int OpenLockFile(const std::string& path) {
 
 std::atomic<long long> g_lockWaitMs{0};
 
-int LockNow(int fd) {
+int LockNow(int fd, bool bShared) {
     int result;
-    while ((result = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    while ((result = ::flock(fd, (bShared ? LOCK_SH : LOCK_EX) | LOCK_NB)) != 0 && errno == EINTR) {
     }
     return result == 0 ? 0 : errno;
 }
@@ -90,21 +90,25 @@ CWorkFolderLock::~CWorkFolderLock() {
 
 void CWorkFolderLock::Release() {
     if (m_fd < 0) return;
-    // Removed while still locked, so that no other run can lock the name's old file meanwhile.
-    ::unlink((m_strFolder + "/" + kFileName).c_str());
+    // Removed while still locked, so that no other run can lock the name's old file meanwhile;
+    // a shared holder leaves it to the others that may still hold it.
+    if (!m_bShared) ::unlink((m_strFolder + "/" + kFileName).c_str());
     ::close(m_fd);
     m_fd = -1;
     m_strFolder.clear();
 }
 
-bool CWorkFolderLock::Acquire(const std::string& folder, std::string& error) {
-    return Acquire(folder, WorkFolderLockWait(), error);
+bool CWorkFolderLock::Acquire(const std::string& folder, std::string& error, bool bShared) {
+    return Acquire(folder, WorkFolderLockWait(), error, bShared);
 }
 
 bool CWorkFolderLock::Acquire(const std::string& folder, std::chrono::milliseconds wait,
-                              std::string& error) {
+                              std::string& error, bool bShared) {
     const std::string absolute = AbsoluteFolder(folder);
-    if (m_fd >= 0 && absolute == m_strFolder) return true;
+    if (m_fd >= 0 && absolute == m_strFolder) {
+        if (bShared == m_bShared) return true;
+        Release();
+    }
     const std::string lockPath = absolute + "/" + kFileName;
     const auto deadline = std::chrono::steady_clock::now() + wait;
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -123,7 +127,7 @@ bool CWorkFolderLock::Acquire(const std::string& folder, std::chrono::millisecon
                                      : std::string(std::strerror(reason)));
             return false;
         }
-        if (const int reason = LockNow(fd); reason != 0) {
+        if (const int reason = LockNow(fd, bShared); reason != 0) {
             const long holder = reason == EWOULDBLOCK ? ReadHolder(fd) : 0;
             ::close(fd);
             if (reason == EWOULDBLOCK && std::chrono::steady_clock::now() < deadline) {
@@ -143,9 +147,10 @@ bool CWorkFolderLock::Acquire(const std::string& folder, std::chrono::millisecon
             ::close(fd);  // its holder removed it as it ended; lock the file there now
             continue;
         }
-        WriteHolder(fd);
+        if (!bShared) WriteHolder(fd);
         Release();
         m_fd = fd;
+        m_bShared = bShared;
         m_strFolder = absolute;
         return true;
     }

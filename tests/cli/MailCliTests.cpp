@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -110,7 +111,8 @@ TEST(MailCommandLine, ClassifyMailFromStandardInputAddsOnlyTheHeader) {
     EXPECT_EQ(missing.out, "");
     EXPECT_NE(missing.err.find("cannot read the message"), std::string::npos) << missing.err;
     if (fs::exists("/dev/full")) {
-        const CliRun full = RunCli(dir.path, std::string(kTrain) + " classify-mail=in.eml >/dev/full");
+        const CliRun full =
+            RunCli(dir.path, std::string(kTrain) + " classify-mail=in.eml >/dev/full");
         EXPECT_EQ(full.status, 1);
         EXPECT_NE(full.err.find("cannot write the message"), std::string::npos) << full.err;
     }
@@ -282,4 +284,38 @@ TEST(MailCommandLine, ImportMailFailsOnFilesItMustNotReadOrWrite) {
     EXPECT_NE(linked.err.find("mail-sources.csv: it is a symbolic link"), std::string::npos)
         << linked.err;
     EXPECT_FALSE(fs::exists(dir.path / "elsewhere.csv"));
+}
+
+// Deliveries that arrive together are judged together: with a filter, classify-mail shares the
+// work folder with other such runs instead of waiting for them.
+TEST(MailCommandLine, RunsWithAFilterDoNotWaitForEachOther) {
+    TempDir dir;
+    const Bytes image = MakeTrainingFolder(dir.path / "samples");
+    const CliRun exported =
+        RunCli(dir.path, std::string(kTrain) + " export-filter=" + (dir.path / "f.zvf").string());
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    const std::string message = Message("s", Multipart("b", {ImagePart(image, "image/jpeg")}));
+    WriteFile(dir.path / "in.eml", message);
+    fs::create_directories(dir.path / "work");
+    const std::string run = "'" ZORVANE_CLI "' --workdir work --filter f.zvf classify-mail=in.eml";
+    // Another delivery holds the folder for 20 seconds meanwhile.
+    const auto start = std::chrono::steady_clock::now();
+    const CliRun both =
+        RunShell(dir.path,
+                 "flock -s -o work/.zorvane.lock sleep 20 >/dev/null 2>&1 & holder=$!; "
+                 "sleep 0.3; " +
+                     run + " >out1.eml & a=$!; " + run +
+                     " >out2.eml & b=$!; "
+                     "wait $a; sa=$?; wait $b; sb=$?; kill $holder; echo $sa $sb");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    EXPECT_EQ(both.out, "0 0\n") << both.err;
+    for (const char* name : {"out1.eml", "out2.eml"}) {
+        const std::string out = ReadFile(dir.path / name);
+        const std::string header = out.substr(0, out.find('\n') + 1);
+        EXPECT_EQ(header.rfind("X-Zorvane-Image-Spam: ", 0), 0u) << header;
+        EXPECT_NE(header.find(" of 1 images spam, learner trees)"), std::string::npos) << header;
+        const std::string rest = out.substr(header.size());
+        EXPECT_EQ(rest.rfind("X-Zorvane-Image-Spam-Score: ", 0), 0u) << rest;
+        EXPECT_EQ(rest.substr(rest.find('\n') + 1), message);
+    }
 }

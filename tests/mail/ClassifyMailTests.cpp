@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -39,8 +40,7 @@ struct TrainedBench {
         fs::create_directories(samples);
         for (int i = 0; i < 24; ++i) {
             const bool spam = i % 2 == 0;
-            const fs::path path =
-                samples / ((spam ? "1s" : "zzz_n") + std::to_string(i) + ".jpg");
+            const fs::path path = samples / ((spam ? "1s" : "zzz_n") + std::to_string(i) + ".jpg");
             cv::imwrite(path.string(), MakeSampleImage(spam, random));
         }
         spamImage = samples / "1s0.jpg";
@@ -75,7 +75,8 @@ struct TrainedBench {
         std::rewind(out);
         std::string written;
         char chunk[4096];
-        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, out)) > 0;) written.append(chunk, n);
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, out)) > 0;)
+            written.append(chunk, n);
         std::fclose(out);
         workbench.SetMailOutput(stdout);
         return written;
@@ -117,15 +118,16 @@ TEST(ClassifyMail, AddsOneHeaderLineAndChangesNothingElse) {
     truncated.resize(200);
     const std::string yes = zv::StrPrintf("yes (score %.4f, 1 of 2 images spam, learner trees)",
                                           std::max(spamScore, normalScore));
-    const std::string no = zv::StrPrintf("no (score %.4f, 0 of 1 images spam, learner trees)",
-                                         normalScore);
+    const std::string no =
+        zv::StrPrintf("no (score %.4f, 0 of 1 images spam, learner trees)", normalScore);
     struct Case {
         const char* name;
         std::string message;
         std::string verdict;
     } cases[] = {
-        {"spam", Message("s", Multipart("b", {TextPart("buy"), ImagePart(normal, "image/jpeg"),
-                                              ImagePart(spam, "image/jpeg")})),
+        {"spam",
+         Message("s", Multipart("b", {TextPart("buy"), ImagePart(normal, "image/jpeg"),
+                                      ImagePart(spam, "image/jpeg")})),
          yes},
         {"normal", Message("n", Multipart("b", {TextPart("hi"), ImagePart(normal, "image/jpeg")})),
          no},
@@ -154,11 +156,11 @@ TEST(ClassifyMail, AddsOneHeaderLineAndChangesNothingElse) {
         }
     }
     // An mbox envelope line stays first.
-    const std::string enveloped = "From a@example.invalid Thu Jan  1 00:00:00 2026\n" +
-                                  Message("t", TextPart("x"));
-    EXPECT_EQ(b.Classify(enveloped),
-              "From a@example.invalid Thu Jan  1 00:00:00 2026\n" + std::string(kHeader) +
-                  "no (no images)\n" + Message("t", TextPart("x")));
+    const std::string enveloped =
+        "From a@example.invalid Thu Jan  1 00:00:00 2026\n" + Message("t", TextPart("x"));
+    EXPECT_EQ(b.Classify(enveloped), "From a@example.invalid Thu Jan  1 00:00:00 2026\n" +
+                                         std::string(kHeader) + "no (no images)\n" +
+                                         Message("t", TextPart("x")));
 }
 
 TEST(ClassifyMail, PassesTheMessageWithAnErrorWhenNothingIsTrained) {
@@ -173,4 +175,163 @@ TEST(ClassifyMail, FailsOnlyWhenTheInputCannotBeRead) {
     EXPECT_FALSE(b.workbench.ClassifyMail((b.dir.path / "missing.eml").string(), error));
     EXPECT_NE(error.find("cannot read the message"), std::string::npos) << error;
     EXPECT_FALSE(b.workbench.ClassifyMail(b.dir.path.string(), error));
+}
+
+namespace {
+
+// `levels` multiparts inside each other around `leaf`.
+std::string Nested(int levels, const std::string& leaf) {
+    std::string text = leaf;
+    for (int i = levels; i > 0; --i) text = Multipart("n" + std::to_string(i), {text});
+    return text;
+}
+
+// A part whose bytes begin as an image of `extension` but cannot be read.
+Bytes Broken(const std::string& extension) {
+    if (extension == ".gif") return {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0};
+    Bytes bytes = Encode(Picture(4), extension);
+    bytes.resize(143);
+    return bytes;
+}
+
+}  // namespace
+
+// Spam beside a part that cannot be judged is still found; only a message of which no image
+// could be judged is an error. What was not judged is named.
+TEST(ClassifyMail, AnyImageJudgedSpamMakesTheMessageSpamWhateverElseFailed) {
+    TrainedBench b;
+    const Bytes spam = ReadBytes(b.spamImage), normal = ReadBytes(b.normalImage);
+    const double spamScore = b.FolderVerdict(b.spamImage).first;
+    const double normalScore = b.FolderVerdict(b.normalImage).first;
+    const std::string gif = "a gif image that cannot be read: cannot decode image";
+    const std::string png = "a png image that cannot be read: cannot decode image";
+    Bytes oversize = Encode(Picture(5), ".png");
+    oversize.resize(oversize.size() + (1u << 20));
+    std::vector<std::string> emptyParts(1000, "");
+    const std::string partsCut = "the message has more than 1000 parts: the rest is not read";
+    const auto yes = [&](const std::string& notJudged) {
+        return zv::StrPrintf("yes (score %.4f, 1 of 1 images spam, 1 not judged: ", spamScore) +
+               notJudged + ", learner trees)";
+    };
+    std::vector<std::string> spamThenFlood = {ImagePart(spam, "image/jpeg")};
+    spamThenFlood.insert(spamThenFlood.end(), emptyParts.begin(), emptyParts.end());
+    std::vector<std::string> floodThenSpam = emptyParts;
+    floodThenSpam.push_back(ImagePart(spam, "image/jpeg"));
+    struct Case {
+        const char* name;
+        std::string message;
+        std::string verdict;
+    } cases[] = {
+        {"spam and a 10-byte gif",
+         Message("a", Multipart("b", {TextPart("x"), ImagePart(spam, "image/jpeg"),
+                                      ImagePart(Broken(".gif"), "image/gif")})),
+         yes("part 3: " + gif)},
+        {"spam and a broken png",
+         Message("a", Multipart("b", {ImagePart(Broken(".png")), ImagePart(spam, "image/jpeg")})),
+         yes("part 1: " + png)},
+        {"spam and a part over the part limit",
+         Message("a", Multipart("b", {ImagePart(spam, "image/jpeg"), ImagePart(oversize)})),
+         yes("part 2: larger than 1 MB decoded: not read")},
+        {"spam, then 1000 empty parts", Message("a", Multipart("b", spamThenFlood)), yes(partsCut)},
+        {"spam, then a part 33 levels deep",
+         Message("a", Multipart("b", {ImagePart(spam, "image/jpeg"), Nested(33, TextPart("x"))})),
+         yes("parts nested more than 32 levels deep: the rest is not read")},
+        {"1000 empty parts, then spam", Message("a", Multipart("b", floodThenSpam)),
+         "error (" + partsCut + ")"},
+        {"only broken parts",
+         Message("a", Multipart("b", {ImagePart(Broken(".gif"), "image/gif"),
+                                      ImagePart(Broken(".png"))})),
+         "error (part 1: " + gif + "; 1 more not judged)"},
+        {"normal and a broken part",
+         Message("a", Multipart("b", {ImagePart(normal, "image/jpeg"),
+                                      ImagePart(Broken(".gif"), "image/gif")})),
+         zv::StrPrintf("no (score %.4f, 0 of 1 images spam, 1 not judged: part 2: ", normalScore) +
+             gif + ", learner trees)"},
+        {"only normal", Message("a", Multipart("b", {ImagePart(normal, "image/jpeg")})),
+         zv::StrPrintf("no (score %.4f, 0 of 1 images spam, learner trees)", normalScore)},
+    };
+    zv::MailLimits limits;
+    limits.nMaxPartBytes = 1u << 20;
+    b.workbench.SetMailLimits(limits);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(b.Classify(c.message), WithHeader(c.message, c.verdict, "\n"));
+    }
+}
+
+TEST(ClassifyMail, ImagesPastThePixelBudgetOrTheDeadlineAreNotJudged) {
+    TrainedBench b;
+    const Bytes spam = ReadBytes(b.spamImage), normal = ReadBytes(b.normalImage);
+    const double spamScore = b.FolderVerdict(b.spamImage).first;
+    const std::string message = Message(
+        "a", Multipart("b", {ImagePart(spam, "image/jpeg"), ImagePart(normal, "image/jpeg")}));
+    zv::MailLimits limits;
+    limits.nMaxMessagePixels = 64 * 48 + 10;  // one sample image and a little
+    b.workbench.SetMailLimits(limits);
+    EXPECT_EQ(b.Classify(message),
+              WithHeader(message,
+                         zv::StrPrintf("yes (score %.4f, 1 of 1 images spam, 1 not judged: part "
+                                       "2: a jpg image past the message's budget of 0.003082 "
+                                       "megapixels: image of 64 x 48 pixels is above the limit "
+                                       "of 10 pixels, learner trees)",
+                                       spamScore),
+                         "\n"));
+    // The smallest images come first, whatever their place: a large one put before the spam
+    // does not spend the budget.
+    const std::string largeFirst =
+        Message("a", Multipart("b", {ImagePart(Encode(Picture(6, 200, 150), ".png")),
+                                     ImagePart(spam, "image/jpeg")}));
+    EXPECT_EQ(b.Classify(largeFirst),
+              WithHeader(largeFirst,
+                         zv::StrPrintf("yes (score %.4f, 1 of 1 images spam, 1 not judged: part "
+                                       "1: a png image past the message's budget of 0.003082 "
+                                       "megapixels: image of 200 x 150 pixels is above the "
+                                       "limit of 10 pixels, learner trees)",
+                                       spamScore),
+                         "\n"));
+    limits = {};
+    limits.deadline = std::chrono::milliseconds(0);
+    b.workbench.SetMailLimits(limits);
+    EXPECT_EQ(b.Classify(message),
+              WithHeader(message,
+                         "error (part 1: a jpg image not reached within the message's 0.0 s; 1 "
+                         "more not judged)",
+                         "\n"));
+}
+
+// Deliveries that arrive together run at once: reading a filter takes the work folder shared.
+TEST(ClassifyMail, RunsWithAFilterShareTheWorkFolder) {
+    TrainedBench trained;
+    const std::string filter = (trained.dir.path / "filter.zvf").string();
+    std::string error;
+    ASSERT_TRUE(trained.workbench.ExportFilter(filter, error)) << error;
+    const fs::path work = trained.dir.path / "mailwork";
+    fs::create_directories(work);
+    CZorvDoc docs[2];
+    COutputLog logs[2];
+    CWorkbench first(docs[0], logs[0]), second(docs[1], logs[1]);
+    for (CWorkbench* bench : {&first, &second}) {
+        ASSERT_TRUE(bench->SetWorkFolder(work.string(), error, true)) << error;
+        ASSERT_TRUE(bench->LoadFilter(filter, error)) << error;
+    }
+    // A run that writes the folder's files still waits for them.
+    CZorvDoc doc;
+    COutputLog log;
+    CWorkbench writer(doc, log);
+    EXPECT_FALSE(writer.SetWorkFolder(work.string(), error));
+    const Bytes spam = ReadBytes(trained.spamImage);
+    const std::string message = Message("a", ImagePart(spam, "image/jpeg"));
+    const fs::path in = trained.dir.path / "shared.eml";
+    std::ofstream(in, std::ios::binary) << message;
+    for (CWorkbench* bench : {&first, &second}) {
+        std::FILE* out = std::tmpfile();
+        bench->SetMailOutput(out);
+        EXPECT_TRUE(bench->ClassifyMail(in.string(), error)) << error;
+        std::rewind(out);
+        char head[64] = {};
+        EXPECT_GT(std::fread(head, 1, sizeof head - 1, out), 0u);
+        EXPECT_EQ(std::string(head).rfind(std::string(kHeader) + "yes (", 0), 0u) << head;
+        std::fclose(out);
+        bench->SetMailOutput(stdout);
+    }
 }

@@ -181,3 +181,66 @@ TEST(JpegDecoder, ACutFileDecodesAsOpenCvReadsTheFile) {
     }
     EXPECT_GT(decoded, 30);  // nearly every cut keeps its header, so OpenCV decodes it
 }
+
+namespace {
+
+// A progressive colour JPEG of one scan per component and AC coefficient after one DC scan:
+// 190 scans, as a hostile sender may write many more.
+std::vector<unsigned char> ManyScanJpeg(const cv::Mat& pixels) {
+    std::vector<jpeg_scan_info> script(1);
+    script[0].comps_in_scan = 3;
+    for (int c = 0; c < 3; ++c) script[0].component_index[c] = c;
+    script[0].Ss = script[0].Se = script[0].Ah = script[0].Al = 0;
+    for (int c = 0; c < 3; ++c)
+        for (int k = 1; k < 64; ++k) {
+            jpeg_scan_info scan{};
+            scan.comps_in_scan = 1;
+            scan.component_index[0] = c;
+            scan.Ss = scan.Se = k;
+            script.push_back(scan);
+        }
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr errors;
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(pixels.cols);
+    cinfo.image_height = static_cast<JDIMENSION>(pixels.rows);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    for (int c = 0; c < 3; ++c)
+        cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+    cinfo.scan_info = script.data();
+    cinfo.num_scans = static_cast<int>(script.size());
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(pixels.ptr<JSAMPLE>(cinfo.next_scanline));
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::vector<unsigned char> bytes(buffer, buffer + size);
+    std::free(buffer);
+    return bytes;
+}
+
+}  // namespace
+
+// Past a hundred scans the loader shows what the first hundred give, and says so; the picture is
+// the image all the same, short of the detail of the scans left out.
+TEST(JpegDecoder, DecodesNoMoreThanAHundredScans) {
+    const cv::Mat pixels = MakePixels(64, 48, 3);
+    const std::vector<unsigned char> bytes = ManyScanJpeg(pixels);
+    const cv::Mat whole = cv::imdecode(bytes, cv::IMREAD_COLOR);
+    ASSERT_FALSE(whole.empty());
+    const zv::LoadResult loaded = zv::DecodeImageBytes(bytes, {});
+    EXPECT_EQ(loaded.status, zv::LoadStatus::kDamaged);
+    EXPECT_EQ(loaded.reason, "only the first 100 of its 190 scans are decoded");
+    ASSERT_EQ(loaded.image.size(), whole.size());
+    const double difference = cv::norm(loaded.image, whole, cv::NORM_L1) / whole.total() / 3;
+    EXPECT_GT(difference, 0.0) << "the scans past the hundredth were read";
+    EXPECT_LT(difference, 8.0) << "the first hundred were not decoded as they are";
+}

@@ -261,3 +261,27 @@ TEST(PathCodec, NamesThatAreNotUtf8RoundTripToTheSameBytes) {
     EXPECT_EQ(zv::PathToWide("caf\xE9"), u"caf\xDCE9");
     EXPECT_EQ(zv::PathToNarrow(u"\xD800\xDC80"), zv::ToNarrow(u"\xD800\xDC80"));
 }
+
+// With a bound on what one decode may take, the header's size times what the format's decoder
+// holds per pixel is checked before decoding: HDR, PFM and EXR keep floats, WebP and TIFF RGBA
+// rows, Netpbm files may hold 16-bit samples.
+TEST(ImageLoader, DecodesThatWouldTakeTooMuchMemoryAreRefusedFromTheirHeader) {
+    zv::LoaderOptions options;
+    const std::int64_t pixels = std::int64_t{kBombWidth} * kBombHeight;
+    options.nMaxDecodeBytes = pixels * 6;  // room for a plain format, not for RGBA or floats
+    int refused = 0;
+    for (const ImageBomb& bomb : MakeImageBombs()) {
+        SCOPED_TRACE(bomb.name);
+        const zv::LoadResult result = zv::DecodeImageBytes(bomb.bytes, options);
+        const bool heavy = bomb.name != "png" && bomb.name != "bmp" && bomb.name != "sun raster";
+        EXPECT_EQ(result.status == zv::LoadStatus::kTooLarge, heavy) << result.reason;
+        if (result.status == zv::LoadStatus::kTooLarge) {
+            ++refused;
+            EXPECT_NE(result.reason.find("would take more than"), std::string::npos);
+        }
+    }
+    EXPECT_GE(refused, 14);
+    // Without the bound nothing changes.
+    for (const ImageBomb& bomb : MakeImageBombs())
+        EXPECT_NE(zv::DecodeImageBytes(bomb.bytes, {}).status, zv::LoadStatus::kTooLarge);
+}

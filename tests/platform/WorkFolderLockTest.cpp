@@ -59,3 +59,22 @@ TEST(WorkFolderLock, ALockFileThatCannotBeOpenedRefusesTheRunAndIsNamed) {
                          ": it is a symbolic link");
     EXPECT_FALSE(fs::exists(dir.path / "elsewhere")) << "the link's target is never made";
 }
+
+// Runs that only read share the folder; a run that writes waits for all of them, and they for it.
+TEST(WorkFolderLock, SharedHoldersRunTogetherButNotBesideAnExclusiveOne) {
+    TempDir dir;
+    const std::string folder = dir.path.string();
+    std::string error;
+    zv::CWorkFolderLock readers[3], writer;
+    for (auto& reader : readers) EXPECT_TRUE(reader.Acquire(folder, error, true)) << error;
+    EXPECT_FALSE(writer.Acquire(folder, error));
+    EXPECT_EQ(error, "The work folder " + folder + " is in use by another Zorvane run.");
+    readers[0].Release();
+    readers[1].Release();
+    EXPECT_FALSE(writer.Acquire(folder, error)) << "one reader is left";
+    readers[2].Release();
+    ASSERT_TRUE(writer.Acquire(folder, error)) << error;
+    EXPECT_FALSE(readers[0].Acquire(folder, error, true));
+    writer.Release();
+    EXPECT_TRUE(readers[0].Acquire(folder, error, true)) << error;
+}
