@@ -10,6 +10,7 @@
 
 #include "platform/Archive.h"
 #include "sampleset/SampleSet.h"
+#include "fuzz/FuzzSupport.h"
 
 namespace {
 
@@ -30,10 +31,6 @@ class CMemoryFile {
     int m_fd;
     std::string m_path;
 };
-
-void Check(bool condition) {
-    if (!condition) __builtin_trap();
-}
 
 bool Read(CSampleSet& set, const std::string& path) {
     try {

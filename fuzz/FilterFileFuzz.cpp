@@ -2,7 +2,6 @@
 // file's own size, a refusal always says why, and a learner that was read answers a row.
 #include <cstddef>
 #include <cstdint>
-#include <opencv2/core/utils/logger.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,22 +9,14 @@
 #include "classifier/LearnerName.h"
 #include "classifier/TreesLearner.h"
 #include "filter/FilterFile.h"
+#include "fuzz/FuzzSupport.h"
 
 namespace {
 
 // Rows longer than any learner's are not scored: the reader has accepted the model already.
 constexpr int kMaxScoredDim = 4096;
 
-void Check(bool condition) {
-    if (!condition) __builtin_trap();
-}
-
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -2,26 +2,17 @@
 // its status.
 #include <cstddef>
 #include <cstdint>
-#include <opencv2/core/utils/logger.hpp>
 #include <vector>
 
 #include "platform/ImageLoader.h"
+#include "fuzz/FuzzSupport.h"
 
 namespace {
 
 // Big enough for every path of the decoders, small enough to keep each run quick.
 const zv::LoaderOptions kOptions{4'000'000};
 
-void Check(bool condition) {
-    if (!condition) __builtin_trap();
-}
-
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::vector<unsigned char> bytes(data, data + size);

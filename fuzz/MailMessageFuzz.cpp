@@ -2,12 +2,12 @@
 // hands out must have decoded, and every part it skips must say why.
 #include <cstddef>
 #include <cstdint>
-#include <opencv2/core/utils/logger.hpp>
 #include <string_view>
 
 #include "mail/HeaderInsert.h"
 #include "mail/MessageImages.h"
 #include "mail/MessageParse.h"
+#include "fuzz/FuzzSupport.h"
 
 namespace {
 
@@ -15,16 +15,7 @@ namespace {
 const zv::LoaderOptions kLoader{1'000'000};
 const zv::MailLimits kLimits{8, 200, 1u << 20, 2u << 20};
 
-void Check(bool condition) {
-    if (!condition) __builtin_trap();
-}
-
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);

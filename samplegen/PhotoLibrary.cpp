@@ -1,6 +1,8 @@
 #include "PhotoLibrary.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -65,18 +67,34 @@ cv::Mat ReadPhoto(const std::filesystem::path& file) {
     return photo;
 }
 
+// Decoding the wallpapers is most of a small set's time: a process that makes several sets
+// (the tests do) reads each file once. Photos are only ever read from, so sharing them is safe.
+std::vector<cv::Mat> ReadPhotos(const std::vector<std::filesystem::path>& files) {
+    static std::mutex mutex;
+    static std::map<std::filesystem::path, cv::Mat> kept;
+    const std::lock_guard lock(mutex);
+    std::vector<std::filesystem::path> missing;
+    for (const auto& file : files)
+        if (!kept.contains(file)) missing.push_back(file);
+    // Large wallpapers take a while to decode: one per core.
+    std::vector<cv::Mat> decoded(missing.size());
+    zv::ParallelFor(static_cast<int>(missing.size()), 0, [&](int i, int) {
+        const auto k = static_cast<std::size_t>(i);
+        decoded[k] = ReadPhoto(missing[k]);
+    });
+    for (std::size_t i = 0; i < missing.size(); ++i) kept[missing[i]] = decoded[i];
+    std::vector<cv::Mat> photos;
+    for (const auto& file : files) photos.push_back(kept[file]);
+    return photos;
+}
+
 }  // namespace
 
 void CPhotoLibrary::Read(const std::vector<std::filesystem::path>& files,
                          const std::vector<std::string>& names) {
     m_photos.clear();
     m_names.clear();
-    // Large wallpapers take a while to decode: one per core, kept in the given order.
-    std::vector<cv::Mat> photos(files.size());
-    zv::ParallelFor(static_cast<int>(files.size()), 0, [&](int i, int) {
-        const auto k = static_cast<std::size_t>(i);
-        photos[k] = ReadPhoto(files[k]);
-    });
+    const std::vector<cv::Mat> photos = ReadPhotos(files);  // in the given order
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (photos[i].empty()) continue;
         m_photos.push_back(photos[i]);

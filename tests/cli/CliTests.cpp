@@ -25,6 +25,8 @@
 #include <sstream>
 #include <vector>
 
+#include <zlib.h>
+
 #include "tests/SampleImages.h"
 #include "tests/TempDir.h"
 
@@ -62,12 +64,18 @@ bool Has(const std::string& text, const std::string& piece) {
 }
 
 // The sample tool's output for `args`, written to `folder`. The tool spends seconds reading its
-// wallpapers and is deterministic, so each folder is made once for a build of the tool, kept in
-// the build tree and copied; test processes that make the same folder at once each make it
-// aside, and the first to rename it into place wins.
+// wallpapers and is deterministic, so each folder is made once for each build of the tool (told
+// by its bytes: a rebuild that changes nothing in it keeps them), kept in the build tree and
+// copied; test processes that make the same folder at once each make it aside, and the first to
+// rename it into place wins.
 void MakeSamples(const fs::path& folder, const std::string& args) {
-    const auto stamp = fs::last_write_time(ZORVANE_SAMPLES).time_since_epoch().count();
-    std::string key = folder.filename().string() + args + "@" + std::to_string(stamp);
+    static const unsigned long tool = [] {
+        std::ifstream in(ZORVANE_SAMPLES, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        return crc32(0, reinterpret_cast<const Bytef*>(bytes.data()),
+                     static_cast<uInt>(bytes.size()));
+    }();
+    std::string key = folder.filename().string() + args + "@" + std::to_string(tool);
     std::replace_if(
         key.begin(), key.end(), [](unsigned char c) { return !std::isalnum(c); }, '_');
     const fs::path kept = fs::path(ZORVANE_FIXTURES) / key;

@@ -105,6 +105,15 @@ std::string WithHeader(const std::string& message, const std::string& value, con
     return kHeader + value + ending + scoreLine + message;
 }
 
+// The score a verdict names ("yes (score 0.8123, ..."), empty when it names none.
+std::string ScoreOf(const std::string& verdict) {
+    const std::string mark = "(score ";
+    const std::size_t at = verdict.find(mark);
+    if (at == std::string::npos) return {};
+    const std::size_t from = at + mark.size();
+    return verdict.substr(from, verdict.find(',', from) - from);
+}
+
 }  // namespace
 
 TEST(ClassifyMail, AddsOneHeaderLineAndChangesNothingElse) {
@@ -255,7 +264,8 @@ TEST(ClassifyMail, AnyImageJudgedSpamMakesTheMessageSpamWhateverElseFailed) {
     b.workbench.SetMailLimits(limits);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(b.Classify(c.message), WithHeader(c.message, c.verdict, "\n"));
+        EXPECT_EQ(b.Classify(c.message),
+                  WithHeader(c.message, c.verdict, "\n", ScoreOf(c.verdict)));
     }
 }
 
@@ -275,7 +285,7 @@ TEST(ClassifyMail, ImagesPastThePixelBudgetOrTheDeadlineAreNotJudged) {
                                        "megapixels: image of 64 x 48 pixels is above the limit "
                                        "of 10 pixels, learner trees)",
                                        spamScore),
-                         "\n"));
+                         "\n", zv::StrPrintf("%.4f", spamScore)));
     // The smallest images come first, whatever their place: a large one put before the spam
     // does not spend the budget.
     const std::string largeFirst =
@@ -288,7 +298,7 @@ TEST(ClassifyMail, ImagesPastThePixelBudgetOrTheDeadlineAreNotJudged) {
                                        "megapixels: image of 200 x 150 pixels is above the "
                                        "limit of 10 pixels, learner trees)",
                                        spamScore),
-                         "\n"));
+                         "\n", zv::StrPrintf("%.4f", spamScore)));
     limits = {};
     limits.deadline = std::chrono::milliseconds(0);
     b.workbench.SetMailLimits(limits);
