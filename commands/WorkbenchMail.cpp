@@ -47,6 +47,7 @@ struct CWorkbench::MailRun {
     std::chrono::steady_clock::time_point start;
     std::int64_t nPixels = 0;  // decoded so far
     std::unique_ptr<zv::CScratchFolder> scratch;
+    CFeatureEngine engine;  // its accumulators serve every image of the message
     zv::MessageJudgement judgement;
 };
 
@@ -143,8 +144,7 @@ bool CWorkbench::DecodeMailImageInBudget(zv::MailImage& image, MailRun& run, std
 bool CWorkbench::JudgeMailImage(zv::MailImage& image, MailRun& run, std::string& why) {
     if (!DecodeMailImageInBudget(image, run, why)) return false;
     SampleFeatures features;
-    CFeatureEngine engine;
-    features.values = engine.Compute(image.loaded.image);
+    features.values = run.engine.Compute(image.loaded.image);
     features.layout =
         ComputeLayoutFeatures(image.loaded.image, static_cast<std::int64_t>(image.bytes.size()));
     // Released before the text engine decodes the image again.

@@ -1,7 +1,6 @@
 #include "MessagePass.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +9,7 @@
 #include <string_view>
 
 #include "mail/HeaderInsert.h"
+#include "platform/RegularFile.h"
 #include "platform/StringFormat.h"
 
 namespace zv {
@@ -29,19 +29,16 @@ struct MailInput {
 // Opens a message file; anything but a regular file (a FIFO above all, which would block) is
 // refused before it is read.
 std::FILE* OpenMessageFile(const std::string& path, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = "cannot read the message " + path + ": " + std::strerror(errno);
-        return nullptr;
-    }
-    struct stat status {};
+    std::string reason;
+    const int fd = OpenRegularFile(path, true, reason);
     std::FILE* file = nullptr;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
-        error = "cannot read the message " + path + ": not a regular file";
-    else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
-             (file = ::fdopen(fd, "rb")) == nullptr)
-        error = "cannot read the message " + path + ": " + std::strerror(errno);
-    if (file == nullptr) ::close(fd);
+    if (fd >= 0 && (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+                    (file = ::fdopen(fd, "rb")) == nullptr))
+        reason = std::strerror(errno);
+    if (file == nullptr) {
+        if (fd >= 0) ::close(fd);
+        error = "cannot read the message " + path + ": " + reason;
+    }
     return file;
 }
 
