@@ -8,10 +8,6 @@
 
 namespace {
 
-int BlockSize(int bins) {
-    return bins >= 32 ? 5 : 10;
-}
-
 double LargestValue(const CIntegralHist& hist) {
     double largest = 0.0;
     for (const double value : hist.m_pHist) largest = std::max(largest, value);

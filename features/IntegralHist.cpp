@@ -4,11 +4,6 @@
 
 namespace {
 
-// Width or height of a display block: 5 pixels for a dimension of 32 bins or more, else 10.
-int BlockSize(int bins) {
-    return bins >= 32 ? 5 : 10;
-}
-
 // Clone, transform and bin through the accumulator's bin-index function.
 void CountTransformed(const cv::Rect& rect, CIntegralHist& hist, const cv::Mat& image) {
     cv::Mat work = image.clone();

@@ -7,6 +7,10 @@
 
 #include "features/HistParam.h"
 
+// Width or height of a histogram picture's block: 5 pixels for a dimension of 32 bins or
+// more, else 10.
+inline int BlockSize(int bins) { return bins >= 32 ? 5 : 10; }
+
 // Accumulator bound to one histogram description: computes normalised histograms of image
 // regions into its own buffer and keeps the picture that the display draws into.
 class CIntegralHist {

@@ -56,10 +56,6 @@ std::string BoundaryOf(const std::string& value) {
     return {};
 }
 
-std::string MegaBytes(std::size_t bytes) {
-    return StrPrintf("%.0f MB", static_cast<double>(bytes) / (1 << 20));
-}
-
 }  // namespace
 
 CMessageBoundsScan::CMessageBoundsScan(const MailLimits& limits) : m_limits(limits) {

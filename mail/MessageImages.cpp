@@ -13,10 +13,6 @@ namespace {
 // Enough for the signature of every format the loader knows.
 constexpr std::size_t kSignatureBytes = 64;
 
-std::string MegaBytes(std::size_t bytes) {
-    return StrPrintf("%.0f MB", static_cast<double>(bytes) / (1 << 20));
-}
-
 std::string DeclaredType(GMimeObject* object) {
     GMimeContentType* type = g_mime_object_get_content_type(object);
     if (type == nullptr) return {};

@@ -21,4 +21,8 @@ std::string StrPrintf(const char* format, ...) {
     return out;
 }
 
+std::string MegaBytes(std::size_t bytes) {
+    return StrPrintf("%.0f MB", static_cast<double>(bytes) / (1 << 20));
+}
+
 }  // namespace zv

@@ -7,7 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "Prng.h"
-#include "platform/ParallelJobs.h"
+#include "platform/ImageLoader.h"
 
 namespace {
 
@@ -67,37 +67,47 @@ cv::Mat ReadPhoto(const std::filesystem::path& file) {
     return photo;
 }
 
-// Decoding the wallpapers is most of a small set's time: a process that makes several sets
-// (the tests do) reads each file once. Photos are only ever read from, so sharing them is safe.
-std::vector<cv::Mat> ReadPhotos(const std::vector<std::filesystem::path>& files) {
-    static std::mutex mutex;
-    static std::map<std::filesystem::path, cv::Mat> kept;
-    const std::lock_guard lock(mutex);
-    std::vector<std::filesystem::path> missing;
-    for (const auto& file : files)
-        if (!kept.contains(file)) missing.push_back(file);
-    // Large wallpapers take a while to decode: one per core.
-    std::vector<cv::Mat> decoded(missing.size());
-    zv::ParallelFor(static_cast<int>(missing.size()), 0, [&](int i, int) {
-        const auto k = static_cast<std::size_t>(i);
-        decoded[k] = ReadPhoto(missing[k]);
-    });
-    for (std::size_t i = 0; i < missing.size(); ++i) kept[missing[i]] = decoded[i];
-    std::vector<cv::Mat> photos;
-    for (const auto& file : files) photos.push_back(kept[file]);
-    return photos;
+// Whether a file looks like a photo worth keeping, by its header alone: decoding every
+// wallpaper is most of a small set's time, and a small set crops only a few of them.
+bool LooksUsable(const std::filesystem::path& file) {
+    std::vector<unsigned char> bytes;
+    std::string reason;
+    if (!zv::ReadFileBytes(file.string(), zv::LoaderOptions(), bytes, reason)) return false;
+    return zv::HeaderPixelCount(bytes) >= 64 * 64;
 }
 
 }  // namespace
+
+// A photo decoded when a crop first needs it. The pixels are kept for the process: one that
+// makes several sets (the tests do) decodes each file once. They are only ever read from.
+struct CPhotoLibrary::Photo {
+    explicit Photo(std::filesystem::path path) : file(std::move(path)) {}
+    const cv::Mat& Pixels() const {
+        std::call_once(once, [this] { pixels = ReadPhoto(file); });
+        return pixels;
+    }
+
+    std::filesystem::path file;
+    mutable std::once_flag once;
+    mutable cv::Mat pixels;
+};
+
+std::shared_ptr<const CPhotoLibrary::Photo> CPhotoLibrary::Kept(const std::filesystem::path& file) {
+    static std::mutex mutex;
+    static std::map<std::filesystem::path, std::shared_ptr<const Photo>> kept;
+    const std::lock_guard lock(mutex);
+    auto& photo = kept[file];
+    if (!photo) photo = std::make_shared<const Photo>(file);
+    return photo;
+}
 
 void CPhotoLibrary::Read(const std::vector<std::filesystem::path>& files,
                          const std::vector<std::string>& names) {
     m_photos.clear();
     m_names.clear();
-    const std::vector<cv::Mat> photos = ReadPhotos(files);  // in the given order
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (photos[i].empty()) continue;
-        m_photos.push_back(photos[i]);
+        if (!LooksUsable(files[i])) continue;
+        m_photos.push_back(Kept(files[i]));
         m_names.push_back(names[i]);
     }
 }
@@ -138,7 +148,8 @@ int CPhotoLibrary::Load(const std::vector<PhotoSource>& sources,
 
 cv::Mat CPhotoLibrary::Crop(CPrng& prng, cv::Size size, std::string* source) const {
     const std::size_t index = static_cast<std::size_t>(prng.Below(static_cast<int>(m_photos.size())));
-    const cv::Mat& photo = m_photos[index];
+    const cv::Mat& photo = m_photos[index]->Pixels();
+    if (photo.empty()) return {};  // its header promised more than its data held
     if (source != nullptr) *source = m_names[index];
     // The crop keeps the target's aspect ratio and takes 35 to 100 percent of what fits.
     const double fit = std::min(double(photo.cols) / size.width, double(photo.rows) / size.height);

@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <memory>
 #include <opencv2/core.hpp>
 #include <string>
 #include <vector>
@@ -22,13 +23,15 @@ class CPhotoLibrary {
     const std::vector<std::string>& Names() const { return m_names; }
 
     // A random crop (a third to all of a photo's side), scaled to `size` and maybe mirrored;
-    // `source` receives the photo's name.
+    // `source` receives the photo's name. Empty when the photo drawn cannot be decoded.
     cv::Mat Crop(CPrng& prng, cv::Size size, std::string* source = nullptr) const;
 
   private:
+    struct Photo;
+    static std::shared_ptr<const Photo> Kept(const std::filesystem::path& file);
     void Read(const std::vector<std::filesystem::path>& files,
               const std::vector<std::string>& names);
 
-    std::vector<cv::Mat> m_photos;
+    std::vector<std::shared_ptr<const Photo>> m_photos;
     std::vector<std::string> m_names;
 };

@@ -30,7 +30,10 @@ QPainterPath HillPath(CPrng& prng, int width, int height, int base) {
 }  // namespace
 
 cv::Mat TakePhoto(CPrng& prng, const CPhotoLibrary& photos, cv::Size size, std::string* source) {
-    if (!photos.Empty()) return photos.Crop(prng, size, source);
+    if (!photos.Empty()) {
+        cv::Mat crop = photos.Crop(prng, size, source);
+        if (!crop.empty()) return crop;
+    }
     if (source != nullptr) *source = "painted landscape";
     return PaintLandscape(prng, size);
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr SampleStyle kStyle = SampleStyle::kA;
+constexpr SampleStyle kStyleA = SampleStyle::kA;
 
 void PaintBackground(QPainter& painter, const QRect& area, CPrng& prng, const QColor& base) {
     if (prng.Percent(35)) {
@@ -39,12 +39,12 @@ void PaintBackground(QPainter& painter, const QRect& area, CPrng& prng, const QC
 
 void PaintBorder(QPainter& painter, const QRect& area, CPrng& prng, const QColor& background) {
     const int width = prng.Between(2, 8);
-    painter.setPen(QPen(InkOn(prng, background, kStyle), width));
+    painter.setPen(QPen(InkOn(prng, background, kStyleA), width));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(area.adjusted(width / 2, width / 2, -(width + 1) / 2, -(width + 1) / 2));
     if (prng.Percent(25)) {
         const int gap = width + prng.Between(3, 8);
-        painter.setPen(QPen(InkOn(prng, background, kStyle), prng.Between(1, 3)));
+        painter.setPen(QPen(InkOn(prng, background, kStyleA), prng.Between(1, 3)));
         painter.drawRect(area.adjusted(gap, gap, -gap - 1, -gap - 1));
     }
 }
@@ -57,7 +57,7 @@ QImage PaintOfferSheet(int category, QSize size, CPrng& prng, const CPhotoLibrar
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, prng.Percent(70));
     painter.setRenderHint(QPainter::TextAntialiasing, prng.Percent(75));
-    const QColor background = GroundColour(prng, kStyle);
+    const QColor background = GroundColour(prng, kStyleA);
     const QRect all(QPoint(0, 0), size);
     PaintBackground(painter, all, prng, background);
     const int margin = prng.Between(6, 20);
@@ -72,7 +72,7 @@ QImage PaintOfferSheet(int category, QSize size, CPrng& prng, const CPhotoLibrar
                      category, prng, photos, photo);
         text = left ? text.adjusted(column + 4, 0, 0, 0) : text.adjusted(0, 0, -column - 4, 0);
     }
-    PaintOfferLines(painter, text, OfferLines(category, prng), prng, fonts, background, kStyle);
+    PaintOfferLines(painter, text, OfferLines(category, prng), prng, fonts, background, kStyleA);
     if (prng.Percent(55)) PaintBorder(painter, all, prng, background);
     return image;
 }
@@ -94,7 +94,7 @@ QImage PaintPhotoBand(int category, QSize size, CPrng& prng, const CPhotoLibrary
         if (prng.Percent(50)) fill.setAlpha(prng.Between(120, 200));
         painter.fillRect(band, fill);
     }
-    PaintOfferLines(painter, band.adjusted(6, 2, -6, -2), lines, prng, fonts, fill, kStyle);
+    PaintOfferLines(painter, band.adjusted(6, 2, -6, -2), lines, prng, fonts, fill, kStyleA);
     return image;
 }
 
@@ -104,31 +104,31 @@ QImage PaintWebBanner(int category, QSize size, CPrng& prng, const CFontSet& fon
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const QColor background = GroundColour(prng, kStyle);
+    const QColor background = GroundColour(prng, kStyleA);
     const QRect all(QPoint(0, 0), size);
     PaintBackground(painter, all, prng, background);
     const QStringList offer = OfferLines(category, prng);
     const int w = size.width(), h = size.height();
     const int bar = h * prng.Between(18, 28) / 100;
-    const QColor barColour = InkOn(prng, background, kStyle);
+    const QColor barColour = InkOn(prng, background, kStyleA);
     painter.fillRect(0, 0, w, bar, barColour);
     QFont font = fonts.Pick(prng, bar, true);
     font.setPixelSize(FittingSize(font, offer.front(), w - 16, bar * 8 / 10));
     painter.setFont(font);
-    DrawTextLine(painter, QRect(8, 0, w - 16, bar), offer.front(), InkOn(prng, barColour, kStyle),
+    DrawTextLine(painter, QRect(8, 0, w - 16, bar), offer.front(), InkOn(prng, barColour, kStyleA),
                  Qt::AlignHCenter, prng.Between(0, 2));
     const int button = std::max(24, h * prng.Between(14, 20) / 100);
     PaintOfferLines(painter, QRect(10, bar + 4, w - 20, h - bar - button - 16),
-                    offer.mid(1, offer.size() - 2), prng, fonts, background, kStyle);
+                    offer.mid(1, offer.size() - 2), prng, fonts, background, kStyleA);
     const QRect knob(w / 6, h - button - 8, w * 2 / 3, button);
-    const QColor knobColour = InkOn(prng, background, kStyle);
+    const QColor knobColour = InkOn(prng, background, kStyleA);
     painter.setPen(QPen(knobColour.darker(150), 2));
     painter.setBrush(knobColour);
     painter.drawRoundedRect(knob, button / 3.0, button / 3.0);
     font = fonts.Pick(prng, button, true);
     font.setPixelSize(FittingSize(font, offer.back(), knob.width() - 12, button * 7 / 10));
     painter.setFont(font);
-    DrawTextLine(painter, knob, offer.back(), InkOn(prng, knobColour, kStyle), Qt::AlignHCenter,
+    DrawTextLine(painter, knob, offer.back(), InkOn(prng, knobColour, kStyleA), Qt::AlignHCenter,
                  0);
     return image;
 }

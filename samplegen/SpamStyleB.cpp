@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr SampleStyle kStyle = SampleStyle::kB;
+constexpr SampleStyle kStyleB = SampleStyle::kB;
 
 void FitText(QPainter& painter, const CFontSet& fonts, CPrng& prng, const QRect& box,
              const QString& text, bool bold) {
@@ -33,9 +33,9 @@ QImage PaintCoupon(int category, QSize size, CPrng& prng, const CFontSet& fonts)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const int w = size.width(), h = size.height();
-    const QColor ground = GroundColour(prng, kStyle);
+    const QColor ground = GroundColour(prng, kStyleB);
     image.fill(ground);
-    const QColor ink = InkOn(prng, ground, kStyle);
+    const QColor ink = InkOn(prng, ground, kStyleB);
     const int inset = std::max(6, std::min(w, h) / 20);
     painter.setPen(QPen(ink, std::max(2, inset / 3), Qt::DashLine));
     painter.setBrush(Qt::NoBrush);
@@ -44,17 +44,17 @@ QImage PaintCoupon(int category, QSize size, CPrng& prng, const CFontSet& fonts)
     const bool wide = w >= h;
     const int side = std::min(wide ? w / 3 : w * 2 / 3, wide ? h * 3 / 4 : h / 3);
     const QPoint centre = wide ? QPoint(inset * 2 + side / 2, h / 2) : QPoint(w / 2, inset * 2 + side / 2);
-    const QColor badge = InkOn(prng, ground, kStyle);
+    const QColor badge = InkOn(prng, ground, kStyleB);
     painter.setPen(Qt::NoPen);
     painter.setBrush(badge);
     painter.drawEllipse(centre, side / 2, side / 2);
     const QString price = QString("%1% OFF").arg(prng.Between(3, 9) * 10);
     const QRect badgeBox(centre.x() - side * 4 / 10, centre.y() - side / 6, side * 8 / 10, side / 3);
     FitText(painter, fonts, prng, badgeBox, price, true);
-    DrawTextLine(painter, badgeBox, price, InkOn(prng, badge, kStyle), Qt::AlignHCenter, 0);
+    DrawTextLine(painter, badgeBox, price, InkOn(prng, badge, kStyleB), Qt::AlignHCenter, 0);
     const QRect text = wide ? QRect(inset * 3 + side, inset * 2, w - side - inset * 5, h - inset * 4)
                             : QRect(inset * 2, inset * 3 + side, w - inset * 4, h - side - inset * 5);
-    PaintOfferLines(painter, text, offer, prng, fonts, ground, kStyle);
+    PaintOfferLines(painter, text, offer, prng, fonts, ground, kStyleB);
     return image;
 }
 
@@ -69,12 +69,12 @@ QImage PaintAlertWindow(int category, QSize size, CPrng& prng, const CPhotoLibra
     painter.setRenderHint(QPainter::TextAntialiasing);
     if (photo.empty()) {
         QLinearGradient ground(0, 0, 0, h);
-        ground.setColorAt(0, GroundColour(prng, kStyle));
-        ground.setColorAt(1, GroundColour(prng, kStyle));
+        ground.setColorAt(0, GroundColour(prng, kStyleB));
+        ground.setColorAt(1, GroundColour(prng, kStyleB));
         painter.fillRect(image.rect(), ground);
     }
     const QRect window(w / 12, h / 10, w * 10 / 12, h * 8 / 10);
-    const QColor face(236, 232, 222), title = InkOn(prng, face, kStyle);
+    const QColor face(236, 232, 222), title = InkOn(prng, face, kStyleB);
     painter.fillRect(window.translated(5, 5), QColor(0, 0, 0, 90));
     painter.fillRect(window, face);
     const int bar = std::max(16, window.height() / 8);
@@ -82,7 +82,7 @@ QImage PaintAlertWindow(int category, QSize size, CPrng& prng, const CPhotoLibra
     const QStringList offer = OfferLines(category, prng);
     const QRect titleBox(window.left() + 8, window.top(), window.width() - 16, bar);
     FitText(painter, fonts, prng, titleBox, offer.front(), true);
-    DrawTextLine(painter, titleBox, offer.front(), InkOn(prng, title, kStyle), Qt::AlignLeft, 0);
+    DrawTextLine(painter, titleBox, offer.front(), InkOn(prng, title, kStyleB), Qt::AlignLeft, 0);
     const int icon = std::min(window.width() / 5, window.height() / 3);
     const QPoint tip(window.left() + 12 + icon / 2, window.top() + bar + 10);
     QPainterPath triangle;
@@ -96,7 +96,7 @@ QImage PaintAlertWindow(int category, QSize size, CPrng& prng, const CPhotoLibra
     const int buttons = std::max(18, window.height() / 7);
     const QRect text(window.left() + icon + 24, window.top() + bar + 6,
                      window.width() - icon - 32, window.height() - bar - buttons - 18);
-    PaintOfferLines(painter, text, offer.mid(1), prng, fonts, face, kStyle);
+    PaintOfferLines(painter, text, offer.mid(1), prng, fonts, face, kStyleB);
     for (int b = 0; b < 2; ++b) {
         const QRect button(window.right() - (b + 1) * (window.width() / 4 + 8),
                            window.bottom() - buttons - 6, window.width() / 4, buttons);
@@ -105,7 +105,7 @@ QImage PaintAlertWindow(int category, QSize size, CPrng& prng, const CPhotoLibra
         painter.drawRect(button);
         const QString label = b == 0 ? "OK" : "Cancel";
         FitText(painter, fonts, prng, button, label, false);
-        DrawTextLine(painter, button, label, InkOn(prng, b == 0 ? title : face, kStyle),
+        DrawTextLine(painter, button, label, InkOn(prng, b == 0 ? title : face, kStyleB),
                      Qt::AlignHCenter, 0);
     }
     return image;
@@ -114,7 +114,7 @@ QImage PaintAlertWindow(int category, QSize size, CPrng& prng, const CPhotoLibra
 // Each line on a strip of its own colour, the strips slightly tilted.
 QImage PaintStrips(int category, QSize size, CPrng& prng, const CFontSet& fonts) {
     QImage image(size, QImage::Format_RGB32);
-    const QColor ground = GroundColour(prng, kStyle);
+    const QColor ground = GroundColour(prng, kStyleB);
     image.fill(ground);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -128,12 +128,12 @@ QImage PaintStrips(int category, QSize size, CPrng& prng, const CFontSet& fonts)
         painter.save();
         painter.translate(w / 2.0, strip * (i + 0.5) + strip / 2.0);
         painter.rotate(tilt * (i % 2 == 0 ? 1 : -1));
-        const QColor colour = InkOn(prng, ground, kStyle);
+        const QColor colour = InkOn(prng, ground, kStyleB);
         const QRect box(-w / 2 - 10, -strip / 2 + 2, w + 20, strip - 4);
         painter.fillRect(box, colour);
         const QRect textBox = box.adjusted(16, 0, -16, 0);
         FitText(painter, fonts, prng, textBox, offer[i], i == 0 || prng.Percent(50));
-        DrawTextLine(painter, textBox, offer[i], InkOn(prng, colour, kStyle),
+        DrawTextLine(painter, textBox, offer[i], InkOn(prng, colour, kStyleB),
                      i % 2 == 0 ? Qt::AlignLeft : Qt::AlignRight, 0);
         painter.restore();
     }

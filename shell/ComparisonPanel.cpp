@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "ResultTables.h"
 #include "report/RocCurve.h"
 
 using namespace QtCharts;
@@ -28,13 +29,6 @@ const QColor kColours[] = {QColor("#d62728"), QColor("#1f77b4"), QColor("#2ca02c
 
 QString Figure(const std::optional<double>& value, int decimals) {
     return value ? QString::number(*value, 'f', decimals) : QStringLiteral("n/a");
-}
-
-QTableWidgetItem* Item(const QString& text, Qt::Alignment alignment = Qt::AlignCenter) {
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    item->setTextAlignment(alignment | Qt::AlignVCenter);
-    return item;
 }
 
 }  // namespace
@@ -122,24 +116,24 @@ void CComparisonPanel::FillTable(const CComparison& comparison) {
     m_pTable->setRowCount(static_cast<int>(comparison.rows.size()));
     for (int r = 0; r < m_pTable->rowCount(); ++r) {
         const CompareRow& row = comparison.rows[static_cast<std::size_t>(r)];
-        m_pTable->setItem(r, 0, Item(QString::fromStdString(row.learner), Qt::AlignLeft));
+        m_pTable->setItem(r, 0, ResultItem(QString::fromStdString(row.learner), Qt::AlignLeft));
         m_pTable->item(r, 0)->setForeground(kColours[r % std::size(kColours)]);
         if (!row.IsScored()) {
             // No figures stand for a learner that some fold could not train.
             for (int c = 1; c < 7; ++c) {
-                m_pTable->setItem(r, c, Item(QStringLiteral("n/a")));
+                m_pTable->setItem(r, c, ResultItem(QStringLiteral("n/a")));
                 m_pTable->item(r, c)->setToolTip(QString::fromStdString(row.UntrainedNote()));
             }
-            m_pTable->setItem(r, 7, Item(QString::number(row.seconds, 'f', 1)));
+            m_pTable->setItem(r, 7, ResultItem(QString::number(row.seconds, 'f', 1)));
             continue;
         }
-        m_pTable->setItem(r, 1, Item(Figure(row.Accuracy(), 4)));
-        m_pTable->setItem(r, 2, Item(QString::number(row.falsePositives)));
-        m_pTable->setItem(r, 3, Item(QString::number(row.falseNegatives)));
-        m_pTable->setItem(r, 4, Item(Figure(row.auc, 4)));
-        m_pTable->setItem(r, 5, Item(Figure(row.caughtAt1, 3)));
-        m_pTable->setItem(r, 6, Item(Figure(row.caughtAt2, 3)));
-        m_pTable->setItem(r, 7, Item(QString::number(row.seconds, 'f', 1)));
+        m_pTable->setItem(r, 1, ResultItem(Figure(row.Accuracy(), 4)));
+        m_pTable->setItem(r, 2, ResultItem(QString::number(row.falsePositives)));
+        m_pTable->setItem(r, 3, ResultItem(QString::number(row.falseNegatives)));
+        m_pTable->setItem(r, 4, ResultItem(Figure(row.auc, 4)));
+        m_pTable->setItem(r, 5, ResultItem(Figure(row.caughtAt1, 3)));
+        m_pTable->setItem(r, 6, ResultItem(Figure(row.caughtAt2, 3)));
+        m_pTable->setItem(r, 7, ResultItem(QString::number(row.seconds, 'f', 1)));
     }
     m_pTable->resizeRowsToContents();
     FitTableWidth();

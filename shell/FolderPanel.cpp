@@ -7,14 +7,9 @@
 #include <QVBoxLayout>
 #include <limits>
 
-namespace {
+#include "ResultTables.h"
 
-QTableWidgetItem* Item(const QString& text, Qt::Alignment alignment) {
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    item->setTextAlignment(alignment | Qt::AlignVCenter);
-    return item;
-}
+namespace {
 
 // Sorts by the score's value, not its text; unreadable files last.
 class CScoreItem : public QTableWidgetItem {
@@ -73,7 +68,7 @@ void CFolderPanel::SetSummary(const CWorkbench::FolderSummary& s, const QString&
     m_pTable->setRowCount(static_cast<int>(s.scores.size()));
     for (int r = 0; r < m_pTable->rowCount(); ++r) {
         const CWorkbench::FolderScore& score = s.scores[static_cast<std::size_t>(r)];
-        m_pTable->setItem(r, 0, Item(QString::fromStdString(score.file), Qt::AlignLeft));
+        m_pTable->setItem(r, 0, ResultItem(QString::fromStdString(score.file), Qt::AlignLeft));
         auto* value = new CScoreItem(score.score ? QString::number(*score.score, 'f', 6)
                                                  : QStringLiteral("\u2013"));
         value->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
@@ -83,7 +78,7 @@ void CFolderPanel::SetSummary(const CWorkbench::FolderSummary& s, const QString&
         const QString decision = !score.score ? tr("unreadable")
                                  : score.bSpam ? tr("spam")
                                                : tr("normal");
-        m_pTable->setItem(r, 2, Item(decision, Qt::AlignLeft));
+        m_pTable->setItem(r, 2, ResultItem(decision, Qt::AlignLeft));
     }
     // A heading click sorts; until then the rows keep the scores file's order.
     m_pTable->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);

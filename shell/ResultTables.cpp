@@ -18,10 +18,10 @@ QTableWidget* MakeResultTable(int rows, int columns, const QStringList& headers)
     return table;
 }
 
-QTableWidgetItem* ResultItem(const QString& text) {
+QTableWidgetItem* ResultItem(const QString& text, Qt::Alignment alignment) {
     auto* item = new QTableWidgetItem(text);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    item->setTextAlignment(Qt::AlignCenter);
+    item->setTextAlignment(alignment | Qt::AlignVCenter);
     return item;
 }
 

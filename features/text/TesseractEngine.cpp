@@ -12,6 +12,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/Tick.h"
+
 namespace {
 
 // The Debian package that ships the data of a language; English is the one we ask for.
@@ -45,13 +47,6 @@ void LimitEngineThreads() {
     });
 }
 
-// Processor time of the calling thread, which is where the engine does all its work.
-double ThreadCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
 // State the engine's cancel callback reads while it works. The deadline counts the worker's
 // processor time, not the clock: on a busy machine the clock would stop images at random, and
 // the same file would give other words, and other features, from one run to the next.
@@ -65,7 +60,7 @@ struct CCancelState {
 bool CancelCheck(void* state, int /*words*/) {
     auto* cancel = static_cast<CCancelState*>(state);
     if (cancel->m_pCancel != nullptr && cancel->m_pCancel->load()) return true;
-    if (cancel->m_fDeadlineCpuMs > 0 && ThreadCpuMs() >= cancel->m_fDeadlineCpuMs) {
+    if (cancel->m_fDeadlineCpuMs > 0 && zv::ThreadCpuMs() >= cancel->m_fDeadlineCpuMs) {
         cancel->m_bTimedOut = true;
         return true;
     }
@@ -138,7 +133,7 @@ COcrResult CTesseractEngine::Recognise(const cv::Mat& grey, int deadlineMs,
     if (grey.empty() || grey.type() != CV_8UC1) return result;
     CCancelState state;
     state.m_pCancel = cancel;
-    if (deadlineMs > 0) state.m_fDeadlineCpuMs = ThreadCpuMs() + deadlineMs;
+    if (deadlineMs > 0) state.m_fDeadlineCpuMs = zv::ThreadCpuMs() + deadlineMs;
     tesseract::ETEXT_DESC monitor;
     monitor.cancel = &CancelCheck;
     monitor.cancel_this = &state;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "features/text/ContentHash.h"
+#include "platform/Tick.h"
 #include "platform/ImageFit.h"
 #include "platform/ImageLoader.h"
 #include "platform/ParallelJobs.h"
@@ -16,12 +17,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-double ThreadCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
 
 std::string FullSignature(const COcrEngine& engine, const COcrSettings& settings) {
     return engine.Signature() + " prep=blur3 maxside=" + std::to_string(settings.m_nMaxSide) +
@@ -119,9 +114,9 @@ CTextSample CTextRecogniser::Recognise(const std::string& path, int worker,
 
     const cv::Mat grey = PrepareForReading(loaded.image, m_settings.m_nMaxSide);
     const auto wallStart = std::chrono::steady_clock::now();
-    const double cpuStart = ThreadCpuMs();
+    const double cpuStart = zv::ThreadCpuMs();
     sample.m_result = engine->Recognise(grey, m_settings.m_nDeadlineMs, cancel);
-    sample.m_fEngineCpuMs = ThreadCpuMs() - cpuStart;
+    sample.m_fEngineCpuMs = zv::ThreadCpuMs() - cpuStart;
     sample.m_fEngineMs = std::chrono::duration<double, std::milli>(
                              std::chrono::steady_clock::now() - wallStart).count();
     sample.m_result.m_imageSize = loaded.image.size();
