@@ -103,11 +103,12 @@ int main(int argc, char** argv) {
         std::printf("zorvane-milter %s\n", ZORVANE_VERSION);
         return 0;
     }
-    // Blocked before any thread starts, so that only the watcher takes SIGUSR1.
-    sigset_t reload;
-    sigemptyset(&reload);
-    sigaddset(&reload, SIGUSR1);
-    pthread_sigmask(SIG_BLOCK, &reload, nullptr);
+    // Blocked before any thread starts: only the watcher takes SIGUSR1, and only libmilter's
+    // signal thread the signals that stop the milter.
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (const int signal : {SIGUSR1, SIGHUP, SIGTERM, SIGINT}) sigaddset(&signals, signal);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     const int status = Run(*options);
     std::fflush(stdout);
     std::fflush(stderr);

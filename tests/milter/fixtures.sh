@@ -4,16 +4,17 @@
 # make_filter LEARNER FILE: a filter of LEARNER trained on every image of a small generated set.
 make_filter() {
     if [ ! -d "$WORK/samples" ]; then
-        "$SAMPLES" "$WORK/samples" --count 24 --seed 3 --no-photos >/dev/null
+        QT_QPA_PLATFORM=offscreen "$SAMPLES" "$WORK/samples" --count 24 --seed 3 --no-photos \
+            >/dev/null || return 1
     fi
     "$CLI" --workdir "$WORK/train-$1" --learner "$1" "$WORK/samples/samples.zvn" split=all extract \
         train "export-filter=$2" >"$WORK/train-$1.log" 2>&1 ||
         { cat "$WORK/train-$1.log"; return 1; }
 }
 
-# The smallest generated image of each kind, by file size: "1" for spam, "zzz_" for normal.
+# The smallest generated image of each kind, by file size: "[1-6]" for spam, "zzz_" for normal.
 smallest_image() {
-    ls -S "$WORK/samples"/"$1"*.jpg | tail -n 1
+    ls -S "$WORK/samples"/$1*.jpg | tail -n 1
 }
 
 # make_message FILE ID [IMAGE [EXTRA_HEADER_LINES]]: a CRLF message with a text part and, when

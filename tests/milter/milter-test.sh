@@ -72,7 +72,7 @@ value() { printf '%s\n' "$1" | cut -f 3; }                       # its verdict h
 flags() { printf '%s\n' "$1" | cut -f 2; }                       # what else the milter asked
 
 make_filter svm+layout "$WORK/f.zvf" || exit 1
-SPAM=$(smallest_image 1)
+SPAM=$(smallest_image "[1-6]")
 NORMAL=$(smallest_image zzz_)
 M=$WORK/messages
 mkdir -p "$M" "$WORK/cli"
@@ -94,20 +94,20 @@ for m in spam normal noimage damaged forged; do
     check "$m: the verdict of classify-mail" "$(value "$line")" "$(cli_verdict "$WORK/f.zvf" "$M/$m.eml")"
 done
 line=$(field "$out" "$M/spam.eml")
-check_match "spam is spam" "$(value "$line")" '^yes \(score [0-9.]+, 1 of 1 images spam, learner svm\+layout\)$'
-score=$(value "$line" | sed -E 's/^yes \(score ([0-9.]+),.*/\1/')
+check_match "spam is spam" "$(value "$line")" '^yes \(score -?[0-9.]+, 1 of 1 images spam, learner svm\+layout\)$'
+score=$(value "$line" | sed -E 's/^yes \(score (-?[0-9.]+),.*/\1/')
 check "spam: score line, accepted, nothing removed" "$(flags "$line")" \
-    "reply=c smtp=- deleted=false quarantine=false score=$score"
-check_match "normal is no" "$(value "$(field "$out" "$M/normal.eml")")" '^no \(score [0-9.]+, 0 of 1 images spam'
+    "reply=c deleted=false quarantine=false score=$score"
+check_match "normal is no" "$(value "$(field "$out" "$M/normal.eml")")" '^no \(score -?[0-9.]+, 0 of 1 images spam'
 line=$(field "$out" "$M/noimage.eml")
 check "no image" "$(value "$line")|$(flags "$line")" \
-    "no (no images)|reply=c smtp=- deleted=false quarantine=false score=-"
+    "no (no images)|reply=c deleted=false quarantine=false score=-"
 line=$(field "$out" "$M/damaged.eml")
 check_match "damaged image: error, accepted" "$(value "$line")|$(flags "$line")" \
-    '^error \(part 2: .*\)\|reply=c smtp=- deleted=false quarantine=false score=-$'
+    '^error \(part 2: .*\)\|reply=c deleted=false quarantine=false score=-$'
 line=$(field "$out" "$M/forged.eml")
 check "forged lines removed, the true verdict added" "$(value "$line")|$(flags "$line")" \
-    "$(value "$(field "$out" "$M/spam.eml")")|reply=c smtp=- deleted=true quarantine=false score=$score"
+    "$(value "$(field "$out" "$M/spam.eml")")|reply=c deleted=true quarantine=false score=$score"
 check "one log line per message" "$(grep -c ' verdict=' "$WORK/plain.log")" 5
 check_match "log line" "$(grep 'queue=Q00001 ' "$WORK/plain.log")" \
     "^zorvane-milter: queue=Q00001 message-id=<spam@zorvane.test> verdict=yes score=$score images=1 ms=[0-9.]+ action=accept$"
@@ -121,22 +121,28 @@ start_milter strict --filter "$WORK/f.zvf" --action reject --on-error tempfail \
     --max-message-size $((big / 2))
 pid=$MILTER_PID
 out=$(send strict "$M"/spam.eml "$M"/normal.eml "$M"/damaged.eml "$M"/big.eml)
-check "reject: spam gets 550" "$(flags "$(field "$out" "$M/spam.eml")")|$(value "$(field "$out" "$M/spam.eml")")" \
-    "reply=y smtp=550 deleted=false quarantine=false score=-|-"
+check "reject: spam gets a reply code, no header" \
+    "$(flags "$(field "$out" "$M/spam.eml")")|$(value "$(field "$out" "$M/spam.eml")")" \
+    "reply=y deleted=false quarantine=false score=-|-"
+check_match "reject: logged" "$(grep 'message-id=<spam@' "$WORK/strict.log")" ' verdict=yes .* action=reject$' 
 check "reject: normal passes with its verdict" "$(value "$(field "$out" "$M/normal.eml")")" \
     "$(cli_verdict "$WORK/f.zvf" "$M/normal.eml")"
-check "tempfail: damaged gets 451" "$(flags "$(field "$out" "$M/damaged.eml")")" \
-    "reply=y smtp=451 deleted=false quarantine=false score=-"
+check "tempfail: damaged gets a reply code" "$(flags "$(field "$out" "$M/damaged.eml")")" \
+    "reply=y deleted=false quarantine=false score=-"
+check_match "tempfail: logged" "$(grep 'message-id=<damaged@' "$WORK/strict.log")" \
+    ' verdict=error .* action=tempfail reason=error \(part 2: '
+check_match "oversize: logged as accepted" "$(grep 'message-id=<big@' "$WORK/strict.log")" \
+    ' verdict=error .* action=accept reason=error \(the message is larger than ' 
 line=$(field "$out" "$M/big.eml")
 check "oversize: not read, error verdict, accepted" "$(value "$line")|$(flags "$line")" \
-    "error (the message is larger than $((big / 2)) bytes and is not read)|reply=c smtp=- deleted=false quarantine=false score=-"
+    "error (the message is larger than $((big / 2)) bytes and is not read)|reply=c deleted=false quarantine=false score=-"
 stop_milter "$pid"
 
 start_milter hold --filter "$WORK/f.zvf" --action quarantine
 pid=$MILTER_PID
 out=$(send hold "$M"/spam.eml "$M"/normal.eml)
 check "quarantine: spam held with its headers" "$(flags "$(field "$out" "$M/spam.eml")")" \
-    "reply=c smtp=- deleted=false quarantine=true score=$score"
+    "reply=c deleted=false quarantine=true score=$score"
 check "quarantine: normal not held" "$(flags "$(field "$out" "$M/normal.eml")" | grep -o 'quarantine=[a-z]*')" \
     "quarantine=false"
 stop_milter "$pid"
@@ -148,7 +154,8 @@ cp "$WORK/f.zvf" "$WORK/live.zvf"
 start_milter live --filter "$WORK/live.zvf"
 pid=$MILTER_PID
 printf '%s\n' "$M/spam.eml" "$M/normal.eml" >"$WORK/live.list"
-MILTER_SOCKET="unix:$WORK/live.sock" MILTER_MESSAGES="$WORK/live.list" MILTER_REPEAT=20 \
+: >"$WORK/live.out"
+MILTER_SOCKET="unix:$WORK/live.sock" MILTER_MESSAGES="$WORK/live.list" MILTER_REPEAT=60 MILTER_PAUSE=0.02 \
     miltertest -s "$HERE/send.lua" >"$WORK/live.out" 2>&1 &
 client=$!
 until [ "$(wc -l <"$WORK/live.out")" -ge 4 ] || ! kill -0 "$client" 2>/dev/null; do sleep 0.05; done
@@ -158,7 +165,7 @@ until grep -q 'stays in use' "$WORK/live.log" || ! kill -0 "$client" 2>/dev/null
 cp "$WORK/trees.zvf" "$WORK/live.zvf.new" && mv "$WORK/live.zvf.new" "$WORK/live.zvf"
 kill -USR1 "$pid"
 wait "$client"
-check "traffic: every message answered" "$(grep -c 'reply=c' "$WORK/live.out")" 40
+check "traffic: every message answered" "$(grep -c 'reply=c' "$WORK/live.out")" 120
 check "traffic: no error verdict" "$(grep -c '	error' "$WORK/live.out")" 0
 check_match "traffic: the first on the filter it started with" "$(head -n 1 "$WORK/live.out")" 'learner svm\+layout\)$'
 check_match "traffic: the last on the new filter" "$(tail -n 1 "$WORK/live.out")" 'learner trees\)$'

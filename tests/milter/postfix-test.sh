@@ -98,10 +98,10 @@ strip_added() {
 make_filter svm+layout "$WORK/f.zvf" || exit 1
 M=$WORK/messages
 mkdir -p "$M" "$WORK/cli"
-make_message "$M/spam.eml" spam "$(smallest_image 1)"
+make_message "$M/spam.eml" spam "$(smallest_image "[1-6]")"
 make_message "$M/normal.eml" normal "$(smallest_image zzz_)"
 make_message "$M/noimage.eml" noimage
-make_message "$M/forged.eml" forged "$(smallest_image 1)" $'X-Zorvane-Image-Spam: no (forged)\r\n'
+make_message "$M/forged.eml" forged "$(smallest_image "[1-6]")" $'X-Zorvane-Image-Spam: no (forged)\r\n'
 chmod -R a+rX "$WORK"
 
 # The milter as the mail server's user, not as root, on a socket Postfix's smtpd reaches.

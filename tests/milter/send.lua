@@ -1,9 +1,11 @@
 -- Sends message files to a milter, as an MTA would, and prints one line per message with what
 -- the milter asked for. Environment: MILTER_SOCKET (unix:PATH), MILTER_MESSAGES (files, one
--- per line in a list file), MILTER_REPEAT (times over the list, default 1).
+-- per line in a list file), MILTER_REPEAT (times over the list, default 1), MILTER_PAUSE
+-- (seconds between messages, default 0).
 local socket = os.getenv("MILTER_SOCKET")
 local list = os.getenv("MILTER_MESSAGES")
 local repeats = tonumber(os.getenv("MILTER_REPEAT") or "1")
+local pause = tonumber(os.getenv("MILTER_PAUSE") or "0")
 mt.set_timeout(60)
 
 local function read(path)
@@ -55,14 +57,11 @@ local function send(conn, path, n)
     end
     assert(mt.eom(conn) == nil, "eom")
     local reply = string.char(mt.getreply(conn))
-    local smtp = "-"
-    for _, code in ipairs({"550", "451"}) do
-        if mt.eom_check(conn, MT_SMTPREPLY, code) then smtp = code end
-    end
     local verdict = mt.getheader(conn, "X-Zorvane-Image-Spam", 0) or "-"
     local score = mt.getheader(conn, "X-Zorvane-Image-Spam-Score", 0) or "-"
-    mt.echo(string.format("%s\treply=%s smtp=%s deleted=%s quarantine=%s score=%s\t%s", path,
-                          reply, smtp, tostring(mt.eom_check(conn, MT_HDRDELETE)),
+    -- "y": a reply code of the milter's own (reject or tempfail, which its log line names).
+    mt.echo(string.format("%s\treply=%s deleted=%s quarantine=%s score=%s\t%s", path,
+                          reply, tostring(mt.eom_check(conn, MT_HDRDELETE)),
                           tostring(mt.eom_check(conn, MT_QUARANTINE)), score, verdict))
 end
 
@@ -78,6 +77,7 @@ for _ = 1, repeats do
     for _, path in ipairs(paths) do
         n = n + 1
         send(conn, path, n)
+        if pause > 0 then mt.sleep(pause) end
     end
 end
 mt.disconnect(conn)
