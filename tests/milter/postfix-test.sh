@@ -90,7 +90,7 @@ strip_added() {
     awk 'BEGIN { head = 1 }
          head && /^$/ { head = 0 }
          head && /^[ \t]/ { if (skip) next }
-         head && /^[^ \t]/ { skip = ($0 ~ /^(Return-Path|Delivered-To|Received|X-Zorvane-Image-Spam[^:]*):/) }
+         head && /^[^ \t]/ { skip = ($0 ~ /^(Return-Path|Delivered-To|X-Original-To|Received|X-Zorvane-Image-Spam[^:]*):/) }
          head && skip { next }
          { print }' "$1"
 }
@@ -116,8 +116,10 @@ start_postfix "$port" "$WORK/run/milter.sock" || exit 1
 
 names=(spam normal noimage forged)
 for m in "${names[@]}"; do
+    # swaks ends the data with a line break of its own.
+    head -c -2 "$M/$m.eml" >"$M/$m.data"
     swaks --silent 2 --server "127.0.0.1:$port" --from a@example.org --to b@example.net \
-        --data "@$M/$m.eml" >"$WORK/swaks-$m.log" 2>&1 || { echo "swaks $m failed:"; cat "$WORK/swaks-$m.log"; }
+        --data "@$M/$m.data" >"$WORK/swaks-$m.log" 2>&1 || { echo "swaks $m failed:"; cat "$WORK/swaks-$m.log"; }
 done
 inbox=$P/mail/inbox/new
 for _ in $(seq 300); do
@@ -135,8 +137,9 @@ for m in "${names[@]}"; do
     expected=$(cli_verdict "$WORK/f.zvf" "$M/$m.eml")
     check "$m: the verdict of classify-mail" "$(grep -m1 '^X-Zorvane-Image-Spam: ' "$file" | cut -c23-)" "$expected"
     check "$m: one verdict line" "$(grep -ci '^X-Zorvane-Image-Spam:' "$file")" 1
-    sent=$(tr -d '\r' <"$M/$m.eml" | grep -v '^X-Zorvane-Image-Spam: no (forged)$' | md5sum)
-    check "$m: as sent plus the headers" "$(strip_added "$file" | md5sum)" "$sent"
+    tr -d '\r' <"$M/$m.eml" | grep -v '^X-Zorvane-Image-Spam: no (forged)$' >"$WORK/$m.sent"
+    strip_added "$file" >"$WORK/$m.got"
+    check "$m: as sent plus the headers" "$(diff "$WORK/$m.sent" "$WORK/$m.got" | head -n 20)" ""
 done
 check "one milter log line per message" "$(grep -c ' verdict=' "$WORK/milter.log")" ${#names[@]}
 postfix -c "$P/etc" stop >/dev/null 2>&1
