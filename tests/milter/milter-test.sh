@@ -171,7 +171,15 @@ check_match "traffic: the first on the filter it started with" "$(head -n 1 "$WO
 check_match "traffic: the last on the new filter" "$(tail -n 1 "$WORK/live.out")" 'learner trees\)$'
 check_match "damaged filter logged, old one kept" "$(grep 'cannot use filter file' "$WORK/live.log")" \
     'live\.zvf: .*; the filter read before stays in use$'
-check "new filter logged" "$(grep -c 'filter of learner trees read from' "$WORK/live.log")" 1
+check_match "new filter logged" "$(grep -c 'filter of learner trees read from' "$WORK/live.log")" '^[12]$'
+# A new time stamp alone reads the file again.
+cp "$WORK/f.zvf" "$WORK/live.zvf.new" && mv "$WORK/live.zvf.new" "$WORK/live.zvf"
+for _ in $(seq 100); do
+    [ "$(grep -c 'filter of learner svm+layout read from' "$WORK/live.log")" -ge 2 ] && break
+    sleep 0.1
+done
+check "a new time stamp reloads without a signal" \
+    "$(grep -c 'filter of learner svm+layout read from' "$WORK/live.log")" 2
 stop_milter "$pid"
 check "stops after reloads with status 0" "$?" 0
 
