@@ -1,3 +1,4 @@
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -53,7 +54,18 @@ void WaitForMessages(const MilterContext& context, std::chrono::milliseconds dea
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
+// Every message decodes and transforms images of a few MB. Returned to the system after each,
+// they would be faulted in again for the next (a fifth of the time per message, measured);
+// kept, they cost a steady working set per job. Connection threads share few arenas so that
+// their number does not multiply it.
+void KeepImageMemory(int jobs) {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_ARENA_MAX, jobs + 1);
+}
+
 int Run(const MilterOptions& options) {
+    KeepImageMemory(options.nJobs);
     zv::MailLimits limits;
     limits.deadline = options.deadline;
     zv::LoaderOptions loader;

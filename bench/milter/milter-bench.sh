@@ -23,6 +23,7 @@ cleanup() {
     [ -f "$WORK/postfix/etc/main.cf" ] && postfix -c "$WORK/postfix/etc" stop >/dev/null 2>&1
     [ -n "$MILTER_PID" ] && kill -TERM "$MILTER_PID" 2>/dev/null
     rm -rf "$WORK"
+    return 0
 }
 trap cleanup EXIT
 
