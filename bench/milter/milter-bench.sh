@@ -20,6 +20,7 @@ WORK=$(mktemp -d)
 chmod 755 "$WORK"
 MILTER_PID=
 cleanup() {
+    set +e
     [ -f "$WORK/postfix/etc/main.cf" ] && postfix -c "$WORK/postfix/etc" stop >/dev/null 2>&1
     [ -n "$MILTER_PID" ] && kill -TERM "$MILTER_PID" 2>/dev/null
     rm -rf "$WORK"
