@@ -98,7 +98,7 @@ sfsistat OnHeader(SMFICTX* ctx, char* name, char* value) {
     try {
         if (!session->bInMessage) session->Start();
         const std::string_view field(name);
-        if (zv::IsUnderOurName(std::string(field) + ":")) {
+        if (zv::IsUnderOurName(field)) {
             const int index = ++session->ourCounts[Lower(field)];
             session->ours.emplace_back(field, index);
         }
