@@ -12,6 +12,7 @@ cd "$(dirname "$0")"
 PACKAGES=(build-essential cmake ninja-build pkg-config libopencv-dev libopencv-contrib-dev libgif-dev libjpeg-dev qtbase5-dev
           libqt5charts5-dev libqt5svg5 libx11-dev libgtest-dev googletest libbenchmark-dev clang libclang-rt-14-dev
           libtesseract-dev libleptonica-dev tesseract-ocr-eng zlib1g-dev libgmime-3.0-dev ccache mold
+          libmilter-dev miltertest postfix swaks
           fonts-dejavu-core fonts-liberation2 fonts-freefont-ttf fonts-urw-base35
           plasma-workspace-wallpapers lomiri-wallpapers-16.04 lomiri-wallpapers-20.04 ukui-wallpapers
           gnome-backgrounds mate-backgrounds lxqt-themes xfdesktop4-data lxde-common sway-backgrounds)
@@ -30,6 +31,10 @@ install_deps() {
     local sudo=""
     [ "$(id -u)" -ne 0 ] && sudo="sudo"
     $sudo apt-get update -qq
+    # Postfix for the milter's test only: no system configuration, so no system mail server starts.
+    if printf '%s\n' "${missing[@]}" | grep -qx postfix; then
+        echo "postfix postfix/main_mailer_type select No configuration" | $sudo debconf-set-selections
+    fi
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq -o DPkg::Lock::Timeout=900 \
         --no-install-recommends "${missing[@]}"
 }

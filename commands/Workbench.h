@@ -29,6 +29,7 @@ class CZorvDoc;
 class COutputLog;
 namespace zv {
 struct MailImage;
+class CScratchFolder;
 }
 class ISampleListSink;
 class IHistogramWindow;
@@ -375,13 +376,10 @@ class CWorkbench {
     class CTextPhase;
     // The value of the mail header; empty with the reason when there is none to give.
     std::string MailVerdict(const std::string& message, std::string& reason);
-    struct MailRun;  // one message's budget, clock and scratch folder
-    bool DecodeMailImageInBudget(zv::MailImage& image, MailRun& run, std::string& why);
-    // Scores one image of a message into `run`; false, with why, when it is not judged.
-    bool JudgeMailImage(zv::MailImage& image, MailRun& run, std::string& why);
-    // The text values and words of one image of a message, read from a file in the scratch
-    // folder of `run`.
-    bool ReadMailImageText(const zv::MailImage& image, MailRun& run, std::vector<double>& text,
+    // The text values and words of one image of a message, read from a file in `scratch`,
+    // made on first use: deliveries running at once never meet there.
+    bool ReadMailImageText(const zv::MailImage& image,
+                           std::unique_ptr<zv::CScratchFolder>& scratch, std::vector<double>& text,
                            std::vector<std::string>& words, std::string& why);
 
     CZorvDoc& m_doc;

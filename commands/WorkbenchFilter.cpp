@@ -1,6 +1,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "FilterLearner.h"
 #include "FilterSettings.h"
 #include "LearnerInputs.h"
 #include "Workbench.h"
@@ -65,31 +66,9 @@ bool CWorkbench::RunExportFilter(const std::string& path, std::string& error) {
 std::optional<CTrainedLearner> CWorkbench::ReadFilter(
     const std::string& path, CTreesLearner::Trees* trees,
     std::shared_ptr<const FilterTraining>& training, std::string& error) {
-    CTrainedLearner loaded;
-    FilterContents contents;
-    const FilterLearnerMaker make = [&](const FilterContents& read,
-                                        std::string& reason) -> std::unique_ptr<CLearner> {
-        reason = CheckFilterContents(read, loaded.spec);
-        if (!reason.empty()) return nullptr;
-        if (loaded.spec.ReadsText() && !CheckTextKind(reason)) return nullptr;
-        if (trees == nullptr && TrainingKey(loaded.spec) == TrainingKey(DefaultLearnerSpec())) {
-            loaded.ownTrees = std::make_unique<CTreesLearner::Trees>();
-            trees = loaded.ownTrees.get();
-        }
-        return MakeLearner(loaded.spec, {trees, m_settings.nJobs});
-    };
-    std::string reason;
-    loaded.learner = ReadFilterFile(path, contents, make, reason);
-    if (!loaded.learner) {
-        error = "cannot use filter file " + path + ": " + reason;
-        return std::nullopt;
-    }
-    if (contents.words)
-        loaded.words = std::make_unique<CWordScorer>(CWordScorer::FromWeights(*contents.words));
-    loaded.threshold = contents.threshold;
-    loaded.thresholdFor = contents.thresholdFor;
-    training = std::make_shared<const FilterTraining>(contents.training);
-    return loaded;
+    return ReadFilterLearner(
+        path, trees, m_settings.nJobs, [this](std::string& reason) { return CheckTextKind(reason); },
+        training, error);
 }
 
 bool CWorkbench::LoadFilter(const std::string& path, std::string& error) {

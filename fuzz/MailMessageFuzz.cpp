@@ -2,9 +2,11 @@
 // hands out must have decoded, and every part it skips must say why.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "mail/HeaderInsert.h"
+#include "mail/MessageCollect.h"
 #include "mail/MessageImages.h"
 #include "mail/MessageParse.h"
 #include "fuzz/FuzzSupport.h"
@@ -21,6 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const zv::HeaderInsertion at = zv::FindHeaderInsertion(bytes);
     Check(at.offset <= size);
+    // The way in of classify-mail and the milter: bounded on the raw bytes, then parsed.
+    const zv::CollectedImages collected = zv::CollectMessageImages(std::string(bytes), kLimits);
+    Check(collected.bParsed || !collected.reason.empty());
+    Check(collected.images.size() <= static_cast<std::size_t>(kLimits.nMaxParts));
     std::string error;
     auto message = zv::ParseMessageBytes(bytes, error);
     if (!message) {

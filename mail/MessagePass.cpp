@@ -71,25 +71,12 @@ std::string Judge(const std::string& message, bool more, const MessageVerdictFn&
             reason = std::string("internal error: ") + e.what();
         }
     }
-    if (!reason.empty() || verdict.empty())
-        verdict = "error (" + HeaderSafeText(reason.empty() ? "no verdict" : reason) + ")";
-    return verdict;
-}
-
-// The top image score a verdict names: "0.8123" of "yes (score 0.8123, ..."; empty when it names
-// none ("no (no images)", "error (...)").
-std::string_view ScoreOf(std::string_view verdict) {
-    for (const std::string_view start : {"yes (score ", "no (score "}) {
-        if (verdict.rfind(start, 0) != 0) continue;
-        const std::string_view rest = verdict.substr(start.size());
-        return rest.substr(0, rest.find_first_of(",)"));
-    }
-    return {};
+    return VerdictOrError(verdict, reason);
 }
 
 std::string OurHeaderLines(const std::string& verdict, const std::string& ending) {
     std::string lines = std::string(kOurHeaderPrefix) + ": " + verdict + ending;
-    if (const std::string_view score = ScoreOf(verdict); !score.empty())
+    if (const std::string_view score = VerdictScore(verdict); !score.empty())
         lines += std::string(kOurHeaderPrefix) + "-Score: " + std::string(score) + ending;
     return lines;
 }
@@ -115,6 +102,20 @@ bool WriteMarked(std::FILE* out, std::string_view message, const std::string& ve
 }
 
 }  // namespace
+
+std::string VerdictOrError(const std::string& verdict, const std::string& reason) {
+    if (reason.empty() && !verdict.empty()) return verdict;
+    return "error (" + HeaderSafeText(reason.empty() ? "no verdict" : reason) + ")";
+}
+
+std::string_view VerdictScore(std::string_view verdict) {
+    for (const std::string_view start : {"yes (score ", "no (score "}) {
+        if (verdict.rfind(start, 0) != 0) continue;
+        const std::string_view rest = verdict.substr(start.size());
+        return rest.substr(0, rest.find_first_of(",)"));
+    }
+    return {};
+}
 
 bool PassMessage(const std::string& path, std::FILE* out, const MessageVerdictFn& decide,
                  std::string& verdict, std::string& error) {

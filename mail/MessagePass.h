@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace zv {
 
@@ -17,6 +18,14 @@ using MessageVerdictFn =
 // "error (<reason>)"; one too large to hold passes unread. `verdict` gets the verdict written.
 // False, with `error`, only when the input cannot be read or the output cannot be written: a
 // filter in a mail path never holds a message back.
+// The header value for what `decide` gave: the verdict, or "error (<reason>)" when there is a
+// reason or no verdict.
+std::string VerdictOrError(const std::string& verdict, const std::string& reason);
+
+// The top image score a verdict names: "0.8123" of "yes (score 0.8123, ..."; empty when it names
+// none ("no (no images)", "error (...)").
+std::string_view VerdictScore(std::string_view verdict);
+
 bool PassMessage(const std::string& path, std::FILE* out, const MessageVerdictFn& decide,
                  std::string& verdict, std::string& error);
 

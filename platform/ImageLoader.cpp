@@ -16,6 +16,7 @@
 
 #include "ImageHeader.h"
 #include "JpegDecoder.h"
+#include "OpenCvCodecs.h"
 #include "StringFormat.h"
 
 namespace zv {
@@ -284,8 +285,11 @@ LoadResult DecodeWithOpenCv(const Bytes& bytes, std::int64_t limit, std::int64_t
                                        DecodeBytesPerPixel(header.extension, bytes), maxBytes))
         return *refused;
     LoadResult result;
-    result.image = cv::imdecode(bytes, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
-    if (result.image.empty()) return Undecodable();
+    result.image = OpenCvDecode(bytes, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
+    if (result.image.empty()) {
+        const std::string missing = OpenCvCodecsError();
+        return missing.empty() ? Undecodable() : Failure(LoadStatus::kUndecodable, missing);
+    }
     // Should a decoder ever make more of a file than its header said.
     if (AboveLimit(result.image.cols, result.image.rows, limit))
         return TooLarge(result.image.cols, result.image.rows, limit);

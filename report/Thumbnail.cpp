@@ -4,6 +4,7 @@
 
 #include "Base64.h"
 #include "platform/ImageFit.h"
+#include "platform/OpenCvCodecs.h"
 
 namespace zv {
 
@@ -15,7 +16,7 @@ cv::Mat MakeThumbnail(const cv::Mat& image, int maxSide) {
 
 std::string JpegDataUri(const cv::Mat& image, int quality) {
     std::vector<std::uint8_t> bytes;
-    if (image.empty() || !cv::imencode(".jpg", image, bytes, {cv::IMWRITE_JPEG_QUALITY, quality}))
+    if (image.empty() || !OpenCvEncode(".jpg", image, bytes, {cv::IMWRITE_JPEG_QUALITY, quality}))
         return {};
     return "data:image/jpeg;base64," + EncodeBase64(bytes);
 }
