@@ -46,7 +46,8 @@ bool WriteReport(CWorkbench& workbench, const CommandArgument& argument, std::st
     return WriteEvaluationReport(argument.value, workbench.GetLastEvaluation(), error,
                                  SampleImageLoader(workbench.GetLoaderOptions()),
                                  workbench.WasComparedLast() ? &workbench.GetLastComparison()
-                                                             : nullptr);
+                                                             : nullptr,
+                                 workbench.GetLastFamilies());
 }
 
 // "all" trains on every labelled image; the window splits as ever.

@@ -222,6 +222,11 @@ class CWorkbench {
 
     // What the last Test All Samples or Cross Validation saw of every tested sample.
     const CEvaluationRecord& GetLastEvaluation() const { return m_lastEvaluation; }
+    // The near-duplicate family of each labelled sample (file name, family) as the last
+    // grouped folds made them; empty when the last folds were positional.
+    const std::vector<std::pair<std::string, int>>& GetLastFamilies() const {
+        return m_lastFamilies;
+    }
 
     // A file of the last Load Sample Set that was skipped, or kept although damaged.
     struct FileProblem {
@@ -390,6 +395,7 @@ class CWorkbench {
     IHistogramWindow* m_pHistogramWindow = nullptr;
     CStageFlags m_flags;
     CEvaluationRecord m_lastEvaluation;
+    std::vector<std::pair<std::string, int>> m_lastFamilies;
     std::vector<FileProblem> m_loadProblems;
     std::string m_strLoadError;
     std::set<std::string> m_reportedWriteFailures;
