@@ -260,6 +260,21 @@ const std::vector<CommandEntry>& Commands() {
                  .failure = "%2",
                  .help = "writes the message MSG (- for standard input) to standard output\n"
                          "with the header X-Zorvane-Image-Spam: yes|no|error (...)"}},
+        {.command = Command::kLearnSpam,
+         .run = OnValue<&CWorkbench::LearnSpam>,
+         .argument = ArgumentKind::kImageFile,
+         .stage = Stage::kClassifier,
+         .cli = {.step = "learn-spam",
+                 .failure = "%2",
+                 .help = "with --filter: adds the prints of PATH's images (an image or a\n"
+                         "folder) to the filter's memory of known spam, without training"}},
+        {.command = Command::kLearnNormal,
+         .run = OnValue<&CWorkbench::LearnNormal>,
+         .argument = ArgumentKind::kImageFile,
+         .stage = Stage::kClassifier,
+         .cli = {.step = "learn-normal",
+                 .failure = "%2",
+                 .help = "with --filter: the same for known normal images, which then pass"}},
     };
     return kCommands;
 }

@@ -39,6 +39,7 @@ struct SplitCounts;
 struct COcrResult;
 struct SampleFeatures;
 struct FilterTraining;
+struct FilterContents;
 
 // Every workbench command, written once against the document, the log and the stage flags.
 // The window's handlers and the command line are thin callers. A command that its stage does
@@ -145,6 +146,8 @@ class CWorkbench {
     void SetFolderMaxFalseBlock(std::optional<double> rate) { m_folderMaxFalseBlock = rate; }
     // How Cross Validation and Compare Classifiers make their folds (positional by default).
     void SetFoldKind(zv::FoldKind kind) { m_settings.folds = kind; }
+    // Whether Export Filter writes the training images' prints as the filter's memory.
+    void SetMemory(bool bMemory) { m_settings.bMemory = bMemory; }
     // The files Classify Folder and Test Labelled Folder take (RunSettings::folderPattern).
     void SetFolderPattern(std::string pattern) { m_settings.folderPattern = std::move(pattern); }
     // Whether a learner that reads the text in images can run here; when not, `error` says
@@ -195,6 +198,10 @@ class CWorkbench {
     // Export Filter: the trained learner with its threshold, feature settings, word scores and
     // a training summary in one file; needs a trained classifier.
     bool ExportFilter(const std::string& path, std::string& error);
+    // Teach the filter read with --filter the images of a path as spam or normal: their prints
+    // join its memory, and the file is written again.
+    bool LearnSpam(const std::string& path, std::string& error);
+    bool LearnNormal(const std::string& path, std::string& error);
     // Makes the filter in `path` the trained classifier, as if this run had trained it: no
     // sample set needed. False with the reason, nothing changed, for a file that cannot be
     // used.
@@ -275,12 +282,16 @@ class CWorkbench {
     bool RunCompareClassifiers(const std::vector<std::string>& names, std::string& error);
     bool RunClassifyFolder(const std::string& folder, std::string& error);
     bool RunExportFilter(const std::string& path, std::string& error);
+    bool RunTeachFilter(const std::string& path, bool bSpam, std::string& error);
+    // The memory of the training images' prints, for Export Filter with --memory.
+    ImageMemory TrainingMemory(const std::string& date) const;
     // A filter file as a trained learner; a trees learner reads its trees into `trees`, or
     // into trees of its own when none are given. Its training summary goes to `training`.
     std::optional<CTrainedLearner> ReadFilter(const std::string& path,
                                               CTreesLearner::Trees* trees,
                                               std::shared_ptr<const FilterTraining>& training,
-                                              std::string& error);
+                                              std::string& error,
+                                              FilterContents* read = nullptr);
     // The trained learner and the choices that made it (learner, share), as one.
     void UseTrainedLearner(CTrainedLearner trained);
     bool RunTestFolder(const std::string& folder, std::string& error);
@@ -291,6 +302,7 @@ class CWorkbench {
         bool bSpam = false;
         std::array<float, 2> positive{};  // the trees' positive probabilities, when asked
         std::array<double, 2> treeScore{};
+        ImageMemory::Match known = ImageMemory::Match::kNone;  // what the memory knew it as
         // "file,score,decision" of the folder's scores file, without the line end.
         std::string CsvRow(const std::string& name) const;
     };
@@ -422,6 +434,7 @@ class CWorkbench {
     FolderSummary m_lastFolder;
     // What the filter in use was trained on; none when this run trained it.
     std::shared_ptr<const FilterTraining> m_pFilterTraining;
+    std::string m_strFilterPath;  // the filter file read with --filter, which teaching rewrites
     std::optional<double> m_folderMaxFalseBlock;
     std::unique_ptr<CTextFeatures> m_pText;
     std::string m_strTextWorkDir;  // the work folder m_pText caches in
