@@ -283,6 +283,14 @@ class CWorkbench {
     bool RunClassifyFolder(const std::string& folder, std::string& error);
     bool RunExportFilter(const std::string& path, std::string& error);
     bool RunTeachFilter(const std::string& path, bool bSpam, std::string& error);
+    // The prints of image files, of the images of a mailbox's messages; what gave none counted.
+    void FilePrints(const std::vector<std::string>& files, std::vector<ImagePrint>& prints,
+                    int& skipped) const;
+    bool MailPrints(const std::string& path, std::vector<ImagePrint>& prints, int& skipped,
+                    std::string& error) const;
+    // Adds the prints to the filter file's memory and writes it again; false with the reason.
+    bool TeachPrints(const std::string& path, bool bSpam, const std::vector<ImagePrint>& prints,
+                     int skipped, std::string& error);
     // The memory of the training images' prints, for Export Filter with --memory.
     ImageMemory TrainingMemory(const std::string& date) const;
     // A filter file as a trained learner; a trees learner reads its trees into `trees`, or

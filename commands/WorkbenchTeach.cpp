@@ -5,6 +5,8 @@
 
 #include "Workbench.h"
 #include "filter/FilterFile.h"
+#include "mail/Mailbox.h"
+#include "mail/MessageImages.h"
 #include "platform/ImageHeader.h"
 #include "platform/ImageLoader.h"
 #include "platform/StringFormat.h"
@@ -21,13 +23,23 @@ std::string UtcDate() {
     return std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc) ? text : "";
 }
 
+// Whether a path is read as mail: a file not named as an image (a message or an mbox), or a
+// Maildir folder.
+bool IsMailPath(const std::string& path) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec))
+        return fs::is_directory(fs::path(path) / "cur", ec) &&
+               fs::is_directory(fs::path(path) / "new", ec);
+    return !zv::IsImageFileName(fs::path(path).filename().string());
+}
+
 // The image files a path to teach names: the file itself, or the images of a folder (not its
 // subfolders), by name in order.
 std::vector<std::string> TeachFiles(const std::string& path, std::string& error) {
     std::error_code ec;
     if (fs::is_regular_file(path, ec)) return {path};
     if (!fs::is_directory(path, ec)) {
-        error = path + " is neither an image nor a folder";
+        error = path + " is no image, folder, message or mailbox";
         return {};
     }
     std::vector<std::string> files;
@@ -57,10 +69,24 @@ bool CWorkbench::RunTeachFilter(const std::string& path, bool bSpam, std::string
         error = std::string(bSpam ? "learn-spam" : "learn-normal") + " teaches a filter: give --filter FILE";
         return false;
     }
-    const std::vector<std::string> files = TeachFiles(path, error);
-    if (!error.empty()) return false;
     std::vector<ImagePrint> prints;
     int skipped = 0;
+    if (IsMailPath(path)) {
+        if (!MailPrints(path, prints, skipped, error)) return false;
+    } else {
+        const std::vector<std::string> files = TeachFiles(path, error);
+        if (!error.empty()) return false;
+        FilePrints(files, prints, skipped);
+    }
+    if (prints.empty()) {
+        error = "no image of " + path + " could be read";
+        return false;
+    }
+    return TeachPrints(path, bSpam, prints, skipped, error);
+}
+
+void CWorkbench::FilePrints(const std::vector<std::string>& files, std::vector<ImagePrint>& prints,
+                            int& skipped) const {
     for (const std::string& file : files) {
         const zv::LoadResult loaded = zv::LoadImageFile(file, m_settings.loader);
         const auto print = loaded.HasImage() ? MakeImagePrint(loaded.image) : std::nullopt;
@@ -69,10 +95,30 @@ bool CWorkbench::RunTeachFilter(const std::string& path, bool bSpam, std::string
         else
             ++skipped;
     }
-    if (prints.empty()) {
-        error = "no image of " + path + " could be read";
-        return false;
-    }
+}
+
+// The images of every message of a mailbox, as import-mail finds them; each is decoded within
+// the loader's limits and its pixels go as soon as it is printed.
+bool CWorkbench::MailPrints(const std::string& path, std::vector<ImagePrint>& prints,
+                            int& skipped, std::string& error) const {
+    const zv::MailLimits limits;
+    return zv::ReadMailbox(
+        path, limits,
+        [&](const zv::MailboxMessage& got) {
+            if (got.message == nullptr) return;
+            const zv::MessageScan scan =
+                zv::ScanMessage(got.message, limits, m_settings.loader, [&](zv::MailImage& image) {
+                    if (const auto print = MakeImagePrint(image.loaded.image)) prints.push_back(*print);
+                    image.loaded.image.release();
+                });
+            for (const zv::SkippedPart& part : scan.skipped) skipped += part.bImageLike;
+        },
+        error);
+}
+
+bool CWorkbench::TeachPrints(const std::string& path, bool bSpam,
+                             const std::vector<ImagePrint>& prints, int skipped,
+                             std::string& error) {
     FilterContents contents;
     std::shared_ptr<const FilterTraining> training;
     std::optional<CTrainedLearner> loaded =

@@ -77,6 +77,20 @@ int CGroupedFolds::FamilyOf(int sample) const {
     return sample >= 0 && sample < static_cast<int>(m_familyOf.size()) ? m_familyOf[sample] : 0;
 }
 
+int CGroupedFolds::NearDuplicatesAcrossFolds(const CSampleSet& set) const {
+    std::vector<std::pair<int, ImagePrint>> printed;  // fold, print
+    for (int s = 0; s < static_cast<int>(m_foldOf.size()); ++s)
+        if (FoldOf(s) >= 0 && set.IsLoaded(s))
+            if (const auto& print = set.m_sampleFeatures[static_cast<std::size_t>(s)].print)
+                printed.emplace_back(FoldOf(s), *print);
+    int count = 0;
+    for (const auto& [fold, print] : printed)
+        count += std::any_of(printed.begin(), printed.end(), [&](const auto& other) {
+            return other.first != fold && IsNearDuplicate(print, other.second);
+        });
+    return count;
+}
+
 int CGroupedFolds::Split(CSampleSet& set, int fold, SplitCounts& counts) const {
     set.m_trainIndices.clear();
     set.m_testIndices.clear();

@@ -28,6 +28,9 @@ class CGroupedFolds {
     // The family of a sample, numbered from 1 in the order of their first members; 0 for one
     // in none (unlabelled).
     int FamilyOf(int sample) const;
+    // How many samples have a near-duplicate (by print) among the samples of the other folds:
+    // test images whose copies trained their fold. 0 while families hold.
+    int NearDuplicatesAcrossFolds(const CSampleSet& set) const;
 
     // As CSampleSet::SplitSampleSet: fold `fold` tests, the others train; the lists come out
     // label group by label group, ascending within a group, and the error list is emptied.
