@@ -1,5 +1,6 @@
 #include <opencv2/imgproc.hpp>
 
+#include "report/Base64.h"
 #include "tests/commands/FilterFixture.h"
 
 namespace {
@@ -79,7 +80,16 @@ TEST_F(FilterMemory, AFilterWithoutMemoryDecidesAsBeforeUntilTaught) {
     ASSERT_TRUE(user.workbench.LoadFilter(filter.string(), error)) << error;
     ASSERT_TRUE(user.workbench.TestSample(variant.string()));
     EXPECT_EQ(user.LastLine().find("near-duplicate"), std::string::npos) << user.LastLine();
-    ASSERT_TRUE(user.workbench.LearnSpam(variant.string(), error)) << error;
+    // Taught by a message that carries the picture, as import-mail reads one.
+    const std::string jpeg = ReadBytes(variant);
+    const fs::path message = trainer.work.path / "spam.eml";
+    WriteBytes(message,
+               "From: a@example.org\nSubject: offer\nMIME-Version: 1.0\n"
+               "Content-Type: multipart/mixed; boundary=\"b\"\n\n--b\n"
+               "Content-Type: text/plain\n\nhello\n--b\nContent-Type: application/octet-stream\n"
+               "Content-Transfer-Encoding: base64\n\n" +
+                   zv::EncodeBase64(std::vector<std::uint8_t>(jpeg.begin(), jpeg.end())) + "\n--b--\n");
+    ASSERT_TRUE(user.workbench.LearnSpam(message.string(), error)) << error;
     EXPECT_TRUE(LogHas(user, "its memory holds 1 spam and 0 normal images"));
     ASSERT_TRUE(user.workbench.TestSample(variant.string()));
     EXPECT_NE(user.LastLine().find("(near-duplicate of known spam)"), std::string::npos)
