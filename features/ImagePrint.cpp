@@ -37,6 +37,7 @@ std::optional<ImagePrint> MakeImagePrint(const cv::Mat& image) {
     cv::Scalar mean, spread;
     cv::meanStdDev(cells, mean, spread);
     const double scale = kShapeScale / std::max(spread[0], kMinSpread);
+    print.spread = static_cast<std::uint8_t>(std::clamp(std::lround(spread[0]), 0L, 255L));
     for (int i = 0; i < ImagePrint::kSide * ImagePrint::kSide; ++i)
         print.shape[static_cast<std::size_t>(i)] =
             ToByte((cells.at<double>(i / ImagePrint::kSide, i % ImagePrint::kSide) - mean[0]) *
@@ -55,6 +56,9 @@ bool IsNearDuplicate(const ImagePrint& a, const ImagePrint& b) {
     // The tint first: it turns most distinct pictures away at the cost of eight subtractions.
     for (std::size_t i = 0; i < a.tint.size(); ++i)
         if (std::abs(a.tint[i] - b.tint[i]) > kMaxTintLevels) return false;
+    const double lo = std::max<double>(std::min(a.spread, b.spread), kMinSpread);
+    const double hi = std::max<double>(std::max(a.spread, b.spread), kMinSpread);
+    if (hi > lo * kMaxSpreadRatio) return false;
     constexpr double kLimit = kMaxShapeRms * kShapeScale * kMaxShapeRms * kShapeScale *
                               ImagePrint::kSide * ImagePrint::kSide;
     int sum = 0;
@@ -76,6 +80,7 @@ std::string PrintToHex(const ImagePrint& print) {
     };
     for (const std::int8_t v : print.shape) put(v);
     for (const std::int8_t v : print.tint) put(v);
+    put(static_cast<std::int8_t>(print.spread));
     return text;
 }
 
@@ -92,10 +97,13 @@ bool PrintFromHex(std::string_view text, ImagePrint& print) {
         const int lo = digit(text[static_cast<std::size_t>(2 * i + 1)]);
         if (hi < 0 || lo < 0) return false;
         const auto value = static_cast<std::int8_t>(static_cast<std::uint8_t>(hi * 16 + lo));
-        if (i < ImagePrint::kSide * ImagePrint::kSide)
+        constexpr int kShape = ImagePrint::kSide * ImagePrint::kSide;
+        if (i < kShape)
             read.shape[static_cast<std::size_t>(i)] = value;
+        else if (i < kShape + 8)
+            read.tint[static_cast<std::size_t>(i - kShape)] = value;
         else
-            read.tint[static_cast<std::size_t>(i - ImagePrint::kSide * ImagePrint::kSide)] = value;
+            read.spread = static_cast<std::uint8_t>(value);
     }
     print = read;
     return true;

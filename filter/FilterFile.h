@@ -30,7 +30,7 @@ inline constexpr std::size_t kMaxFilterBytes = std::size_t{32} << 20;
 // The deepest nesting of a filter's YAML text, as the depth scan counts levels (indentation
 // columns, sequence dashes and brackets): the trees' node models reach about 36.
 inline constexpr std::size_t kMaxFilterNesting = 128;
-// A memory holds no more prints of either kind, nor more sources: a print takes 95 bytes of
+// A memory holds no more prints of either kind, nor more sources: a print takes 97 bytes of
 // text, so a full memory of both kinds unpacks to about 19 MB, within the size above.
 inline constexpr int kMaxMemoryPrints = 100000;
 inline constexpr int kMaxMemorySources = 10000;
