@@ -266,8 +266,8 @@ const std::vector<CommandEntry>& Commands() {
          .stage = Stage::kClassifier,
          .cli = {.step = "learn-spam",
                  .failure = "%2",
-                 .help = "with --filter: adds the prints of the images of PATH (an image, a\n"
-                         "folder, a message or a mailbox) to the filter's memory of known spam"}},
+                 .help = "with --filter: adds the prints of IMAGE to the filter's memory of\n"
+                         "known spam (IMAGE may be a folder, a message or a mailbox)"}},
         {.command = Command::kLearnNormal,
          .run = OnValue<&CWorkbench::LearnNormal>,
          .argument = ArgumentKind::kImageFile,

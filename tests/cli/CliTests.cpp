@@ -184,7 +184,8 @@ TEST(CommandLine, RejectsBadUsageWithStatusTwo) {
                               "train [learner=NAME] | "
                               "classify=IMAGE | test | crossval | compare [learners=NAME,...] | "
                               "classify-folder=DIR | test-folder=DIR | save=FILE.zvn | report=DIR | "
-                              "export-filter=FILE.zvf | classify-mail=MSG\n"))
+                              "export-filter=FILE.zvf | classify-mail=MSG | learn-spam=IMAGE | "
+                              "learn-normal=IMAGE\n"))
         << help.out;
     EXPECT_TRUE(Has(help.out,
                     "\n  compare         the learners on the folds of crossval (default: "
