@@ -130,6 +130,7 @@ class CliSession {
         m_workbench.SetMaxFalseBlock(bFilter ? std::nullopt : m_options.maxFalseBlock);
         if (bFilter) m_workbench.SetFolderMaxFalseBlock(m_options.maxFalseBlock);
         m_workbench.SetFoldKind(m_options.folds);
+        m_workbench.SetMemory(m_options.memory);
         // Learner names are checked before anything runs.
         for (const CliStep& step : m_options.steps) {
             const std::vector<std::string> names = Argument(step).learners;

@@ -124,7 +124,7 @@ std::string BuildUsage() {
         if (entry.cli.help != nullptr) help += StepHelp(entry);
     }
     return "usage: zorvane-cli [--pattern GLOB] [--workdir DIR] [--max-pixels N] [--jobs N] "
-           "[--learner NAME] [--max-fp RATE] [--folds KIND] "
+           "[--learner NAME] [--max-fp RATE] [--folds KIND] [--memory] "
            "SOURCE [STEP ...]\n"
            "       zorvane-cli --filter FILE [--workdir DIR] [OPTIONS] [SOURCE] STEP ...\n"
            "  SOURCE  a folder of sample images, or a .zvn sample-set document\n"
@@ -146,6 +146,8 @@ std::string BuildUsage() {
            "                  training; files go to --workdir, else the current folder\n"
            "  --folds KIND    folds of crossval and compare: positional (default), or\n"
            "                  grouped (near-duplicate images and images of one mail together)\n"
+           "  --memory        export-filter keeps the prints of the training images, so that\n"
+           "                  the filter knows their near-duplicates without scoring\n"
            "  --version       print the version\n" +
            help;
 }
@@ -219,6 +221,8 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args,
                 options.help = true;
             } else if (word == "--version") {
                 options.version = true;
+            } else if (word == "--memory") {
+                options.memory = true;
             } else if (TakeValue(args, i, "--pattern", options.pattern)) {
                 options.patternGiven = true;
             } else if (TakeValue(args, i, "--workdir", options.workdir)) {

@@ -27,6 +27,7 @@ struct CliOptions {
     std::optional<double> maxFalseBlock;  // --max-fp RATE
     std::string filter;                   // --filter FILE; then SOURCE may be left out
     zv::FoldKind folds = zv::FoldKind::kPositional;  // --folds positional|grouped
+    bool memory = false;  // --memory: export-filter writes the training images' prints
     bool help = false;
     bool version = false;
 };

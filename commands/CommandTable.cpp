@@ -46,7 +46,8 @@ bool WriteReport(CWorkbench& workbench, const CommandArgument& argument, std::st
     return WriteEvaluationReport(argument.value, workbench.GetLastEvaluation(), error,
                                  SampleImageLoader(workbench.GetLoaderOptions()),
                                  workbench.WasComparedLast() ? &workbench.GetLastComparison()
-                                                             : nullptr);
+                                                             : nullptr,
+                                 workbench.GetLastFamilies());
 }
 
 // "all" trains on every labelled image; the window splits as ever.
@@ -259,6 +260,21 @@ const std::vector<CommandEntry>& Commands() {
                  .failure = "%2",
                  .help = "writes the message MSG (- for standard input) to standard output\n"
                          "with the header X-Zorvane-Image-Spam: yes|no|error (...)"}},
+        {.command = Command::kLearnSpam,
+         .run = OnValue<&CWorkbench::LearnSpam>,
+         .argument = ArgumentKind::kImageFile,
+         .stage = Stage::kClassifier,
+         .cli = {.step = "learn-spam",
+                 .failure = "%2",
+                 .help = "with --filter: adds the prints of IMAGE to the filter's memory of\n"
+                         "known spam (IMAGE may be a folder, a message or a mailbox)"}},
+        {.command = Command::kLearnNormal,
+         .run = OnValue<&CWorkbench::LearnNormal>,
+         .argument = ArgumentKind::kImageFile,
+         .stage = Stage::kClassifier,
+         .cli = {.step = "learn-normal",
+                 .failure = "%2",
+                 .help = "with --filter: the same for known normal images, which then pass"}},
     };
     return kCommands;
 }

@@ -8,7 +8,7 @@ std::optional<CTrainedLearner> ReadFilterLearner(const std::string& path,
                                                  CTreesLearner::Trees* trees, int nJobs,
                                                  const TextKindCheck& checkText,
                                                  std::shared_ptr<const FilterTraining>& training,
-                                                 std::string& error) {
+                                                 std::string& error, FilterContents* read) {
     CTrainedLearner loaded;
     FilterContents contents;
     const FilterLearnerMaker make = [&](const FilterContents& read,
@@ -32,6 +32,8 @@ std::optional<CTrainedLearner> ReadFilterLearner(const std::string& path,
         loaded.words = std::make_unique<CWordScorer>(CWordScorer::FromWeights(*contents.words));
     loaded.threshold = contents.threshold;
     loaded.thresholdFor = contents.thresholdFor;
+    if (contents.memory) loaded.memory = std::make_shared<const ImageMemory>(*contents.memory);
     training = std::make_shared<const FilterTraining>(contents.training);
+    if (read != nullptr) *read = std::move(contents);
     return loaded;
 }

@@ -11,10 +11,12 @@
 using TextKindCheck = std::function<bool(std::string& reason)>;
 
 // A filter file as a trained learner; a trees learner reads its trees into `trees`, or into
-// trees of its own when none are given. Its training summary goes to `training`. Needs no
-// workbench: a resident filter reads its filters through it too.
+// trees of its own when none are given. Its training summary goes to `training`, and all it
+// read to `read` when given. Needs no workbench: a resident filter reads its filters through
+// it too.
 std::optional<CTrainedLearner> ReadFilterLearner(const std::string& path,
                                                  CTreesLearner::Trees* trees, int nJobs,
                                                  const TextKindCheck& checkText,
                                                  std::shared_ptr<const FilterTraining>& training,
-                                                 std::string& error);
+                                                 std::string& error,
+                                                 FilterContents* read = nullptr);

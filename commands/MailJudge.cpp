@@ -5,6 +5,7 @@
 
 #include "TrainedLearner.h"
 #include "features/ImageFeatures.h"
+#include "features/ImagePrint.h"
 #include "features/LayoutFeatures.h"
 #include "mail/MailVerdict.h"
 #include "mail/MessageImages.h"
@@ -99,6 +100,7 @@ bool CMailJudge::JudgeImage(zv::MailImage& image, Run& run, std::string& why) co
     features.values = run.engine.Compute(image.loaded.image);
     features.layout =
         ComputeLayoutFeatures(image.loaded.image, static_cast<std::int64_t>(image.bytes.size()));
+    if (m_trained.memory) features.print = MakeImagePrint(image.loaded.image);
     // Released before the text engine decodes the image again.
     image.loaded.image.release();
     if (m_trained.spec.ReadsText()) {
@@ -108,9 +110,11 @@ bool CMailJudge::JudgeImage(zv::MailImage& image, Run& run, std::string& why) co
         }
         if (!m_readText(image, features.text, features.textWords, why)) return false;
     }
-    const LearnerVerdict verdict = m_trained.Score(features);
+    const ImageDecision decision = m_trained.Decide(features);
+    const LearnerVerdict& verdict = decision.verdict;
     zv::MessageJudgement& judgement = run.judgement;
-    if (IsSpamVerdict(verdict, m_trained.threshold)) ++judgement.nSpam;
+    if (decision.bSpam) ++judgement.nSpam;
+    if (decision.known == ImageMemory::Match::kSpam) ++judgement.nKnownSpam;
     if (judgement.nJudged == 0 || verdict.score > judgement.dTopScore)
         judgement.dTopScore = verdict.score;
     ++judgement.nJudged;

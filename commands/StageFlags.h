@@ -19,6 +19,8 @@ enum class Command {
     kWriteReport,
     kExportFilter,
     kClassifyMail,
+    kLearnSpam,
+    kLearnNormal,
 };
 
 // How far the pipeline must have come before a command may run; each row of the command table

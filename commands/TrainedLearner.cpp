@@ -4,11 +4,27 @@
 
 #include "LearnerInputs.h"
 #include "features/text/WordScorer.h"
+#include "sampleset/SampleSet.h"
 
 CTrainedLearner::CTrainedLearner() = default;
 CTrainedLearner::~CTrainedLearner() = default;
 CTrainedLearner::CTrainedLearner(CTrainedLearner&&) noexcept = default;
 CTrainedLearner& CTrainedLearner::operator=(CTrainedLearner&&) noexcept = default;
+
+ImageMemory::Match CTrainedLearner::Recall(const SampleFeatures& features) const {
+    if (!memory || !features.print) return ImageMemory::Match::kNone;
+    return memory->Find(*features.print);
+}
+
+ImageDecision CTrainedLearner::Decide(const SampleFeatures& features) const {
+    ImageDecision decision;
+    decision.verdict = Score(features);
+    decision.known = Recall(features);
+    decision.bSpam = decision.known == ImageMemory::Match::kNone
+                         ? IsSpamVerdict(decision.verdict, threshold)
+                         : decision.known == ImageMemory::Match::kSpam;
+    return decision;
+}
 
 LearnerVerdict CTrainedLearner::Score(const SampleFeatures& features) const {
     if (!learner) return {};

@@ -4,9 +4,18 @@
 
 #include "classifier/Learner.h"
 #include "classifier/LearnerName.h"
+#include "features/ImageMemory.h"
 
 class CWordScorer;
 struct SampleFeatures;
+
+// The decision on one image: the learner's verdict, and the memory's when a known image is
+// what the image is a near-duplicate of (it then decides).
+struct ImageDecision {
+    LearnerVerdict verdict;
+    bool bSpam = false;
+    ImageMemory::Match known = ImageMemory::Match::kNone;
+};
 
 // A learner as trained on the training images, with what deciding with it needs: for the text
 // kind the word scorer fitted on the same images, and the threshold chosen for a share of
@@ -20,6 +29,8 @@ struct CTrainedLearner {
     std::unique_ptr<CWordScorer> words;  // only for the text kind
     std::optional<double> threshold;     // none: the learner's own decision
     std::optional<double> thresholdFor;  // the share the threshold was chosen for
+    // The filter's memory of known images; none: the learner alone decides.
+    std::shared_ptr<const ImageMemory> memory;
 
     CTrainedLearner();
     ~CTrainedLearner();
@@ -34,7 +45,10 @@ struct CTrainedLearner {
     // image normal.
     LearnerVerdict Score(const SampleFeatures& features) const;
     // The decision on them, by the one rule of every learner.
-    bool IsSpam(const SampleFeatures& features) const {
-        return IsSpamVerdict(Score(features), threshold);
-    }
+    bool IsSpam(const SampleFeatures& features) const { return Decide(features).bSpam; }
+    // The one per-image decision of every command that decides on images: the memory first
+    // (a near-duplicate of a known image is what that image is), then the learner.
+    ImageDecision Decide(const SampleFeatures& features) const;
+    // What the memory knows the image as; none without a memory or a print.
+    ImageMemory::Match Recall(const SampleFeatures& features) const;
 };

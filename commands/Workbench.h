@@ -40,6 +40,7 @@ struct SplitCounts;
 struct COcrResult;
 struct SampleFeatures;
 struct FilterTraining;
+struct FilterContents;
 
 // Every workbench command, written once against the document, the log and the stage flags.
 // The window's handlers and the command line are thin callers. A command that its stage does
@@ -146,6 +147,8 @@ class CWorkbench {
     void SetFolderMaxFalseBlock(std::optional<double> rate) { m_folderMaxFalseBlock = rate; }
     // How Cross Validation and Compare Classifiers make their folds (positional by default).
     void SetFoldKind(zv::FoldKind kind) { m_settings.folds = kind; }
+    // Whether Export Filter writes the training images' prints as the filter's memory.
+    void SetMemory(bool bMemory) { m_settings.bMemory = bMemory; }
     // The files Classify Folder and Test Labelled Folder take (RunSettings::folderPattern).
     void SetFolderPattern(std::string pattern) { m_settings.folderPattern = std::move(pattern); }
     // Whether a learner that reads the text in images can run here; when not, `error` says
@@ -196,6 +199,10 @@ class CWorkbench {
     // Export Filter: the trained learner with its threshold, feature settings, word scores and
     // a training summary in one file; needs a trained classifier.
     bool ExportFilter(const std::string& path, std::string& error);
+    // Teach the filter read with --filter the images of a path as spam or normal: their prints
+    // join its memory, and the file is written again.
+    bool LearnSpam(const std::string& path, std::string& error);
+    bool LearnNormal(const std::string& path, std::string& error);
     // Makes the filter in `path` the trained classifier, as if this run had trained it: no
     // sample set needed. False with the reason, nothing changed, for a file that cannot be
     // used.
@@ -223,6 +230,11 @@ class CWorkbench {
 
     // What the last Test All Samples or Cross Validation saw of every tested sample.
     const CEvaluationRecord& GetLastEvaluation() const { return m_lastEvaluation; }
+    // The near-duplicate family of each labelled sample (file name, family) as the last
+    // grouped folds made them; empty when the last folds were positional.
+    const std::vector<std::pair<std::string, int>>& GetLastFamilies() const {
+        return m_lastFamilies;
+    }
 
     // A file of the last Load Sample Set that was skipped, or kept although damaged.
     struct FileProblem {
@@ -271,12 +283,24 @@ class CWorkbench {
     bool RunCompareClassifiers(const std::vector<std::string>& names, std::string& error);
     bool RunClassifyFolder(const std::string& folder, std::string& error);
     bool RunExportFilter(const std::string& path, std::string& error);
+    bool RunTeachFilter(const std::string& path, bool bSpam, std::string& error);
+    // The prints of image files, of the images of a mailbox's messages; what gave none counted.
+    void FilePrints(const std::vector<std::string>& files, std::vector<ImagePrint>& prints,
+                    int& skipped) const;
+    bool MailPrints(const std::string& path, std::vector<ImagePrint>& prints, int& skipped,
+                    std::string& error) const;
+    // Adds the prints to the filter file's memory and writes it again; false with the reason.
+    bool TeachPrints(const std::string& path, bool bSpam, const std::vector<ImagePrint>& prints,
+                     int skipped, std::string& error);
+    // The memory of the training images' prints, for Export Filter with --memory.
+    ImageMemory TrainingMemory(const std::string& date) const;
     // A filter file as a trained learner; a trees learner reads its trees into `trees`, or
     // into trees of its own when none are given. Its training summary goes to `training`.
     std::optional<CTrainedLearner> ReadFilter(const std::string& path,
                                               CTreesLearner::Trees* trees,
                                               std::shared_ptr<const FilterTraining>& training,
-                                              std::string& error);
+                                              std::string& error,
+                                              FilterContents* read = nullptr);
     // The trained learner and the choices that made it (learner, share), as one.
     void UseTrainedLearner(CTrainedLearner trained);
     bool RunTestFolder(const std::string& folder, std::string& error);
@@ -287,6 +311,7 @@ class CWorkbench {
         bool bSpam = false;
         std::array<float, 2> positive{};  // the trees' positive probabilities, when asked
         std::array<double, 2> treeScore{};
+        ImageMemory::Match known = ImageMemory::Match::kNone;  // what the memory knew it as
         // "file,score,decision" of the folder's scores file, without the line end.
         std::string CsvRow(const std::string& name) const;
     };
@@ -388,6 +413,7 @@ class CWorkbench {
     IHistogramWindow* m_pHistogramWindow = nullptr;
     CStageFlags m_flags;
     CEvaluationRecord m_lastEvaluation;
+    std::vector<std::pair<std::string, int>> m_lastFamilies;
     std::vector<FileProblem> m_loadProblems;
     std::string m_strLoadError;
     std::set<std::string> m_reportedWriteFailures;
@@ -414,6 +440,7 @@ class CWorkbench {
     FolderSummary m_lastFolder;
     // What the filter in use was trained on; none when this run trained it.
     std::shared_ptr<const FilterTraining> m_pFilterTraining;
+    std::string m_strFilterPath;  // the filter file read with --filter, which teaching rewrites
     std::optional<double> m_folderMaxFalseBlock;
     std::unique_ptr<CTextFeatures> m_pText;
     std::string m_strTextWorkDir;  // the work folder m_pText caches in

@@ -118,12 +118,20 @@ bool CWorkbench::RunTestSample(const std::string& path, std::string* reason) {
         }
         decision = Decide(features);
     }
+    const char* known = "";
+    if (m_trained.memory) {
+        features.print = MakeImagePrint(image);
+        const ImageMemory::Match match = m_trained.Recall(features);
+        if (match != ImageMemory::Match::kNone) decision = match == ImageMemory::Match::kSpam ? 1.0f : -1.0f;
+        if (match == ImageMemory::Match::kSpam) known = " (near-duplicate of known spam)";
+        if (match == ImageMemory::Match::kNormal) known = " (near-duplicate of a known normal image)";
+    }
     LogTreeReports();
     Log(zv::StrPrintf("Extract feature and classify in %5.3lf seconds seconds",
                       zv::TickSeconds(start, zv::GetTickMs())));
     const std::string name = std::filesystem::path(path).filename().string();
-    Log(zv::StrPrintf("%s is classified as %s", name.c_str(),
-                      decision > 0 ? "Spam image" : "Normal Image"));
+    Log(zv::StrPrintf("%s is classified as %s%s", name.c_str(),
+                      decision > 0 ? "Spam image" : "Normal Image", known));
     return true;
 }
 

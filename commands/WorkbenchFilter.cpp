@@ -26,6 +26,21 @@ bool CWorkbench::ExportFilter(const std::string& path, std::string& error) {
     return Guarded("Export Filter", [&] { return RunExportFilter(path, error); });
 }
 
+ImageMemory CWorkbench::TrainingMemory(const std::string& date) const {
+    const CSampleSet& set = m_doc.m_sampleSet;
+    ImageMemory memory;
+    for (const int sample : set.m_featureSamples) {
+        const auto& print = set.m_sampleFeatures[static_cast<std::size_t>(sample)].print;
+        const int label = set.GetLabel(sample);
+        if (!print || label == 0) continue;
+        (label > 0 ? memory.spam : memory.normal).push_back(*print);
+    }
+    memory.sources.push_back({"training", zv::PathToNarrow(set.m_strFolder),
+                              static_cast<int>(memory.spam.size()),
+                              static_cast<int>(memory.normal.size()), date});
+    return memory;
+}
+
 bool CWorkbench::RunExportFilter(const std::string& path, std::string& error) {
     if (!BeginCommand(Command::kExportFilter)) return false;
     FollowMaxFalseBlock();
@@ -53,6 +68,11 @@ bool CWorkbench::RunExportFilter(const std::string& path, std::string& error) {
         contents.training.date = UtcNow();
         contents.training.sampleFolder = zv::PathToNarrow(set.m_strFolder);
     }
+    if (m_trained.memory) {
+        contents.memory = *m_trained.memory;
+    } else if (m_settings.bMemory && !m_pFilterTraining) {
+        contents.memory = TrainingMemory(contents.training.date);
+    }
     std::string reason;
     if (!WriteFilterFile(path, contents, *m_trained.learner, reason)) {
         error = "cannot write filter file " + path + ": " + reason;
@@ -65,10 +85,10 @@ bool CWorkbench::RunExportFilter(const std::string& path, std::string& error) {
 
 std::optional<CTrainedLearner> CWorkbench::ReadFilter(
     const std::string& path, CTreesLearner::Trees* trees,
-    std::shared_ptr<const FilterTraining>& training, std::string& error) {
+    std::shared_ptr<const FilterTraining>& training, std::string& error, FilterContents* read) {
     return ReadFilterLearner(
         path, trees, m_settings.nJobs, [this](std::string& reason) { return CheckTextKind(reason); },
-        training, error);
+        training, error, read);
 }
 
 bool CWorkbench::LoadFilter(const std::string& path, std::string& error) {
@@ -81,6 +101,7 @@ bool CWorkbench::LoadFilter(const std::string& path, std::string& error) {
         if (!loaded) return false;
         UseTrainedLearner(std::move(*loaded));
         m_pFilterTraining = training;
+        m_strFilterPath = path;
         return true;
     });
 }

@@ -111,9 +111,11 @@ bool CWorkbench::ScoreFolderImages(const std::string& folder, bool bTrees,
             ComputeLayoutFeatures(loaded.image, sizeError ? 0 : static_cast<std::int64_t>(size));
         features.text = texts[static_cast<std::size_t>(i)];
         features.textWords = words[static_cast<std::size_t>(i)];
-        const LearnerVerdict verdict = m_trained.Score(features);
+        if (m_trained.memory) features.print = MakeImagePrint(loaded.image);
+        const ImageDecision decision = m_trained.Decide(features);
         FolderAnswer& answer = answers[static_cast<std::size_t>(i)];
-        answer = {true, verdict.score, IsSpamVerdict(verdict, m_trained.threshold)};
+        answer = {true, decision.verdict.score, decision.bSpam};
+        answer.known = decision.known;
         if (bTrees)
             ClassifyFeatures(set, features.values, false, answer.positive.data(),
                              answer.treeScore.data());
@@ -146,7 +148,8 @@ bool CWorkbench::ChooseFolderThreshold(const std::string& folder,
     FilterThresholdFolder chosen{folder, 0, 0, 0};
     for (std::size_t i = 0; i < answers.size(); ++i) {
         if (!answers[i].bLoaded) continue;
-        answers[i].bSpam = answers[i].score > *threshold;
+        if (answers[i].known == ImageMemory::Match::kNone)
+            answers[i].bSpam = answers[i].score > *threshold;
         const int label = CSampleSet::LabelFromFileName(zv::PathToWide(names[i]));
         chosen.spam += label > 0;
         chosen.normal += label < 0;

@@ -1,13 +1,22 @@
 #include "Workbench.h"
 #include "platform/StringFormat.h"
+#include "platform/TextCodec.h"
 #include "sampleset/GroupedFolds.h"
 #include "sampleset/ZorvDoc.h"
 
 std::unique_ptr<CGroupedFolds> CWorkbench::PlanGroupedFolds() {
+    m_lastFamilies.clear();
     if (m_settings.folds != zv::FoldKind::kGrouped) return nullptr;
+    const CSampleSet& set = m_doc.m_sampleSet;
     auto folds = std::make_unique<CGroupedFolds>(m_doc.m_sampleSet, m_settings.nFolds);
     Log(zv::StrPrintf("Grouped folds: %d families, the largest %d images", folds->Families(),
                       folds->Largest()));
+    Log(zv::StrPrintf("Grouped folds: %d test images with a near-duplicate in their fold's "
+                      "training images",
+                      folds->NearDuplicatesAcrossFolds(set)));
+    for (int s = 0; s < set.m_nImages; ++s)
+        if (const int family = folds->FamilyOf(s); family > 0)
+            m_lastFamilies.emplace_back(zv::PathToNarrow(set.GetFileName(s)), family);
     return folds;
 }
 

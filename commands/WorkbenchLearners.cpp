@@ -194,9 +194,9 @@ TreeDecider CWorkbench::MakeDecider() {
         const SampleFeatures& features =
             m_doc.m_sampleSet.m_sampleFeatures[static_cast<std::size_t>(s.sample)];
         if (!m_trained.learner) return -1.0f;  // untrained: every image normal, no score
-        const LearnerVerdict verdict = m_trained.Score(features);
-        s.learnerScore = verdict.score;
-        return IsSpamVerdict(verdict, m_trained.threshold) ? 1.0f : -1.0f;
+        const ImageDecision decision = m_trained.Decide(features);
+        s.learnerScore = decision.verdict.score;
+        return decision.bSpam ? 1.0f : -1.0f;
     };
 }
 

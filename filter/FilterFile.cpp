@@ -40,6 +40,29 @@ void WriteFeatures(cv::FileStorage& fs, const FilterFeatures& f) {
     fs << "}";
 }
 
+void WritePrints(cv::FileStorage& fs, const char* key, const std::vector<ImagePrint>& prints) {
+    fs << key << "[";
+    for (const ImagePrint& print : prints) fs << PrintToHex(print);
+    fs << "]";
+}
+
+void WriteMemory(cv::FileStorage& fs, const ImageMemory& m) {
+    fs << "memory"
+       << "{"
+       << "spamCount" << static_cast<int>(m.spam.size()) << "normalCount"
+       << static_cast<int>(m.normal.size());
+    WritePrints(fs, "spam", m.spam);
+    WritePrints(fs, "normal", m.normal);
+    fs << "sources"
+       << "[";
+    for (const MemorySource& s : m.sources)
+        fs << "{"
+           << "kind" << s.kind << "from" << s.from << "spam" << s.spam << "normal" << s.normal
+           << "date" << s.date << "}";
+    fs << "]"
+       << "}";
+}
+
 void WriteBody(cv::FileStorage& fs, const FilterContents& c) {
     fs << "format" << kFilterFormat << "version" << kFilterVersion;
     fs << "learner" << c.learner << "dim" << c.dim;
@@ -76,6 +99,7 @@ void WriteBody(cv::FileStorage& fs, const FilterContents& c) {
            << f.blocked << "}";
     }
     fs << "}";
+    if (c.memory) WriteMemory(fs, *c.memory);
 }
 
 // A reason for refusing the file.
@@ -156,6 +180,41 @@ FilterThresholdFolder ReadThresholdFolder(const cv::FileNode& node) {
             Count(node["blocked"], "threshold folder count")};
 }
 
+// A memory's prints: the count written beside them must match, within the bound, and every
+// print must read back whole.
+std::vector<ImagePrint> ReadPrints(const cv::FileNode& node, const cv::FileNode& count,
+                                   const char* what) {
+    const int n = Count(count, "memory count");
+    if (n > kMaxMemoryPrints) throw Refusal{"its memory holds more prints than any filter"};
+    if (!node.isSeq() || static_cast<int>(node.size()) != n)
+        throw Refusal{std::string("it is damaged: its memory's ") + what +
+                      " prints do not match their count"};
+    std::vector<ImagePrint> prints(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        if (!PrintFromHex(Text(node[i], "memory print"), prints[static_cast<std::size_t>(i)]))
+            throw Refusal{std::string("it is damaged: a ") + what + " print of its memory is not valid"};
+    return prints;
+}
+
+ImageMemory ReadMemory(const cv::FileNode& node) {
+    if (!node.isMap()) throw Refusal{"it is damaged: its memory is no map"};
+    ImageMemory m;
+    m.spam = ReadPrints(node["spam"], node["spamCount"], "spam");
+    m.normal = ReadPrints(node["normal"], node["normalCount"], "normal");
+    const cv::FileNode sources = node["sources"];
+    if (!sources.isSeq()) throw Refusal{"it is damaged: its memory has no sources"};
+    if (sources.size() > static_cast<std::size_t>(kMaxMemorySources))
+        throw Refusal{"its memory has more sources than any filter"};
+    for (const cv::FileNode s : sources) {
+        if (!s.isMap()) throw Refusal{"it is damaged: a source of its memory is no map"};
+        m.sources.push_back({Text(s["kind"], "memory source"), Text(s["from"], "memory source"),
+                             Count(s["spam"], "memory source count"),
+                             Count(s["normal"], "memory source count"),
+                             Text(s["date"], "memory source date")});
+    }
+    return m;
+}
+
 void ReadHeader(const cv::FileStorage& fs) {
     if (!fs["format"].isString() || fs["format"].string() != kFilterFormat)
         throw Refusal{"it is not a Zorvane filter file"};
@@ -193,6 +252,7 @@ void ReadBody(const cv::FileStorage& fs, FilterContents& c) {
                   Text(training["sampleFolder"], "sample folder"),
                   {}};
     if (bOverFolder) c.training.thresholdFolder = ReadThresholdFolder(training["thresholdFolder"]);
+    if (!fs["memory"].empty()) c.memory = ReadMemory(fs["memory"]);
 }
 
 // The file's bytes; only a regular file is read, so a FIFO cannot hold the run.

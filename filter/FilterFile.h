@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "features/ImageMemory.h"
+
 class CLearner;
 
 // A trained filter as one file: what a run needs to decide on images without the sample set
@@ -28,6 +30,10 @@ inline constexpr std::size_t kMaxFilterBytes = std::size_t{32} << 20;
 // The deepest nesting of a filter's YAML text, as the depth scan counts levels (indentation
 // columns, sequence dashes and brackets): the trees' node models reach about 36.
 inline constexpr std::size_t kMaxFilterNesting = 128;
+// A memory holds no more prints of either kind, nor more sources: a print takes 97 bytes of
+// text, so a full memory of both kinds unpacks to about 19 MB, within the size above.
+inline constexpr int kMaxMemoryPrints = 100000;
+inline constexpr int kMaxMemorySources = 10000;
 
 // How one histogram kind bins its pixels.
 struct FilterHistogram {
@@ -79,7 +85,11 @@ struct FilterContents {
     std::optional<double> thresholdFor;  // the share of normal training images it was chosen for
     std::optional<std::map<std::string, double>> words;  // the word scores of the text kind
     FilterTraining training;
+    // The prints of known spam and normal images, decided before the learner; none in a
+    // filter exported without it and in files written before it.
+    std::optional<ImageMemory> memory;
 };
+
 
 // Writes the filter with `learner`'s model through a temporary file renamed over `path`; false
 // with the reason.

@@ -33,6 +33,10 @@ std::string VerdictText(const MessageJudgement& judgement, const std::string& le
     std::string text =
         StrPrintf("%s (score %.4f, %d of %d images spam, ", judgement.nSpam > 0 ? "yes" : "no",
                   judgement.dTopScore, judgement.nSpam, judgement.nJudged);
+    if (judgement.nKnownSpam > 0)
+        text = StrPrintf("yes (near-duplicate of known spam: %d of %d images, ",
+                         judgement.nKnownSpam, judgement.nJudged) +
+               text.substr(5);
     if (!notJudged.empty()) text += NotJudgedText(notJudged) + ", ";
     return HeaderSafeText(text + "learner " + learner + ")");
 }

@@ -28,6 +28,8 @@ struct RunSettings {
     // Folds of Cross Validation and of the comparison.
     int nFolds = kDefaultFolds;
     FoldKind folds = FoldKind::kPositional;
+    // Export Filter writes the prints of the training images as the filter's memory.
+    bool bMemory = false;
     // The files Classify Folder and Test Labelled Folder take; empty: every file named as an
     // image the loader reads.
     std::string folderPattern;

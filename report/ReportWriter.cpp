@@ -35,7 +35,8 @@ std::string FolderProblem(const std::string& dir, const std::error_code& ec) {
 
 bool WriteEvaluationReport(const std::string& dir, const CEvaluationRecord& record,
                            std::string& error, const ImageSource& images,
-                           const CComparison* comparison) {
+                           const CComparison* comparison,
+                           const std::vector<std::pair<std::string, int>>& families) {
     if (dir.empty()) {
         error = "no report folder given";
         return false;
@@ -56,6 +57,11 @@ bool WriteEvaluationReport(const std::string& dir, const CEvaluationRecord& reco
         std::ostringstream csv;
         WriteComparisonCsv(csv, *comparison);
         if (!WriteFile(fs::path(dir) / "compare.csv", csv.str(), error)) return false;
+    }
+    if (!families.empty()) {
+        std::ostringstream csv;
+        WriteFamiliesCsv(csv, families);
+        if (!WriteFile(fs::path(dir) / "families.csv", csv.str(), error)) return false;
     }
     return WriteFile(fs::path(dir) / "report.html",
                      RenderHtmlReport(record, images, bCompared ? comparison : nullptr), error);

@@ -37,3 +37,8 @@ void WriteScoresCsv(std::ostream& out, const CEvaluationRecord& record) {
             << ',' << (s.fold > 0 ? std::to_string(s.fold) : std::string()) << "\r\n";
     }
 }
+
+void WriteFamiliesCsv(std::ostream& out, const std::vector<std::pair<std::string, int>>& families) {
+    out << "file,family\r\n";
+    for (const auto& [file, family] : families) out << CsvField(file) << ',' << family << "\r\n";
+}

@@ -2,6 +2,8 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 struct CEvaluationRecord;
 
@@ -14,3 +16,6 @@ std::string CsvField(std::string_view text);
 // last three name the deciding learner, give its score and the fold again, empty outside
 // cross-validation.
 void WriteScoresCsv(std::ostream& out, const CEvaluationRecord& record);
+
+// "file,family" and one row per grouped sample, in sample order; CRLF line ends.
+void WriteFamiliesCsv(std::ostream& out, const std::vector<std::pair<std::string, int>>& families);

@@ -61,13 +61,34 @@ CGroupedFolds::CGroupedFolds(CSampleSet& set, int folds) {
     set.EnsureFeatures(labelled);
     const auto families = NearDuplicateFamilies(set, labelled);
     m_nFamilies = static_cast<int>(families.size());
-    for (const auto& family : families)
-        m_nLargest = std::max(m_nLargest, static_cast<int>(family.size()));
+    m_familyOf.assign(set.m_labels.size(), 0);
+    for (std::size_t f = 0; f < families.size(); ++f) {
+        m_nLargest = std::max(m_nLargest, static_cast<int>(families[f].size()));
+        for (const int member : families[f]) m_familyOf[member] = static_cast<int>(f) + 1;
+    }
     m_foldOf = AssignFamilyFolds(families, set.m_labels, folds);
 }
 
 int CGroupedFolds::FoldOf(int sample) const {
     return sample >= 0 && sample < static_cast<int>(m_foldOf.size()) ? m_foldOf[sample] : -1;
+}
+
+int CGroupedFolds::FamilyOf(int sample) const {
+    return sample >= 0 && sample < static_cast<int>(m_familyOf.size()) ? m_familyOf[sample] : 0;
+}
+
+int CGroupedFolds::NearDuplicatesAcrossFolds(const CSampleSet& set) const {
+    std::vector<std::pair<int, ImagePrint>> printed;  // fold, print
+    for (int s = 0; s < static_cast<int>(m_foldOf.size()); ++s)
+        if (FoldOf(s) >= 0 && set.IsLoaded(s))
+            if (const auto& print = set.m_sampleFeatures[static_cast<std::size_t>(s)].print)
+                printed.emplace_back(FoldOf(s), *print);
+    int count = 0;
+    for (const auto& [fold, print] : printed)
+        count += std::any_of(printed.begin(), printed.end(), [&](const auto& other) {
+            return other.first != fold && IsNearDuplicate(print, other.second);
+        });
+    return count;
 }
 
 int CGroupedFolds::Split(CSampleSet& set, int fold, SplitCounts& counts) const {

@@ -25,6 +25,12 @@ class CGroupedFolds {
     int Largest() const { return m_nLargest; }
     // The fold of a sample, -1 for one in none (unlabelled).
     int FoldOf(int sample) const;
+    // The family of a sample, numbered from 1 in the order of their first members; 0 for one
+    // in none (unlabelled).
+    int FamilyOf(int sample) const;
+    // How many samples have a near-duplicate (by print) among the samples of the other folds:
+    // test images whose copies trained their fold. 0 while families hold.
+    int NearDuplicatesAcrossFolds(const CSampleSet& set) const;
 
     // As CSampleSet::SplitSampleSet: fold `fold` tests, the others train; the lists come out
     // label group by label group, ascending within a group, and the error list is emptied.
@@ -32,7 +38,8 @@ class CGroupedFolds {
     int Split(CSampleSet& set, int fold, SplitCounts& counts) const;
 
   private:
-    std::vector<int> m_foldOf;  // by sample index
+    std::vector<int> m_foldOf;    // by sample index
+    std::vector<int> m_familyOf;  // by sample index
     int m_nFamilies = 0;
     int m_nLargest = 0;
 };

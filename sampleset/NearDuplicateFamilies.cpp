@@ -4,7 +4,6 @@
 #include <map>
 #include <numeric>
 
-#include "ImageHash.h"
 #include "MailSources.h"
 #include "SampleSet.h"
 #include "platform/TextCodec.h"
@@ -34,13 +33,14 @@ class CDisjointSets {
 
 }  // namespace
 
-std::vector<std::vector<int>> GroupFamilies(const std::vector<FamilyItem>& items, int maxBits) {
+std::vector<std::vector<int>> GroupFamilies(const std::vector<FamilyItem>& items) {
     const int n = static_cast<int>(items.size());
     CDisjointSets sets(items.size());
     for (int i = 0; i < n; ++i) {
-        if (!items[i].hash) continue;
+        if (!items[i].print) continue;
         for (int j = i + 1; j < n; ++j)
-            if (items[j].hash && HashDistance(*items[i].hash, *items[j].hash) <= maxBits)
+            if (items[j].print && sets.Find(i) != sets.Find(j) &&
+                IsNearDuplicate(*items[i].print, *items[j].print))
                 sets.Join(i, j);
     }
     std::map<std::string, int> firstOfMessage;
@@ -68,7 +68,7 @@ std::vector<std::vector<int>> NearDuplicateFamilies(const CSampleSet& set,
     std::vector<FamilyItem> items(samples.size());
     for (std::size_t p = 0; p < samples.size(); ++p) {
         const int s = samples[p];
-        if (set.IsLoaded(s)) items[p].hash = set.m_sampleFeatures[static_cast<std::size_t>(s)].nHash;
+        if (set.IsLoaded(s)) items[p].print = set.m_sampleFeatures[static_cast<std::size_t>(s)].print;
         const auto message = messages.find(zv::PathToNarrow(set.GetFileName(s)));
         if (message != messages.end()) items[p].message = message->second;
     }

@@ -10,6 +10,7 @@
 
 #include "classifier/BoostingTree.h"
 #include "features/FeatureKind.h"
+#include "features/ImagePrint.h"
 #include "features/ImageFeatures.h"
 #include "platform/RunSettings.h"
 
@@ -45,8 +46,9 @@ struct SampleFeatures {
     std::vector<double> text;
     // The confident words read with it (ScoringWords), from which the word score is learnt.
     std::vector<std::string> textWords;
-    // The perceptual hash of the same decode (ImageHash.h), which groups near-duplicates.
-    std::uint64_t nHash = 0;
+    // The print of the same decode (features/ImagePrint.h), which groups near-duplicates and
+    // is looked up in a filter's memory of known images.
+    std::optional<ImagePrint> print;
 };
 
 // Counts of one split: training and testing, spam (label > 0) and normal (label < 0).

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <memory>
 
-#include "ImageHash.h"
 #include "SampleSet.h"
 #include "features/LayoutFeatures.h"
 #include "platform/ImageLoader.h"
@@ -56,7 +55,7 @@ Probe ProbeFile(const std::u16string& path, const zv::LoaderOptions& options,
     probe.features.bLoaded = true;
     probe.features.values = engine.Compute(loaded.image);
     probe.features.layout = ComputeLayoutFeatures(loaded.image, probe.features.stamp.nSize);
-    probe.features.nHash = PerceptualHash(loaded.image);
+    probe.features.print = MakeImagePrint(loaded.image);
     probe.nWidth = loaded.image.cols;
     probe.nHeight = loaded.image.rows;
     if (bKeepImage) probe.image = std::move(loaded.image);

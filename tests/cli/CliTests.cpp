@@ -184,7 +184,8 @@ TEST(CommandLine, RejectsBadUsageWithStatusTwo) {
                               "train [learner=NAME] | "
                               "classify=IMAGE | test | crossval | compare [learners=NAME,...] | "
                               "classify-folder=DIR | test-folder=DIR | save=FILE.zvn | report=DIR | "
-                              "export-filter=FILE.zvf | classify-mail=MSG\n"))
+                              "export-filter=FILE.zvf | classify-mail=MSG | learn-spam=IMAGE | "
+                              "learn-normal=IMAGE\n"))
         << help.out;
     EXPECT_TRUE(Has(help.out,
                     "\n  compare         the learners on the folds of crossval (default: "
@@ -1513,7 +1514,7 @@ TEST(CommandLine, GroupedFoldsKeepCopiesTogetherAndSayHowManyFamilies) {
     }
     const ExpectedSplit split = SplitOf(samples);
     const Result r = RunCli(dir.path, "--workdir work --folds grouped samples crossval compare "
-                                      "learners=trees");
+                                      "learners=trees report=out");
     ASSERT_EQ(r.status, 0) << r.err << r.out;
     const std::regex line("\nGrouped folds: ([0-9]+) families, the largest ([0-9]+) images\n");
     std::vector<std::pair<int, int>> said;
@@ -1522,6 +1523,26 @@ TEST(CommandLine, GroupedFoldsKeepCopiesTogetherAndSayHowManyFamilies) {
         said.push_back({std::stoi((*it)[1]), std::stoi((*it)[2])});
     ASSERT_EQ(said.size(), 2u) << r.out;  // crossval's and compare's
     EXPECT_EQ(said[0], said[1]);
+    EXPECT_TRUE(Has(r.out, "\nGrouped folds: 0 test images with a near-duplicate in their "
+                           "fold's training images\n"))
+        << r.out;
+    // families.csv names every labelled image once, each copy in its original's family.
+    std::ifstream families(dir.path / "out" / "families.csv");
+    std::string row;
+    ASSERT_TRUE(std::getline(families, row));
+    EXPECT_EQ(row, "file,family\r");
+    std::map<std::string, std::string> familyOf;
+    while (std::getline(families, row)) {
+        const auto comma = row.find(',');
+        ASSERT_NE(comma, std::string::npos) << row;
+        EXPECT_TRUE(familyOf.emplace(row.substr(0, comma), row.substr(comma + 1)).second) << row;
+    }
+    EXPECT_EQ(static_cast<int>(familyOf.size()), split.labelled);
+    for (int k = 0; k < 4; ++k) {
+        const std::string& name = names[static_cast<std::size_t>(k * 9)];
+        const std::string label = name.rfind("zzz_", 0) == 0 ? "zzz_" : name.substr(0, 1);
+        EXPECT_EQ(familyOf[label + "~copy" + std::to_string(k) + ".jpg"], familyOf[name]) << name;
+    }
     EXPECT_LE(said[0].first, split.labelled - 4);
     EXPECT_GE(said[0].second, 2);
     // Every labelled image is tested in exactly one round.
@@ -1532,8 +1553,9 @@ TEST(CommandLine, GroupedFoldsKeepCopiesTogetherAndSayHowManyFamilies) {
         tested += std::stoi((*it)[1]) + std::stoi((*it)[2]);
     EXPECT_EQ(tested, split.labelled);
 
-    const Result positional = RunCli(dir.path, "--folds positional samples crossval");
+    const Result positional = RunCli(dir.path, "--folds positional samples crossval report=out2");
     EXPECT_EQ(positional.status, 0);
+    EXPECT_FALSE(fs::exists(dir.path / "out2" / "families.csv"));
     EXPECT_FALSE(Has(positional.out, "Grouped folds")) << positional.out;
     const Result bad = RunCli(dir.path, "--folds random samples crossval");
     EXPECT_EQ(bad.status, 2);

@@ -14,7 +14,8 @@ constexpr Command kAll[] = {
     Command::kTrainClassifier,   Command::kTestSample,          Command::kTestAllSamples,
     Command::kCrossValidation,   Command::kCompareClassifiers,  Command::kClassifyFolder,
     Command::kTestFolder,        Command::kSaveDocument,        Command::kWriteReport,
-    Command::kExportFilter,      Command::kClassifyMail,
+    Command::kExportFilter,      Command::kClassifyMail,        Command::kLearnSpam,
+    Command::kLearnNormal,
 };
 
 std::set<Command> EnabledBy(const CStageFlags& flags) {
@@ -77,7 +78,7 @@ TEST(CommandTable, StagesEnableTheirCommands) {
         {&CStageFlags::m_bTrainFeaturesReady, {C::kTrainClassifier}},
         {&CStageFlags::m_bClassifierReady, {C::kTestSample, C::kTestAllSamples,
                                             C::kClassifyFolder, C::kTestFolder,
-                                            C::kExportFilter}},
+                                            C::kExportFilter, C::kLearnSpam, C::kLearnNormal}},
         {&CStageFlags::m_bEvaluated, {C::kWriteReport}},
     };
     for (const auto& step : steps) {

@@ -189,16 +189,25 @@ TEST(GroupedFolds, ImagesOfOneMailMessageAreOneFamily) {
     EXPECT_EQ(folds.size(), 1u);
 }
 
-TEST(GroupedFolds, FamiliesAreGroupedByHashDistanceAndMessageTransitively) {
-    // Hashes 0, 0b111 (3 bits) and 0b111111111 (9 bits from the first, 6 from the second):
-    // a chain joins all three at 6 bits, and at 2 bits none; the message joins 3 and 4.
+// A print whose first `cells` shape cells are `value` and the rest 0, with one tint.
+static ImagePrint Print(int cells, int value, int tint = 0) {
+    ImagePrint print;
+    for (int i = 0; i < cells; ++i) print.shape[static_cast<std::size_t>(i)] = static_cast<std::int8_t>(value);
+    print.tint.fill(static_cast<std::int8_t>(tint));
+    return print;
+}
+
+TEST(GroupedFolds, FamiliesAreGroupedByPrintAndMessageTransitively) {
+    // 12 cells apart by 30 join (within 0.7 of 32 over 36 cells), 24 cells do not: a chain
+    // joins 0, 1 and 2; a tint 16 levels off keeps 5 apart from 3, 15 levels joins 4; the
+    // message joins 6 and 7.
     const std::vector<FamilyItem> items = {
-        {0x0ull, ""}, {0x7ull, ""}, {0x1ffull, ""}, {~0ull, "m"}, {std::nullopt, "m"},
-        {std::nullopt, ""}};
-    EXPECT_EQ(GroupFamilies(items, 6),
-              (std::vector<std::vector<int>>{{0, 1, 2}, {3, 4}, {5}}));
-    EXPECT_EQ(GroupFamilies(items, 2),
-              (std::vector<std::vector<int>>{{0}, {1}, {2}, {3, 4}, {5}}));
+        {Print(0, 0), ""},       {Print(12, 30), ""},     {Print(24, 30), ""},
+        {Print(0, 0, 60), ""},   {Print(0, 0, 75), ""},   {Print(0, 0, 91), ""},
+        {std::nullopt, "m"},     {std::nullopt, "m"},     {std::nullopt, ""}};
+    EXPECT_EQ(GroupFamilies(items),
+              (std::vector<std::vector<int>>{{0, 1, 2}, {3, 4}, {5}, {6, 7}, {8}}));
+    EXPECT_FALSE(IsNearDuplicate(*items[0].print, *items[2].print));
 }
 
 TEST(GroupedFolds, AMixedFamilyStaysWholeUnderTheLabelMostOfItsMembersCarry) {

@@ -1,0 +1,153 @@
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+
+#include "Workbench.h"
+#include "filter/FilterFile.h"
+#include "mail/Mailbox.h"
+#include "mail/MessageImages.h"
+#include "platform/ImageHeader.h"
+#include "platform/ImageLoader.h"
+#include "platform/StringFormat.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string UtcDate() {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    return std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc) ? text : "";
+}
+
+// Whether a path is read as mail: a file not named as an image (a message or an mbox), or a
+// Maildir folder.
+bool IsMailPath(const std::string& path) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec))
+        return fs::is_directory(fs::path(path) / "cur", ec) &&
+               fs::is_directory(fs::path(path) / "new", ec);
+    return !zv::IsImageFileName(fs::path(path).filename().string());
+}
+
+// The image files a path to teach names: the file itself, or the images of a folder (not its
+// subfolders), by name in order.
+std::vector<std::string> TeachFiles(const std::string& path, std::string& error) {
+    std::error_code ec;
+    if (fs::is_regular_file(path, ec)) return {path};
+    if (!fs::is_directory(path, ec)) {
+        error = path + " is no image, folder, message or mailbox";
+        return {};
+    }
+    std::vector<std::string> files;
+    for (auto it = fs::directory_iterator(path, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec))
+        if (it->is_regular_file(ec) && zv::IsImageFileName(it->path().filename().string()))
+            files.push_back(it->path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+}  // namespace
+
+bool CWorkbench::LearnSpam(const std::string& path, std::string& error) {
+    return Guarded("Teach Filter", [&] { return RunTeachFilter(path, true, error); });
+}
+
+bool CWorkbench::LearnNormal(const std::string& path, std::string& error) {
+    return Guarded("Teach Filter", [&] { return RunTeachFilter(path, false, error); });
+}
+
+// The filter file is read again whole, so that what is written back is the file as it is now
+// with the new prints, and a damaged file is refused before anything is written.
+bool CWorkbench::RunTeachFilter(const std::string& path, bool bSpam, std::string& error) {
+    if (!BeginCommand(bSpam ? Command::kLearnSpam : Command::kLearnNormal)) return false;
+    if (m_strFilterPath.empty()) {
+        error = std::string(bSpam ? "learn-spam" : "learn-normal") + " teaches a filter: give --filter FILE";
+        return false;
+    }
+    std::vector<ImagePrint> prints;
+    int skipped = 0;
+    if (IsMailPath(path)) {
+        if (!MailPrints(path, prints, skipped, error)) return false;
+    } else {
+        const std::vector<std::string> files = TeachFiles(path, error);
+        if (!error.empty()) return false;
+        FilePrints(files, prints, skipped);
+    }
+    if (prints.empty()) {
+        error = "no image of " + path + " could be read";
+        return false;
+    }
+    return TeachPrints(path, bSpam, prints, skipped, error);
+}
+
+void CWorkbench::FilePrints(const std::vector<std::string>& files, std::vector<ImagePrint>& prints,
+                            int& skipped) const {
+    for (const std::string& file : files) {
+        const zv::LoadResult loaded = zv::LoadImageFile(file, m_settings.loader);
+        const auto print = loaded.HasImage() ? MakeImagePrint(loaded.image) : std::nullopt;
+        if (print)
+            prints.push_back(*print);
+        else
+            ++skipped;
+    }
+}
+
+// The images of every message of a mailbox, as import-mail finds them; each is decoded within
+// the loader's limits and its pixels go as soon as it is printed.
+bool CWorkbench::MailPrints(const std::string& path, std::vector<ImagePrint>& prints,
+                            int& skipped, std::string& error) const {
+    const zv::MailLimits limits;
+    return zv::ReadMailbox(
+        path, limits,
+        [&](const zv::MailboxMessage& got) {
+            if (got.message == nullptr) return;
+            const zv::MessageScan scan =
+                zv::ScanMessage(got.message, limits, m_settings.loader, [&](zv::MailImage& image) {
+                    if (const auto print = MakeImagePrint(image.loaded.image)) prints.push_back(*print);
+                    image.loaded.image.release();
+                });
+            for (const zv::SkippedPart& part : scan.skipped) skipped += part.bImageLike;
+        },
+        error);
+}
+
+bool CWorkbench::TeachPrints(const std::string& path, bool bSpam,
+                             const std::vector<ImagePrint>& prints, int skipped,
+                             std::string& error) {
+    FilterContents contents;
+    std::shared_ptr<const FilterTraining> training;
+    std::optional<CTrainedLearner> loaded =
+        ReadFilter(m_strFilterPath, nullptr, training, error, &contents);
+    if (!loaded) return false;
+    ImageMemory memory = contents.memory.value_or(ImageMemory{});
+    auto& known = bSpam ? memory.spam : memory.normal;
+    if (known.size() + prints.size() > static_cast<std::size_t>(kMaxMemoryPrints) ||
+        memory.sources.size() >= static_cast<std::size_t>(kMaxMemorySources)) {
+        error = "the filter's memory is full";
+        return false;
+    }
+    known.insert(known.end(), prints.begin(), prints.end());
+    const int added = static_cast<int>(prints.size());
+    memory.sources.push_back({bSpam ? "learn-spam" : "learn-normal", path, bSpam ? added : 0,
+                              bSpam ? 0 : added, UtcDate()});
+    contents.memory = memory;
+    std::string reason;
+    if (!WriteFilterFile(m_strFilterPath, contents, *loaded->learner, reason)) {
+        error = "cannot write filter file " + m_strFilterPath + ": " + reason;
+        NoteWriteFailure();
+        return false;
+    }
+    m_trained.memory = std::make_shared<const ImageMemory>(std::move(memory));
+    Log(zv::StrPrintf("Taught the filter %d %s images of %s%s; its memory holds %d spam and %d "
+                      "normal images",
+                      added, bSpam ? "spam" : "normal", path.c_str(),
+                      skipped > 0 ? zv::StrPrintf(" (%d not readable)", skipped).c_str() : "",
+                      static_cast<int>(m_trained.memory->spam.size()),
+                      static_cast<int>(m_trained.memory->normal.size())));
+    return true;
+}

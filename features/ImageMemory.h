@@ -1,0 +1,32 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "features/ImagePrint.h"
+
+// Where a group of a memory's prints came from: the training images of the filter, or a
+// teaching of spam or normal images from a path.
+struct MemorySource {
+    std::string kind;  // "training", "learn-spam" or "learn-normal"
+    std::string from;  // the sample folder or the path taught
+    int spam = 0;      // prints it added
+    int normal = 0;
+    std::string date;  // UTC, ISO 8601
+    bool operator==(const MemorySource&) const = default;
+};
+
+// A filter's memory of known images: the prints of spam and normal images it has seen, so that
+// a re-sent near-duplicate is decided by what it is a copy of before any learner scores it.
+struct ImageMemory {
+    enum class Match { kNone, kSpam, kNormal };
+
+    std::vector<ImagePrint> spam;
+    std::vector<ImagePrint> normal;
+    std::vector<MemorySource> sources;
+
+    // Which known image the print is a near-duplicate of: the nearest of those it joins (by
+    // the shape's distance), a normal one on a tie, so that an image taught as normal passes
+    // even where spam like it is known.
+    Match Find(const ImagePrint& print) const;
+    bool operator==(const ImageMemory&) const = default;
+};

@@ -1,0 +1,110 @@
+#include "features/ImagePrint.h"
+
+#include <algorithm>
+#include <cmath>
+#include <opencv2/imgproc.hpp>
+
+namespace {
+
+// The central 90 %: a crop of up to 5 % at an edge then cuts little of what the print sees.
+cv::Mat Centre(const cv::Mat& image) {
+    const int dx = image.cols / 20, dy = image.rows / 20;
+    return image(cv::Rect(dx, dy, image.cols - 2 * dx, image.rows - 2 * dy));
+}
+
+std::int8_t ToByte(double value) {
+    return static_cast<std::int8_t>(std::clamp(std::lround(value), -127L, 127L));
+}
+
+cv::Mat ToBgr(const cv::Mat& image) {
+    if (image.channels() == 3) return image;
+    cv::Mat bgr;
+    cv::cvtColor(image, bgr, image.channels() == 4 ? cv::COLOR_BGRA2BGR : cv::COLOR_GRAY2BGR);
+    return bgr;
+}
+
+}  // namespace
+
+std::optional<ImagePrint> MakeImagePrint(const cv::Mat& image) {
+    if (image.empty() || image.depth() != CV_8U) return std::nullopt;
+    const cv::Mat centre = Centre(ToBgr(image));
+    if (centre.cols < 2 || centre.rows < 2) return std::nullopt;
+    ImagePrint print;
+    cv::Mat grey, cells;
+    cv::cvtColor(centre, grey, cv::COLOR_BGR2GRAY);
+    cv::resize(grey, cells, cv::Size(ImagePrint::kSide, ImagePrint::kSide), 0, 0, cv::INTER_AREA);
+    cells.convertTo(cells, CV_64F);
+    cv::Scalar mean, spread;
+    cv::meanStdDev(cells, mean, spread);
+    const double scale = kShapeScale / std::max(spread[0], kMinSpread);
+    print.spread = static_cast<std::uint8_t>(std::clamp(std::lround(spread[0]), 0L, 255L));
+    for (int i = 0; i < ImagePrint::kSide * ImagePrint::kSide; ++i)
+        print.shape[static_cast<std::size_t>(i)] =
+            ToByte((cells.at<double>(i / ImagePrint::kSide, i % ImagePrint::kSide) - mean[0]) *
+                   scale);
+    for (int q = 0; q < 4; ++q) {
+        const int w = centre.cols / 2, h = centre.rows / 2;
+        const cv::Scalar m = cv::mean(centre(cv::Rect((q % 2) * w, (q / 2) * h, w, h)));
+        const double y = (m[0] + m[1] + m[2]) / 3.0;
+        print.tint[static_cast<std::size_t>(2 * q)] = ToByte(m[2] - y);
+        print.tint[static_cast<std::size_t>(2 * q + 1)] = ToByte(m[0] - y);
+    }
+    return print;
+}
+
+bool IsNearDuplicate(const ImagePrint& a, const ImagePrint& b) {
+    // The tint first: it turns most distinct pictures away at the cost of eight subtractions.
+    for (std::size_t i = 0; i < a.tint.size(); ++i)
+        if (std::abs(a.tint[i] - b.tint[i]) > kMaxTintLevels) return false;
+    const double lo = std::max<double>(std::min(a.spread, b.spread), kMinSpread);
+    const double hi = std::max<double>(std::max(a.spread, b.spread), kMinSpread);
+    if (hi > lo * kMaxSpreadRatio) return false;
+    constexpr double kLimit = kMaxShapeRms * kShapeScale * kMaxShapeRms * kShapeScale *
+                              ImagePrint::kSide * ImagePrint::kSide;
+    int sum = 0;
+    for (std::size_t i = 0; i < a.shape.size(); ++i) {
+        const int d = a.shape[i] - b.shape[i];
+        sum += d * d;
+    }
+    return sum <= kLimit;
+}
+
+std::string PrintToHex(const ImagePrint& print) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(2 * ImagePrint::kBytes);
+    auto put = [&](std::int8_t value) {
+        const auto byte = static_cast<std::uint8_t>(value);
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 15];
+    };
+    for (const std::int8_t v : print.shape) put(v);
+    for (const std::int8_t v : print.tint) put(v);
+    put(static_cast<std::int8_t>(print.spread));
+    return text;
+}
+
+bool PrintFromHex(std::string_view text, ImagePrint& print) {
+    if (text.size() != 2 * ImagePrint::kBytes) return false;
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    ImagePrint read;
+    for (int i = 0; i < ImagePrint::kBytes; ++i) {
+        const int hi = digit(text[static_cast<std::size_t>(2 * i)]);
+        const int lo = digit(text[static_cast<std::size_t>(2 * i + 1)]);
+        if (hi < 0 || lo < 0) return false;
+        const auto value = static_cast<std::int8_t>(static_cast<std::uint8_t>(hi * 16 + lo));
+        constexpr int kShape = ImagePrint::kSide * ImagePrint::kSide;
+        if (i < kShape)
+            read.shape[static_cast<std::size_t>(i)] = value;
+        else if (i < kShape + 8)
+            read.tint[static_cast<std::size_t>(i - kShape)] = value;
+        else
+            read.spread = static_cast<std::uint8_t>(value);
+    }
+    print = read;
+    return true;
+}

@@ -1,0 +1,127 @@
+#include <opencv2/imgproc.hpp>
+
+#include "report/Base64.h"
+#include "tests/commands/FilterFixture.h"
+
+namespace {
+
+// A training image re-sent as a campaign would: 4 % off two edges, brighter, re-encoded.
+fs::path WriteVariant(const fs::path& from, const fs::path& to) {
+    cv::Mat image = cv::imread(from.string(), cv::IMREAD_COLOR);
+    image = image(cv::Rect(image.cols / 25, image.rows / 25, image.cols - image.cols / 25,
+                           image.rows - image.rows / 25))
+                .clone();
+    image.convertTo(image, -1, 1.0, 15);
+    EXPECT_TRUE(cv::imwrite(to.string(), image, {cv::IMWRITE_JPEG_QUALITY, 60}));
+    return to;
+}
+
+std::string Gunzip(const std::string& bytes) {
+    std::string text, error;
+    EXPECT_TRUE(zv::GunzipBytes(bytes, std::size_t{1} << 26, text, error)) << error;
+    return text;
+}
+
+bool LogHas(const Bench& bench, const std::string& text) {
+    for (const std::string& line : bench.log.GetLines())
+        if (line.find(text) != std::string::npos) return true;
+    return false;
+}
+
+class FilterMemory : public FilterRoundTrip {
+  protected:
+    // A trees filter of the set, with the memory or without.
+    static fs::path Export(Bench& bench, bool bMemory, const std::string& name) {
+        bench.workbench.SetMemory(bMemory);
+        const fs::path filter = bench.work.path / name;
+        TrainAndExport(bench, "trees", std::nullopt, Set(), New(), filter.string());
+        return filter;
+    }
+};
+
+}  // namespace
+
+TEST_F(FilterMemory, AVariantOfKnownSpamIsSpamByTheMemoryAndATaughtNormalImagePasses) {
+    Bench trainer;
+    const fs::path filter = Export(trainer, true, "memory.zvf");
+    const fs::path variant = WriteVariant(Set() / "1spam_0.jpg", trainer.work.path / "v.jpg");
+
+    Bench user;
+    std::string error;
+    ASSERT_TRUE(user.workbench.LoadFilter(filter.string(), error)) << error;
+    ASSERT_TRUE(user.workbench.TestSample(variant.string()));
+    EXPECT_NE(user.LastLine().find("Spam image (near-duplicate of known spam)"), std::string::npos)
+        << user.LastLine();
+
+    // Taught as normal, the same picture passes, in this run and in the next.
+    const std::string before = ReadBytes(filter);
+    ASSERT_TRUE(user.workbench.LearnNormal(variant.string(), error)) << error;
+    EXPECT_TRUE(LogHas(user, "its memory holds 8 spam and 9 normal images"));
+    EXPECT_NE(ReadBytes(filter), before);
+    for (const auto& entry : fs::directory_iterator(filter.parent_path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    ASSERT_TRUE(user.workbench.TestSample(variant.string()));
+    EXPECT_NE(user.LastLine().find("Normal Image (near-duplicate of a known normal image)"),
+              std::string::npos)
+        << user.LastLine();
+    Bench next;
+    ASSERT_TRUE(next.workbench.LoadFilter(filter.string(), error)) << error;
+    ASSERT_TRUE(next.workbench.TestSample(variant.string()));
+    EXPECT_NE(next.LastLine().find("known normal image"), std::string::npos) << next.LastLine();
+}
+
+TEST_F(FilterMemory, AFilterWithoutMemoryDecidesAsBeforeUntilTaught) {
+    Bench trainer;
+    const fs::path filter = Export(trainer, false, "plain.zvf");
+    EXPECT_EQ(Gunzip(ReadBytes(filter)).find("memory"), std::string::npos);
+    const fs::path variant = WriteVariant(Set() / "1spam_2.jpg", trainer.work.path / "v.jpg");
+    Bench user;
+    std::string error;
+    ASSERT_TRUE(user.workbench.LoadFilter(filter.string(), error)) << error;
+    ASSERT_TRUE(user.workbench.TestSample(variant.string()));
+    EXPECT_EQ(user.LastLine().find("near-duplicate"), std::string::npos) << user.LastLine();
+    // Taught by a message that carries the picture, as import-mail reads one.
+    const std::string jpeg = ReadBytes(variant);
+    const fs::path message = trainer.work.path / "spam.eml";
+    WriteBytes(message,
+               "From: a@example.org\nSubject: offer\nMIME-Version: 1.0\n"
+               "Content-Type: multipart/mixed; boundary=\"b\"\n\n--b\n"
+               "Content-Type: text/plain\n\nhello\n--b\nContent-Type: application/octet-stream\n"
+               "Content-Transfer-Encoding: base64\n\n" +
+                   zv::EncodeBase64(std::vector<std::uint8_t>(jpeg.begin(), jpeg.end())) + "\n--b--\n");
+    ASSERT_TRUE(user.workbench.LearnSpam(message.string(), error)) << error;
+    EXPECT_TRUE(LogHas(user, "its memory holds 1 spam and 0 normal images"));
+    ASSERT_TRUE(user.workbench.TestSample(variant.string()));
+    EXPECT_NE(user.LastLine().find("(near-duplicate of known spam)"), std::string::npos)
+        << user.LastLine();
+}
+
+TEST_F(FilterMemory, DamagedMemoriesAreRefusedAndTeachingLeavesADamagedFileAlone) {
+    Bench trainer;
+    const fs::path filter = Export(trainer, true, "memory.zvf");
+    const std::string text = Gunzip(ReadBytes(filter));
+    const std::string damaged[] = {
+        Replace(text, "spamCount: 8", "spamCount: 9"),
+        Replace(text, "spamCount: 8", "spamCount: 100000000"),
+        Replace(text, "spamCount: 8", "spamCount: -1"),
+        Replace(text, "normalCount: 8", "normalCount: 7"),
+        Replace(text, "- \"", "- \"zz"),
+        Replace(text, "kind: training", "kind: [ 1 ]"),
+    };
+    std::string error;
+    for (const std::string& bad : damaged) {
+        WriteBytes(filter, Gzip(bad));
+        Bench user;
+        EXPECT_FALSE(user.workbench.LoadFilter(filter.string(), error));
+        EXPECT_NE(error.find("memory"), std::string::npos) << error;
+    }
+    // Damaged after it was read: teaching reads it again and leaves it as it is.
+    WriteBytes(filter, Gzip(text));
+    Bench user;
+    ASSERT_TRUE(user.workbench.LoadFilter(filter.string(), error)) << error;
+    WriteBytes(filter, Gzip(damaged[0]));
+    error.clear();
+    EXPECT_FALSE(user.workbench.LearnSpam((Set() / "1spam_0.jpg").string(), error));
+    EXPECT_NE(error.find("memory"), std::string::npos) << error;
+    EXPECT_EQ(Gunzip(ReadBytes(filter)), damaged[0]);
+}

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <random>
+
+#include "features/ImagePrint.h"
+
+namespace {
+
+// A photograph-like picture: coloured blocks at three scales, smoothed, 320 x 240.
+cv::Mat Picture(int seed) {
+    std::mt19937 random(static_cast<unsigned>(seed) * 104729u + 17u);
+    cv::Mat sum(240, 320, CV_32FC3, cv::Scalar::all(0));
+    for (const int cells : {3, 7, 17}) {
+        cv::Mat blocks(cells * 3 / 4 + 1, cells, CV_32FC3);
+        cv::randu(blocks, 0, 255);
+        for (auto it = blocks.begin<cv::Vec3f>(); it != blocks.end<cv::Vec3f>(); ++it)
+            for (int c = 0; c < 3; ++c) (*it)[c] = static_cast<float>(random() % 256);
+        cv::Mat up;
+        cv::resize(blocks, up, sum.size(), 0, 0, cv::INTER_CUBIC);
+        sum += up / 3.0;
+    }
+    cv::Mat out;
+    cv::GaussianBlur(sum, sum, cv::Size(0, 0), 3);
+    sum.convertTo(out, CV_8UC3);
+    return out;
+}
+
+cv::Mat Crop(const cv::Mat& m, double left, double top, double right, double bottom) {
+    const int l = static_cast<int>(m.cols * left), t = static_cast<int>(m.rows * top);
+    return m(cv::Rect(l, t, m.cols - l - static_cast<int>(m.cols * right),
+                      m.rows - t - static_cast<int>(m.rows * bottom)))
+        .clone();
+}
+
+cv::Mat Shift(const cv::Mat& m, double dx, double dy) {
+    const cv::Mat by = (cv::Mat_<double>(2, 3) << 1, 0, dx * m.cols, 0, 1, dy * m.rows);
+    cv::Mat out;
+    cv::warpAffine(m, out, by, m.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    return out;
+}
+
+cv::Mat Light(const cv::Mat& m, double contrast, double brightness) {
+    cv::Mat out;
+    m.convertTo(out, -1, contrast, brightness);
+    return out;
+}
+
+cv::Mat Noise(const cv::Mat& m, double sd) {
+    cv::Mat noise(m.size(), CV_16SC3), wide, out;
+    cv::RNG(5).fill(noise, cv::RNG::NORMAL, 0, sd);
+    m.convertTo(wide, CV_16SC3);
+    wide += noise;
+    wide.convertTo(out, CV_8UC3);
+    return out;
+}
+
+cv::Mat Jpeg(const cv::Mat& m, int quality) {
+    std::vector<uchar> bytes;
+    cv::imencode(".jpg", m, bytes, {cv::IMWRITE_JPEG_QUALITY, quality});
+    return cv::imdecode(bytes, cv::IMREAD_COLOR);
+}
+
+cv::Mat Scale(const cv::Mat& m, double f) {
+    cv::Mat out;
+    cv::resize(m, out, cv::Size(), f, f, f < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
+    return out;
+}
+
+ImagePrint PrintOf(const cv::Mat& m) {
+    const auto print = MakeImagePrint(m);
+    EXPECT_TRUE(print);
+    return print.value_or(ImagePrint{});
+}
+
+}  // namespace
+
+// What campaigns do to a picture, each at the edge of its range and all at once: every
+// variant is a near-duplicate of the picture it came from.
+TEST(ImagePrint, EveryCampaignChangeKeepsAPictureANearDuplicate) {
+    struct Case {
+        const char* name;
+        cv::Mat (*change)(const cv::Mat&);
+    };
+    const Case cases[] = {
+        {"JPEG quality 40", [](const cv::Mat& m) { return Jpeg(m, 40); }},
+        {"JPEG quality 95", [](const cv::Mat& m) { return Jpeg(m, 95); }},
+        {"half size", [](const cv::Mat& m) { return Scale(m, 0.5); }},
+        {"one and a half size", [](const cv::Mat& m) { return Scale(m, 1.5); }},
+        {"5 % off every edge", [](const cv::Mat& m) { return Crop(m, 0.05, 0.05, 0.05, 0.05); }},
+        {"5 % off left and top", [](const cv::Mat& m) { return Crop(m, 0.05, 0.05, 0, 0); }},
+        {"shift 3 % right and down", [](const cv::Mat& m) { return Shift(m, 0.03, 0.03); }},
+        {"shift 3 % left", [](const cv::Mat& m) { return Shift(m, -0.03, 0); }},
+        {"10 % brighter", [](const cv::Mat& m) { return Light(m, 1.0, 25.5); }},
+        {"10 % darker", [](const cv::Mat& m) { return Light(m, 1.0, -25.5); }},
+        {"10 % more contrast", [](const cv::Mat& m) { return Light(m, 1.1, -12.8); }},
+        {"10 % less contrast", [](const cv::Mat& m) { return Light(m, 0.9, 12.8); }},
+        {"noise sd 6", [](const cv::Mat& m) { return Noise(m, 6); }},
+        {"all at once",
+         [](const cv::Mat& m) {
+             return Jpeg(Scale(Noise(Light(Shift(Crop(m, 0.04, 0.02, 0.01, 0.03), 0.02, -0.01),
+                                           1.05, 10),
+                                     4),
+                               0.8),
+                         60);
+         }},
+    };
+    for (int seed = 0; seed < 4; ++seed) {
+        const cv::Mat picture = Picture(seed);
+        const ImagePrint original = PrintOf(picture);
+        for (const Case& c : cases)
+            EXPECT_TRUE(IsNearDuplicate(original, PrintOf(c.change(picture))))
+                << c.name << ", picture " << seed;
+    }
+}
+
+TEST(ImagePrint, DistinctPicturesStayApart) {
+    std::vector<ImagePrint> prints;
+    for (int seed = 0; seed < 24; ++seed) prints.push_back(PrintOf(Picture(seed)));
+    for (std::size_t a = 0; a < prints.size(); ++a)
+        for (std::size_t b = a + 1; b < prints.size(); ++b)
+            EXPECT_FALSE(IsNearDuplicate(prints[a], prints[b])) << a << " and " << b;
+    // A picture and its mirror image share tint and spread but not shape.
+    cv::Mat mirrored;
+    cv::flip(Picture(3), mirrored, 1);
+    EXPECT_FALSE(IsNearDuplicate(prints[3], PrintOf(mirrored)));
+}
+
+TEST(ImagePrint, GreyAndAlphaPicturesArePrintedAndEmptyOnesAreNot) {
+    const cv::Mat picture = Picture(1);
+    cv::Mat grey, bgra;
+    cv::cvtColor(picture, grey, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(picture, bgra, cv::COLOR_BGR2BGRA);
+    EXPECT_EQ(PrintOf(bgra), PrintOf(picture));
+    EXPECT_TRUE(MakeImagePrint(grey));
+    EXPECT_FALSE(MakeImagePrint(cv::Mat()));
+    EXPECT_FALSE(MakeImagePrint(cv::Mat(1, 1, CV_8UC3)));
+}
+
+TEST(ImagePrint, HexTextReadsBackAndAnythingElseIsRefused) {
+    const ImagePrint print = PrintOf(Picture(2));
+    const std::string hex = PrintToHex(print);
+    EXPECT_EQ(hex.size(), 2u * ImagePrint::kBytes);
+    ImagePrint read;
+    ASSERT_TRUE(PrintFromHex(hex, read));
+    EXPECT_EQ(read, print);
+    for (const std::string& bad : {hex.substr(1), hex + "0", std::string(88, 'g'),
+                                  "A" + hex.substr(1), std::string()})
+        EXPECT_FALSE(PrintFromHex(bad, read)) << bad;
+    EXPECT_EQ(read, print);
+}
