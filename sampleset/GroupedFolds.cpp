@@ -84,9 +84,9 @@ int CGroupedFolds::NearDuplicatesAcrossFolds(const CSampleSet& set) const {
             if (const auto& print = set.m_sampleFeatures[static_cast<std::size_t>(s)].print)
                 printed.emplace_back(FoldOf(s), *print);
     int count = 0;
-    for (const auto& [fold, print] : printed)
+    for (const auto& one : printed)
         count += std::any_of(printed.begin(), printed.end(), [&](const auto& other) {
-            return other.first != fold && IsNearDuplicate(print, other.second);
+            return other.first != one.first && IsNearDuplicate(one.second, other.second);
         });
     return count;
 }

@@ -27,6 +27,7 @@ cleanup() {
     return 0
 }
 trap cleanup EXIT
+. "$TESTS/fixtures.sh"
 
 echo "filter: svm+layout on 200 generated images"
 "$SAMPLES" "$WORK/samples" --count 200 --seed 5 >/dev/null
@@ -91,31 +92,14 @@ else
     for with in no yes; do
         postfix -c "$P/etc" stop >/dev/null 2>&1 || true
         rm -rf "$P"
-        mkdir -p "$P/etc" "$P/spool" "$P/data" "$P/mail" "$WORK/run"
+        mkdir -p "$WORK/run"
         port=$((20000 + RANDOM % 30000))
-        sed -E "s|^smtp +inet .*|127.0.0.1:$port inet n - n - - smtpd|" /etc/postfix/master.cf >"$P/etc/master.cf"
-        cat >"$P/etc/main.cf" <<CF
-compatibility_level = 3.6
-queue_directory = $P/spool
-data_directory = $P/data
-inet_interfaces = 127.0.0.1
-inet_protocols = ipv4
-myhostname = zorvane.test
-mydestination =
-mynetworks = 127.0.0.0/8
-virtual_mailbox_domains = example.net
-virtual_mailbox_base = $P/mail
-virtual_mailbox_maps = static:inbox/
-virtual_uid_maps = static:65534
-virtual_gid_maps = static:65534
-maillog_file = $P/maillog
-maillog_file_prefixes = /tmp, $WORK
-milter_default_action = accept
-CF
+        socket=
         if [ "$with" = yes ]; then
             start_milter "$WORK/run"
-            echo "smtpd_milters = unix:$WORK/run/milter.sock" >>"$P/etc/main.cf"
+            socket=$WORK/run/milter.sock
         fi
+        postfix_config "$port" "$socket"
         chown postfix "$P/data"; chown -R nobody "$P/mail"
         postfix -c "$P/etc" set-permissions >/dev/null 2>&1
         postfix -c "$P/etc" start >/dev/null 2>&1

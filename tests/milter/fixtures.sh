@@ -1,5 +1,43 @@
-# Shared by the milter tests: a small filter trained on generated images, and messages made of
-# them. Needs CLI, SAMPLES and WORK set by the caller.
+# Shared by the milter tests and benchmark: a small filter trained on generated images, messages
+# made of them, a private Postfix's configuration and the tests' checks. Needs CLI, SAMPLES and
+# WORK set by the caller.
+
+passed=0 failed=0
+check() {  # NAME ACTUAL EXPECTED
+    if [ "$2" = "$3" ]; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        printf 'FAILED %s\n  got:      %s\n  expected: %s\n' "$1" "$2" "$3"
+    fi
+}
+
+# postfix_config PORT MILTER_SOCKET|"": the configuration folder of a private Postfix in $P, on
+# 127.0.0.1:PORT, delivering example.net to $P/mail/inbox, with the milter when a socket is given.
+postfix_config() {
+    mkdir -p "$P/etc" "$P/spool" "$P/data" "$P/mail"
+    sed -E "s|^smtp +inet .*|127.0.0.1:$1 inet n - n - - smtpd|" /etc/postfix/master.cf \
+        >"$P/etc/master.cf"
+    cat >"$P/etc/main.cf" <<CF
+compatibility_level = 3.6
+queue_directory = $P/spool
+data_directory = $P/data
+inet_interfaces = 127.0.0.1
+inet_protocols = ipv4
+myhostname = zorvane.test
+mydestination =
+mynetworks = 127.0.0.0/8
+virtual_mailbox_domains = example.net
+virtual_mailbox_base = $P/mail
+virtual_mailbox_maps = static:inbox/
+virtual_uid_maps = static:65534
+virtual_gid_maps = static:65534
+maillog_file = $P/maillog
+maillog_file_prefixes = /tmp, $WORK
+milter_default_action = accept
+CF
+    [ -n "$2" ] && printf 'smtpd_milters = unix:%s\n' "$2" >>"$P/etc/main.cf"
+}
 
 # make_filter LEARNER FILE: a filter of LEARNER trained on every image of a small generated set.
 make_filter() {

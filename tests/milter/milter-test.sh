@@ -18,15 +18,6 @@ cleanup() {
 trap cleanup EXIT
 . "$HERE/fixtures.sh"
 
-passed=0 failed=0
-check() {  # NAME ACTUAL EXPECTED
-    if [ "$2" = "$3" ]; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        printf 'FAILED %s\n  got:      %s\n  expected: %s\n' "$1" "$2" "$3"
-    fi
-}
 check_match() {  # NAME ACTUAL PATTERN (grep -E)
     if printf '%s\n' "$2" | grep -Eq -- "$3"; then
         passed=$((passed + 1))

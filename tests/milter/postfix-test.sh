@@ -30,15 +30,6 @@ cleanup() {
 trap cleanup EXIT
 . "$HERE/fixtures.sh"
 
-passed=0 failed=0
-check() {  # NAME ACTUAL EXPECTED
-    if [ "$2" = "$3" ]; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        printf 'FAILED %s\n  got:      %s\n  expected: %s\n' "$1" "$2" "$3"
-    fi
-}
 
 free_port() {
     local port
@@ -51,28 +42,7 @@ free_port() {
 
 # start_postfix PORT MILTER_SOCKET|"": a private Postfix with or without the milter.
 start_postfix() {
-    mkdir -p "$P/etc" "$P/spool" "$P/data" "$P/mail"
-    sed -E "s|^smtp +inet .*|127.0.0.1:$1 inet n - n - - smtpd|" /etc/postfix/master.cf \
-        >"$P/etc/master.cf"
-    cat >"$P/etc/main.cf" <<CF
-compatibility_level = 3.6
-queue_directory = $P/spool
-data_directory = $P/data
-inet_interfaces = 127.0.0.1
-inet_protocols = ipv4
-myhostname = zorvane.test
-mydestination =
-mynetworks = 127.0.0.0/8
-virtual_mailbox_domains = example.net
-virtual_mailbox_base = $P/mail
-virtual_mailbox_maps = static:inbox/
-virtual_uid_maps = static:65534
-virtual_gid_maps = static:65534
-maillog_file = $P/maillog
-maillog_file_prefixes = /tmp, $WORK
-milter_default_action = accept
-CF
-    [ -n "$2" ] && printf 'smtpd_milters = unix:%s\n' "$2" >>"$P/etc/main.cf"
+    postfix_config "$1" "$2"
     chown postfix "$P/data"
     chown -R nobody "$P/mail"
     postfix -c "$P/etc" set-permissions >/dev/null 2>&1
