@@ -36,7 +36,7 @@ maillog_file = $P/maillog
 maillog_file_prefixes = /tmp, $WORK
 milter_default_action = accept
 CF
-    [ -n "$2" ] && printf 'smtpd_milters = unix:%s\n' "$2" >>"$P/etc/main.cf"
+    if [ -n "$2" ]; then printf 'smtpd_milters = unix:%s\n' "$2" >>"$P/etc/main.cf"; fi
 }
 
 # make_filter LEARNER FILE: a filter of LEARNER trained on every image of a small generated set.
