@@ -11,9 +11,9 @@ std::optional<CTrainedLearner> ReadFilterLearner(const std::string& path,
                                                  std::string& error, FilterContents* read) {
     CTrainedLearner loaded;
     FilterContents contents;
-    const FilterLearnerMaker make = [&](const FilterContents& read,
+    const FilterLearnerMaker make = [&](const FilterContents& file,
                                         std::string& reason) -> std::unique_ptr<CLearner> {
-        reason = CheckFilterContents(read, loaded.spec);
+        reason = CheckFilterContents(file, loaded.spec);
         if (!reason.empty()) return nullptr;
         if (loaded.spec.ReadsText() && !checkText(reason)) return nullptr;
         if (trees == nullptr && TrainingKey(loaded.spec) == TrainingKey(DefaultLearnerSpec())) {

@@ -1,6 +1,3 @@
-#include <chrono>
-#include <ctime>
-
 #include "FilterLearner.h"
 #include "FilterSettings.h"
 #include "LearnerInputs.h"
@@ -8,19 +5,8 @@
 #include "features/text/WordScorer.h"
 #include "filter/FilterFile.h"
 #include "platform/TextCodec.h"
+#include "platform/TimeStamp.h"
 #include "sampleset/ZorvDoc.h"
-
-namespace {
-
-std::string UtcNow() {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    return std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc) ? text : "";
-}
-
-}  // namespace
 
 bool CWorkbench::ExportFilter(const std::string& path, std::string& error) {
     return Guarded("Export Filter", [&] { return RunExportFilter(path, error); });
@@ -65,7 +51,7 @@ bool CWorkbench::RunExportFilter(const std::string& path, std::string& error) {
             contents.training.spam += label > 0;
             contents.training.normal += label < 0;
         }
-        contents.training.date = UtcNow();
+        contents.training.date = zv::UtcNowIso();
         contents.training.sampleFolder = zv::PathToNarrow(set.m_strFolder);
     }
     if (m_trained.memory) {

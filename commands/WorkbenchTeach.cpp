@@ -1,6 +1,4 @@
 #include <algorithm>
-#include <chrono>
-#include <ctime>
 #include <filesystem>
 
 #include "Workbench.h"
@@ -10,18 +8,11 @@
 #include "platform/ImageHeader.h"
 #include "platform/ImageLoader.h"
 #include "platform/StringFormat.h"
+#include "platform/TimeStamp.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string UtcDate() {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    return std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc) ? text : "";
-}
 
 // Whether a path is read as mail: a file not named as an image (a message or an mbox), or a
 // Maildir folder.
@@ -134,7 +125,7 @@ bool CWorkbench::TeachPrints(const std::string& path, bool bSpam,
     known.insert(known.end(), prints.begin(), prints.end());
     const int added = static_cast<int>(prints.size());
     memory.sources.push_back({bSpam ? "learn-spam" : "learn-normal", path, bSpam ? added : 0,
-                              bSpam ? 0 : added, UtcDate()});
+                              bSpam ? 0 : added, zv::UtcNowIso()});
     contents.memory = memory;
     std::string reason;
     if (!WriteFilterFile(m_strFilterPath, contents, *loaded->learner, reason)) {

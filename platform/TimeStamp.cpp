@@ -2,6 +2,8 @@
 
 #include <locale.h>
 
+#include <chrono>
+
 namespace zv {
 
 std::string FormatTimeStamp(std::time_t time) {
@@ -14,6 +16,14 @@ std::string FormatTimeStamp(std::time_t time) {
         strftime_l(buffer, sizeof buffer, "%a, %b %d, %Y, %H: %M: %S", &local, posix);
     freelocale(posix);
     return std::string(buffer, n);
+}
+
+std::string UtcNowIso() {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    return std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc) ? text : "";
 }
 
 }  // namespace zv
