@@ -280,14 +280,27 @@ class CliSession {
     // unless the workbench failed the run itself: then its reason follows.
     int RunStep(const CliStep& step) {
         const CommandEntry& entry = *step.command;
+        // A classifier of another set, or of one fold, is refused by name.
+        if (std::string why = m_workbench.Refusal(entry.command); !why.empty())
+            return Fail(2, "step '" + step.name + "': " + why);
         if (!m_workbench.IsEnabled(entry.command))
             return Fail(2, "step '" + step.name + "' needs " + StageNeeds(entry.stage));
+        NoteFoldClassifier(entry);
         std::string error;
         const bool bRan = entry.run(m_workbench, Argument(step), error);
         if (bRan && entry.argument == ArgumentKind::kMessageFile) m_bMessagePassed = true;
         if (bRan || entry.cli.failure == nullptr || m_workbench.HasFailed()) return 0;
         m_console.Finish();
         return Fail(1, FillFailureText(entry.cli.failure, step.argument, error));
+    }
+
+    // Testing after Cross Validation decides with its last fold's classifier, as the window
+    // does; standard error says so, the log stays as it is.
+    void NoteFoldClassifier(const CommandEntry& entry) {
+        if (entry.stage != Stage::kClassifier || !m_workbench.GetProvenance().IsFold()) return;
+        m_console.Finish();
+        std::fprintf(stderr, "zorvane-cli: note: step '%s' decides with the classifier of %s\n",
+                     entry.cli.step, m_workbench.GetProvenance().SplitText().c_str());
     }
 
     // The step's argument as its command takes it; the learners of a learner list, and the

@@ -9,6 +9,25 @@ std::string RateLine(const char* label, int numerator, int denominator) {
                          numerator, denominator);
 }
 
+std::array<std::string, 3> RateLines(const ConfusionMatrix& m, const char* accuracyLabel) {
+    return {RateLine(accuracyLabel, m.Correct(), m.Tested()),
+            RateLine(kWrongBlockLabel, m.normalBlocked, m.Normal()),
+            RateLine(kMissSpamLabel, m.spamPassed, m.Spam())};
+}
+
+void FoldRates::Add(const ConfusionMatrix& m) {
+    accuracy.push_back(MakeRate(m.Correct(), m.Tested()));
+    wrongBlock.push_back(MakeRate(m.normalBlocked, m.Normal()));
+    missSpam.push_back(MakeRate(m.spamPassed, m.Spam()));
+}
+
+std::array<std::string, 3> FoldRates::AverageLines() const {
+    const std::string average = "Average ";
+    return {AverageLine((average + kAccuracyLabel).c_str(), accuracy),
+            AverageLine((average + kWrongBlockLabel).c_str(), wrongBlock),
+            AverageLine((average + kMissSpamLabel).c_str(), missSpam)};
+}
+
 FoldRate MakeRate(int numerator, int denominator) {
     if (denominator == 0) return {};
     return {true, static_cast<double>(numerator) / denominator};

@@ -24,8 +24,6 @@ CWorkbench::CWorkbench(CZorvDoc& doc, COutputLog& log) : m_doc(doc), m_log(log) 
     CSampleSet& set = m_doc.m_sampleSet;
     set.m_pWriteFailures = &m_writeFailures;
     set.UseRun(&m_settings, &m_workFolder);
-    m_learner = DefaultLearnerSpec();
-    m_settings.strLearner = m_learner.strName;
 }
 
 CWorkbench::~CWorkbench() {
@@ -93,7 +91,10 @@ bool CWorkbench::SetWorkFolder(const std::string& folder, std::string& error, bo
 
 bool CWorkbench::IsEnabled(Command command) {
     m_flags.m_bEvaluated = m_lastEvaluation.HasRun() || m_lastComparison.HasRun();
-    return m_flags.IsEnabled(command);
+    if (!m_flags.IsEnabled(command)) return false;
+    // A classifier of another set decides nothing here.
+    const CommandEntry* entry = FindCommand(command);
+    return entry->stage != Stage::kClassifier || StaleClassifier().empty();
 }
 
 bool CWorkbench::BeginCommand(Command command) {
@@ -168,6 +169,9 @@ bool CWorkbench::RunOpenSampleSet(const std::string& chosenFile, std::string* er
 }
 
 bool CWorkbench::ChooseSampleFolder(const std::string& folder, const std::string& pattern) {
+    // Its images join the set in name order: the split and the classifier trained on it no
+    // longer name the images they were made of.
+    ForgetTrained(true);
     m_flags.m_bSampleFolderChosen = true;
     std::string withSlash = folder;
     if (!withSlash.empty() && withSlash.back() != '/') withSlash += '/';
@@ -176,7 +180,10 @@ bool CWorkbench::ChooseSampleFolder(const std::string& folder, const std::string
 }
 
 bool CWorkbench::NewDocument() {
-    return Guarded("File New", [this] { return m_doc.OnNewDocument(); });
+    return Guarded("File New", [this] {
+        ForgetTrained(true);
+        return m_doc.OnNewDocument();
+    });
 }
 
 bool CWorkbench::SetSampleLabel(int sample, int label) {
@@ -200,6 +207,7 @@ bool CWorkbench::RunOpenDocument(const std::string& path, std::string& error,
     }
     if (!workFolder.empty() && !SetWorkFolder(workFolder, error)) return false;
     if (!m_doc.OnOpenDocument(path, error)) return false;
+    ForgetTrained(true);
     // The log file starts afresh at the first document of a run.
     if (!m_bLogStarted) m_log.RestartFile();
     m_bLogStarted = true;
@@ -238,6 +246,8 @@ bool CWorkbench::RunLoadSampleSet() {
     CSampleSet& set = m_doc.m_sampleSet;
     if (set.m_nImages > 0 && m_pLists) m_pLists->FillSampleList(set);
     m_flags.m_bSamplesLoaded = true;
+    // The folder may hold other images than when the classifier was trained.
+    if (!StaleClassifier().empty()) ForgetTrained(false);
     return true;
 }
 
@@ -341,7 +351,7 @@ bool CWorkbench::RunCreateTrainingSet(bool bAll) {
     m_flags.m_bTrainingSetReady = true;
     // The trees (Train Classifier's, or the last fold's) have seen images of the new testing
     // set: testing needs a training on this split. A filter file never saw this set.
-    if (!m_pFilterTraining) m_flags.m_bClassifierReady = false;
+    ForgetTrained(false);
     Log(zv::StrPrintf(
         "Training Set:  %5d  images randomly selected (about %2d %% of labelled images).",
         static_cast<int>(set.m_trainIndices.size()), bAll ? 100 : 50));

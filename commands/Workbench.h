@@ -20,6 +20,8 @@
 #include "classifier/Learner.h"
 #include "classifier/LearnerFolds.h"
 #include "classifier/LearnerName.h"
+#include "commands/DecisionPolicy.h"
+#include "commands/Provenance.h"
 #include "commands/TrainedLearner.h"
 #include "report/Comparison.h"
 #include "report/EvaluationRecord.h"
@@ -50,9 +52,6 @@ struct FilterContents;
 // internal error and fails that command; it never leaves the command.
 class CWorkbench {
   public:
-    // Folds of Cross Validation by default (RunSettings::nFolds).
-    static constexpr int kFolds = zv::kDefaultFolds;
-
     CWorkbench(CZorvDoc& doc, COutputLog& log);
     ~CWorkbench();
     CWorkbench(const CWorkbench&) = delete;
@@ -140,8 +139,25 @@ class CWorkbench {
     // it may block (none: its default threshold). Any other choice is trained by Train
     // Classifier and every fold beside the trees, and named in the log with its threshold.
     bool SetLearner(const std::string& name, std::string& error);
-    const LearnerSpec& GetLearner() const { return m_learner; }
-    void SetMaxFalseBlock(std::optional<double> rate) { m_settings.maxFalseBlock = rate; }
+    const LearnerSpec& GetLearner() const { return m_policy.learner; }
+    const DecisionPolicy& GetPolicy() const { return m_policy; }
+    void SetMaxFalseBlock(std::optional<double> rate) { m_policy.maxFalseBlock = rate; }
+
+    // What the trained classifier was trained on; none trained when its source is kNone.
+    const TrainingProvenance& GetProvenance() const { return m_provenance; }
+    // One line naming the classifier that decides: learner, rule and threshold, and what it
+    // was trained on ("no classifier trained" before any).
+    std::string DescribeClassifier() const;
+    // Why `command`, enabled by its stage, still may not run on what is loaded: a classifier
+    // of another sample set (the command is then disabled too), or the export of one fold's
+    // classifier of Cross Validation not confirmed. Empty when it may run.
+    std::string Refusal(Command command) const;
+    // The next Export Filter may write the classifier of a fold (the user was asked), or no
+    // longer (the user cancelled before it ran).
+    void ConfirmFoldExport(bool bConfirmed = true) { m_bFoldExportConfirmed = bConfirmed; }
+    // Rises whenever the results of an evaluation, comparison or classified folder are
+    // forgotten because the set or its split changed; a front end clears what it shows then.
+    int GetResultsGeneration() const { return m_nResultsGeneration; }
     // With a filter: Test Labelled Folder sets the filter's threshold so that at most this
     // share of the folder's normal images is blocked, the model unchanged, for Export Filter.
     void SetFolderMaxFalseBlock(std::optional<double> rate) { m_folderMaxFalseBlock = rate; }
@@ -162,7 +178,7 @@ class CWorkbench {
     // The threshold in use; none while the learner's default applies.
     std::optional<double> GetThreshold() const { return m_trained.threshold; }
 
-    // Compare Classifiers: each learner on the five folds of Cross Validation, one table.
+    // Compare Classifiers: each learner on the folds of Cross Validation, one table.
     // Needs a loaded set; false with the reason in `error` for an unknown learner name.
     bool CompareClassifiers(const std::vector<std::string>& learners, std::string& error);
     const CComparison& GetLastComparison() const { return m_lastComparison; }
@@ -303,6 +319,15 @@ class CWorkbench {
                                               FilterContents* read = nullptr);
     // The trained learner and the choices that made it (learner, share), as one.
     void UseTrainedLearner(CTrainedLearner trained);
+    // What has just been trained, on the training images of the set: the user's split or
+    // fold `fold` (from 1) of Cross Validation.
+    void NoteTraining(TrainingProvenance::Source source, int fold = 0);
+    // Another set, another list or a new split: the classifier trained on the old one (not one
+    // read from a filter file) and every result of it are forgotten. With `bSetChanged` the
+    // set's own stages (loaded, split, features) fall too.
+    void ForgetTrained(bool bSetChanged);
+    // Why the trained classifier may not decide on the set loaded; empty when it may.
+    std::string StaleClassifier() const;
     bool RunTestFolder(const std::string& folder, std::string& error);
     // What the trained classifier made of one image of a folder.
     struct FolderAnswer {
@@ -431,7 +456,10 @@ class CWorkbench {
     ProgressPhase m_phase;
     std::pair<int, int> m_lastProgress{0, 0};  // (done, total) last reported in m_phase
     std::atomic<bool> m_bStopRequested{false};
-    LearnerSpec m_learner;  // m_settings.strLearner, read
+    DecisionPolicy m_policy;  // how images are decided: the learner and its threshold rule
+    TrainingProvenance m_provenance;  // what the trained classifier was trained on
+    bool m_bFoldExportConfirmed = false;
+    std::atomic<int> m_nResultsGeneration{0};  // read by the window's thread
     // The learner that decides, as last trained; one chosen after training is not trained
     // yet, and the next test trains it first.
     CTrainedLearner m_trained;

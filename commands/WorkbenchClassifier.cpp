@@ -16,21 +16,6 @@
 #include "sampleset/GroupedFolds.h"
 #include "sampleset/ZorvDoc.h"
 
-namespace {
-
-constexpr const char* kAccuracy = "Classification Accuracy : ";
-constexpr const char* kWrongBlock = "FP Rate (Wrong block) :  ";
-constexpr const char* kMissSpam = "FN Rate (Miss spams) :  ";
-
-// Accuracy, false-positive and false-negative lines of one evaluation, overall or for a kind.
-std::array<std::string, 3> RateLines(const char* accuracyLabel, int correct, int wrongBlock,
-                                     int missSpam, const TestCounts& c) {
-    return {RateLine(accuracyLabel, correct, c.nTested),
-            RateLine(kWrongBlock, wrongBlock, c.nNormal), RateLine(kMissSpam, missSpam, c.nSpam)};
-}
-
-}  // namespace
-
 bool CWorkbench::TrainClassifier() {
     return Guarded("Train Classifier", [this] { return RunTrainClassifier(); });
 }
@@ -54,11 +39,11 @@ bool CWorkbench::RunTrainClassifier() {
         return true;
     }
     m_flags.m_bClassifierReady = true;
-    m_pFilterTraining.reset();
+    NoteTraining(TrainingProvenance::Source::kSplit);
     Log(zv::StrPrintf("Classifier trained in %7.3lf seconds seconds",
                       zv::TickSeconds(start, zv::GetTickMs())));
     if (!IsDefaultDecision()) {
-        TrainLearner(LearnerModelFileName(m_learner));
+        TrainLearner(LearnerModelFileName(m_policy.learner));
         if (m_trained.learner) LogDecidingLearner(DecidingLearner());
     }
     return true;
@@ -106,7 +91,7 @@ bool CWorkbench::RunTestSample(const std::string& path, std::string* reason) {
         std::error_code ec;
         const auto size = std::filesystem::file_size(path, ec);
         features.layout = ComputeLayoutFeatures(image, ec ? 0 : static_cast<std::int64_t>(size));
-        if (m_learner.ReadsText()) {
+        if (m_policy.learner.ReadsText()) {
             std::vector<std::vector<double>> text;
             std::vector<std::vector<std::string>> words;
             if (std::string error; !ComputeFileText({path}, text, words, error)) {
@@ -155,24 +140,20 @@ bool CWorkbench::RunTestAllSamples() {
     m_lastEvaluation.AddFold(set, 0, scores);
     LogTreeReports();
     ReportUnreadable(set.m_testIndices, "testing");
-    Log(zv::StrPrintf("Test classifier for testing set: %4d images for %7.3lf seconds.", c.nTested,
-                      seconds));
-    for (const auto& line : RateLines(kAccuracy, c.nCorrect, c.nWrongBlock, c.nMissSpam, c))
-        Log(line);
+    Log(zv::StrPrintf("Test classifier for testing set: %4d images for %7.3lf seconds.",
+                      c.all.Tested(), seconds));
+    for (const auto& line : RateLines(c.all)) Log(line);
     const char* const kindLabels[kFeatureKinds] = {"Color    feature Accuracy : ",
                                                    "Gradient feature Accuracy: "};
-    for (int k = 0; k < kFeatureKinds; ++k) {
+    for (std::size_t k = 0; k < kFeatureKinds; ++k) {
         Log("");
-        const int correct = c.nTested - c.missSpamByKind[k] - c.wrongBlockByKind[k];
-        for (const auto& line :
-             RateLines(kindLabels[k], correct, c.wrongBlockByKind[k], c.missSpamByKind[k], c))
-            Log(line);
+        for (const auto& line : RateLines(c.byKind[k], kindLabels[k])) Log(line);
     }
     Log("");
     FillErrorList();
     WriteErrorSet(set);
     LogWriteFailures();
-    if (c.nTested == 0) ReportNothingEvaluated(set.m_testIndices.empty());
+    if (c.all.Tested() == 0) ReportNothingEvaluated(set.m_testIndices.empty());
     return true;
 }
 
@@ -194,11 +175,12 @@ bool CWorkbench::RunCrossValidation() {
     Log(zv::StrPrintf("Test classifier %d-fold cross-validation", nFolds));
     const auto grouped = PlanGroupedFolds();
     const std::uint32_t start = zv::GetTickMs();
-    std::vector<FoldRate> accuracy, wrongBlock, missSpam;
+    FoldRates rates;
     m_lastEvaluation.Start(EvaluationKind::kCrossValidation);
+    m_lastEvaluation.plannedFolds = nFolds;
     if (!IsDefaultDecision()) {
-        m_lastEvaluation.decider.name = m_learner.strName;
-        m_lastEvaluation.decider.share = m_settings.maxFalseBlock;
+        m_lastEvaluation.decider.name = m_policy.learner.strName;
+        m_lastEvaluation.decider.share = m_policy.maxFalseBlock;
     }
     const int failuresBefore = m_nFailures;
     int tested = 0, testing = 0;
@@ -224,24 +206,23 @@ bool CWorkbench::RunCrossValidation() {
             if (m_trained.threshold)
                 m_lastEvaluation.decider.thresholds.push_back(*m_trained.threshold);
         }
+        // What is left after the folds is the last fold's classifier, and it says so.
+        NoteTraining(TrainingProvenance::Source::kFold, f + 1);
         TestCounts c;
         std::vector<SampleScore> scores;
         EvaluateTestSet(set, c, &scores, {}, MakeDecider());
         m_lastEvaluation.AddFold(set, f + 1, scores);
         LogTreeReports();
         ReportUnreadable(set.m_testIndices, "testing");
-        tested += c.nTested;
+        tested += c.all.Tested();
         testing += static_cast<int>(set.m_testIndices.size());
         // The images measured: a sample whose file went away since loading is not counted.
         Log(zv::StrPrintf("One round training images %5d testing image %5d takes %7.3f second",
-                          static_cast<int>(set.m_featureSamples.size()), c.nTested,
+                          static_cast<int>(set.m_featureSamples.size()), c.all.Tested(),
                           zv::TickSeconds(foldStart, zv::GetTickMs())));
-        for (const auto& line : RateLines(kAccuracy, c.nCorrect, c.nWrongBlock, c.nMissSpam, c))
-            Log(line);
+        for (const auto& line : RateLines(c.all)) Log(line);
         Log("");
-        accuracy.push_back(MakeRate(c.nCorrect, c.nTested));
-        wrongBlock.push_back(MakeRate(c.nWrongBlock, c.nNormal));
-        missSpam.push_back(MakeRate(c.nMissSpam, c.nSpam));
+        rates.Add(c.all);
         WriteErrorSet(set);
         LogWriteFailures();
         // Averages over rounds that failed would be reported as if they were sound.
@@ -261,9 +242,7 @@ bool CWorkbench::RunCrossValidation() {
     ReportProgress(nFolds, nFolds);
     Log(zv::StrPrintf("%d-fold Cross-validation takes %7.3f second", nFolds,
                       zv::TickSeconds(start, zv::GetTickMs())));
-    Log(AverageLine("Average Classification Accuracy : ", accuracy));
-    Log(AverageLine("Average FP Rate (Wrong block) :  ", wrongBlock));
-    Log(AverageLine("Average FN Rate (Miss spams) :  ", missSpam));
+    for (const auto& line : rates.AverageLines()) Log(line);
     LogDecidingLearner(m_lastEvaluation.decider);
     Log("");
     FillErrorList();

@@ -8,6 +8,21 @@
 #include "platform/TimeStamp.h"
 #include "sampleset/ZorvDoc.h"
 
+namespace {
+
+TrainingProvenance FilterProvenance(const std::string& path, const FilterTraining& training) {
+    TrainingProvenance read;
+    read.source = TrainingProvenance::Source::kFilter;
+    read.filter = path;
+    read.set = training.sampleFolder;
+    read.spam = training.spam;
+    read.normal = training.normal;
+    read.when = training.date;
+    return read;
+}
+
+}  // namespace
+
 bool CWorkbench::ExportFilter(const std::string& path, std::string& error) {
     return Guarded("Export Filter", [&] { return RunExportFilter(path, error); });
 }
@@ -29,9 +44,10 @@ ImageMemory CWorkbench::TrainingMemory(const std::string& date) const {
 
 bool CWorkbench::RunExportFilter(const std::string& path, std::string& error) {
     if (!BeginCommand(Command::kExportFilter)) return false;
+    if (error = Refusal(Command::kExportFilter); !error.empty()) return false;
     FollowMaxFalseBlock();
     if (!m_trained.learner) {
-        error = "learner " + m_learner.strName + " could not be trained; there is no filter";
+        error = "learner " + m_policy.learner.strName + " could not be trained; there is no filter";
         return false;
     }
     FilterContents contents;
@@ -53,6 +69,10 @@ bool CWorkbench::RunExportFilter(const std::string& path, std::string& error) {
         }
         contents.training.date = zv::UtcNowIso();
         contents.training.sampleFolder = zv::PathToNarrow(set.m_strFolder);
+        contents.training.trainedOn = set.m_testIndices.empty() && m_provenance.source ==
+                                                                       TrainingProvenance::Source::kSplit
+                                          ? std::string("all labelled images")
+                                          : m_provenance.SplitText();
     }
     if (m_trained.memory) {
         contents.memory = *m_trained.memory;
@@ -66,6 +86,7 @@ bool CWorkbench::RunExportFilter(const std::string& path, std::string& error) {
         return false;
     }
     Log("Filter of learner " + contents.learner + " written to " + path);
+    m_bFoldExportConfirmed = false;
     return true;
 }
 
@@ -86,6 +107,7 @@ bool CWorkbench::LoadFilter(const std::string& path, std::string& error) {
             ReadFilter(path, &m_doc.m_sampleSet.m_trees, training, error);
         if (!loaded) return false;
         UseTrainedLearner(std::move(*loaded));
+        m_provenance = FilterProvenance(path, *training);
         m_pFilterTraining = training;
         m_strFilterPath = path;
         return true;
@@ -104,20 +126,20 @@ bool CWorkbench::ClassifyFolderWithFilter(const std::string& folder, const std::
         struct Restore {
             CWorkbench& bench;
             CTrainedLearner trained;
-            LearnerSpec learner;
-            std::optional<double> share;
+            DecisionPolicy policy;
+            TrainingProvenance provenance;
             bool bReady;
             ~Restore() {
                 bench.m_trained = std::move(trained);
-                bench.m_learner = learner;
-                bench.m_settings.strLearner = learner.strName;
-                bench.m_settings.maxFalseBlock = share;
+                bench.m_policy = policy;
+                bench.m_provenance = provenance;
                 bench.m_flags.m_bClassifierReady = bReady;
             }
-        } restore{*this, std::move(m_trained), m_learner, m_settings.maxFalseBlock,
+        } restore{*this, std::move(m_trained), m_policy, m_provenance,
                   m_flags.m_bClassifierReady};
         Log("Filter of learner " + loaded->spec.strName + " read from " + filter);
         UseTrainedLearner(std::move(*loaded));
+        m_provenance = FilterProvenance(filter, *training);
         return RunClassifyFolder(folder, error);
     });
 }
@@ -128,9 +150,7 @@ bool CWorkbench::CanClassifyFolderWithFilter() {
 }
 
 void CWorkbench::UseTrainedLearner(CTrainedLearner trained) {
-    m_learner = trained.spec;
-    m_settings.strLearner = trained.spec.strName;
-    m_settings.maxFalseBlock = trained.thresholdFor;
+    m_policy = {trained.spec, trained.thresholdFor};
     m_trained = std::move(trained);
     m_flags.m_bClassifierReady = true;
 }

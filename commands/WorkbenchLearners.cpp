@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <map>
 #include <system_error>
@@ -18,6 +19,7 @@
 #include "platform/StringFormat.h"
 #include "platform/TextCodec.h"
 #include "platform/Tick.h"
+#include "report/ConfusionMatrix.h"
 #include "report/RocCurve.h"
 #include "report/ScoresCsv.h"
 #include "sampleset/GroupedFolds.h"
@@ -42,24 +44,23 @@ bool CWorkbench::SetLearner(const std::string& name, std::string& error) {
     const auto spec = ParseLearner(name, error);
     if (!spec) return false;
     if (spec->ReadsText() && !CheckTextKind(error)) return false;
-    m_learner = *spec;
-    m_settings.strLearner = spec->strName;
+    m_policy.learner = *spec;
     // Chosen after training (the window): the trained classifier has no such learner yet.
     m_trained = {};
     return true;
 }
 
 bool CWorkbench::IsDefaultDecision() const {
-    return m_learner.strName == DefaultLearnerName() && !m_settings.maxFalseBlock;
+    return m_policy.IsTreesRule();
 }
 
 void CWorkbench::FollowMaxFalseBlock() {
-    if (m_trained.IsFor(m_learner, m_settings.maxFalseBlock)) return;
+    if (m_trained.IsFor(m_policy.learner, m_policy.maxFalseBlock)) return;
     if (IsDefaultDecision()) {
         // The trees as Train Classifier trained them, by their rule.
         m_trained = {};
-        m_trained.spec = m_learner;
-        m_trained.learner = MakeLearner(m_learner, {&m_doc.m_sampleSet.m_trees, m_settings.nJobs});
+        m_trained.spec = m_policy.learner;
+        m_trained.learner = MakeLearner(m_policy.learner, {&m_doc.m_sampleSet.m_trees, m_settings.nJobs});
     } else if (!m_doc.m_sampleSet.m_featureSamples.empty()) {
         TrainLearner(std::string());
         if (m_trained.learner) LogDecidingLearner(DecidingLearner());
@@ -69,14 +70,14 @@ void CWorkbench::FollowMaxFalseBlock() {
 void CWorkbench::TrainLearner(const std::string& modelFile) {
     CSampleSet& set = m_doc.m_sampleSet;
     m_trained = {};
-    m_trained.spec = m_learner;
-    m_trained.thresholdFor = m_settings.maxFalseBlock;
-    if (std::string error; !EnsureTextFeatures(m_learner, set.m_featureSamples, error)) {
-        Log("Learner " + m_learner.strName + " not trained: " + error);
+    m_trained.spec = m_policy.learner;
+    m_trained.thresholdFor = m_policy.maxFalseBlock;
+    if (std::string error; !EnsureTextFeatures(m_policy.learner, set.m_featureSamples, error)) {
+        Log("Learner " + m_policy.learner.strName + " not trained: " + error);
         Fail(error);
         return;
     }
-    CLearnerRowStore store = BuildLearnerRows(set, set.m_featureSamples, m_learner);
+    CLearnerRowStore store = BuildLearnerRows(set, set.m_featureSamples, m_policy.learner);
     const LearnerRows& rows = store.rows;
     const int n = static_cast<int>(rows.rows.size());
     if (store.words) {
@@ -87,38 +88,38 @@ void CWorkbench::TrainLearner(const std::string& modelFile) {
             CWordScorer::Fit(*store.words, rows.labels, all, kWordScoreVocabulary));
         FillWordScores(store, *m_trained.words);
     }
-    m_trained.learner = MakeLearner(m_learner, {&set.m_trees, m_settings.nJobs});
+    m_trained.learner = MakeLearner(m_policy.learner, {&set.m_trees, m_settings.nJobs});
     // Train Classifier and each fold have trained the trees already; only a rule may differ.
     const bool trained =
-        TrainingKey(m_learner) == TrainingKey(DefaultLearnerSpec()) ||
+        TrainingKey(m_policy.learner) == TrainingKey(DefaultLearnerSpec()) ||
         m_trained.learner->Train(n, rows.dim, rows.rows.data(), rows.labels.data());
-    if (std::string error; trained && m_settings.maxFalseBlock &&
-                           !ChooseLearnerThreshold(rows, *m_settings.maxFalseBlock, error)) {
+    if (std::string error; trained && m_policy.maxFalseBlock &&
+                           !ChooseLearnerThreshold(rows, *m_policy.maxFalseBlock, error)) {
         m_trained.learner.reset();
         m_trained.words.reset();
-        Log("Learner " + m_learner.strName + " not trained: " + error);
+        Log("Learner " + m_policy.learner.strName + " not trained: " + error);
         Fail(error);
         return;
     }
     const std::optional<double>& threshold = m_trained.threshold;
-    std::string line = "Learner " + m_learner.strName + ", threshold " +
+    std::string line = "Learner " + m_policy.learner.strName + ", threshold " +
                        (threshold ? zv::StrPrintf("%.6g", *threshold) : std::string("default"));
-    if (m_settings.maxFalseBlock)
+    if (m_policy.maxFalseBlock)
         line += zv::StrPrintf(" (at most %.4g %% of normal training images blocked)",
-                              *m_settings.maxFalseBlock * 100.0);
+                              *m_policy.maxFalseBlock * 100.0);
     if (!trained) {
         line += ": the learner could not be trained and calls every image normal";
         m_trained.learner.reset();
         m_trained.words.reset();
         // The last run's model beside new node files would pass for this training's.
         std::error_code ec;
-        fs::remove(m_workFolder.File(LearnerModelFileName(m_learner)), ec);
+        fs::remove(m_workFolder.File(LearnerModelFileName(m_policy.learner)), ec);
         Log(line);
         Fail("the learner could not be trained");
         return;
     } else if (!modelFile.empty()) {
         std::string error;
-        if (SaveLearnerModel(m_learner, *m_trained.learner, m_trained.words.get(),
+        if (SaveLearnerModel(m_policy.learner, *m_trained.learner, m_trained.words.get(),
                              m_workFolder.File(modelFile), error)) {
             line += ", model " + modelFile;
         } else {
@@ -136,7 +137,7 @@ bool CWorkbench::ChooseLearnerThreshold(const LearnerRows& rows, double share,
     // Scores of the training images from models that did not see them: inner folds.
     const std::vector<FoldSplit> inner = InnerFolds(rows.labels);
     const FoldOutcome outcome = EvaluateOnFolds(
-        {m_learner}, [&](const LearnerSpec&) -> const LearnerRows& { return rows; }, inner, {},
+        {m_policy.learner}, [&](const LearnerSpec&) -> const LearnerRows& { return rows; }, inner, {},
         scratch->Path(), zv::ResolveJobCount(m_settings.nJobs));
     if (std::count(outcome.trained[0].begin(), outcome.trained[0].end(), false) > 0) {
         // Its default score would set the threshold.
@@ -168,7 +169,7 @@ float CWorkbench::Decide(const SampleFeatures& features) const {
 CDecidingLearner CWorkbench::DecidingLearner() const {
     if (IsDefaultDecision()) return {};
     CDecidingLearner decider;
-    decider.name = m_trained.spec.strName.empty() ? m_learner.strName : m_trained.spec.strName;
+    decider.name = m_trained.spec.strName.empty() ? m_policy.learner.strName : m_trained.spec.strName;
     if (m_trained.threshold) {
         decider.share = m_trained.thresholdFor;
         decider.thresholds = {*m_trained.threshold};
@@ -184,8 +185,8 @@ void CWorkbench::LogDecidingLearner(const CDecidingLearner& decider) {
 TreeDecider CWorkbench::MakeDecider() {
     if (IsDefaultDecision()) return {};
     if (std::string error;
-        !EnsureTextFeatures(m_learner, m_doc.m_sampleSet.m_testIndices, error)) {
-        Log("Learner " + m_learner.strName + ": " + error);
+        !EnsureTextFeatures(m_policy.learner, m_doc.m_sampleSet.m_testIndices, error)) {
+        Log("Learner " + m_policy.learner.strName + ": " + error);
         Fail(error);
         m_trained.learner.reset();
         m_trained.words.reset();
@@ -302,7 +303,9 @@ bool CWorkbench::RunCompareClassifiers(const std::vector<std::string>& names,
         row.folds = static_cast<int>(folds.size());
         row.untrainedFolds = static_cast<int>(
             std::count(outcome.trained[l].begin(), outcome.trained[l].end(), false));
-        int spam = 0, normal = 0, caught[2] = {0, 0}, blocked[2] = {0, 0};
+        // At the learner's own threshold, and at each fold's threshold for each rate.
+        ConfusionMatrix atDefault;
+        std::array<ConfusionMatrix, 2> atRate;
         // A fold without a threshold (an inner model that did not train) leaves no figure.
         bool thresholds = true;
         for (const auto& fold : outcome.thresholds[l])
@@ -311,27 +314,24 @@ bool CWorkbench::RunCompareClassifiers(const std::vector<std::string>& names,
             for (std::size_t t = 0; t < folds[f].test.size(); ++t) {
                 const int label = stores[KindsKey(specs[l])].rows.labels[folds[f].test[t]];
                 const LearnerVerdict& v = outcome.verdicts[l][f][t];
-                ++row.tested;
-                if (v.bSpam == (label > 0)) ++row.correct;
-                if (label < 0 && v.bSpam) ++row.falsePositives;
-                if (label > 0 && !v.bSpam) ++row.falseNegatives;
+                atDefault.Add(label, v.bSpam);
                 row.scores.push_back(static_cast<float>(v.score));
                 row.spam.push_back(label > 0);
-                if (label == 0) continue;
-                ++(label > 0 ? spam : normal);
-                for (int r = 0; r < 2; ++r)
-                    (label > 0 ? caught : blocked)[r] +=
-                        IsSpamVerdict(v, outcome.thresholds[l][f][r]);
+                for (std::size_t r = 0; r < 2; ++r)
+                    atRate[r].Add(label, IsSpamVerdict(v, outcome.thresholds[l][f][r]));
             }
         }
+        // The folds hold labelled images only.
+        row.tested = atDefault.Tested();
+        row.correct = atDefault.Correct();
+        row.falsePositives = atDefault.normalBlocked;
+        row.falseNegatives = atDefault.spamPassed;
         row.auc = CompareRowCurve(row).auc;
-        if (spam > 0 && thresholds) {
-            row.caughtAt1 = static_cast<double>(caught[0]) / spam;
-            row.caughtAt2 = static_cast<double>(caught[1]) / spam;
-        }
-        if (normal > 0 && thresholds) {
-            row.fpAt1 = static_cast<double>(blocked[0]) / normal;
-            row.fpAt2 = static_cast<double>(blocked[1]) / normal;
+        if (thresholds) {
+            row.caughtAt1 = Rate(atRate[0].spamBlocked, atRate[0].Spam());
+            row.caughtAt2 = Rate(atRate[1].spamBlocked, atRate[1].Spam());
+            row.fpAt1 = Rate(atRate[0].normalBlocked, atRate[0].Normal());
+            row.fpAt2 = Rate(atRate[1].normalBlocked, atRate[1].Normal());
         }
         comparison.rows.push_back(std::move(row));
     }
@@ -377,7 +377,7 @@ bool CWorkbench::RunClassifyFolder(const std::string& folder, std::string& error
                     writeError, std::move(scores)};
     Log(zv::StrPrintf("Classified %d images of %s with %s in %7.3f seconds: %d spam, %d normal, "
                       "%d not readable; ",
-                      static_cast<int>(names.size()), folder.c_str(), m_learner.strName.c_str(),
+                      static_cast<int>(names.size()), folder.c_str(), m_policy.learner.strName.c_str(),
                       zv::TickSeconds(start, zv::GetTickMs()), spam, normal, unreadable) +
         where);
     if (skipped > 0) Log(SkippedFilesLine(folder, skipped));

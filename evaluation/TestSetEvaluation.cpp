@@ -13,12 +13,9 @@
 namespace {
 
 void CountKinds(const float positive[2], int label, int nKinds, TestCounts& counts) {
-    for (int k = 0; k < nKinds && k < kFeatureKinds; ++k) {
-        const float decision = CTreesLearner::TreeSaysSpam(positive[k]) ? 1.0f : -1.0f;
-        if (decision * static_cast<float>(label) >= 0) continue;
-        if (label < 0) ++counts.wrongBlockByKind[k];
-        if (label > 0) ++counts.missSpamByKind[k];
-    }
+    for (int k = 0; k < nKinds && k < kFeatureKinds; ++k)
+        counts.byKind[static_cast<std::size_t>(k)].Add(label,
+                                                       CTreesLearner::TreeSaysSpam(positive[k]));
 }
 
 }  // namespace
@@ -43,8 +40,6 @@ bool EvaluateTestSet(CSampleSet& set, TestCounts& counts, std::vector<SampleScor
             continue;
         }
         set.SetCurrentSample(s);
-        if (label > 0) ++counts.nSpam;
-        if (label < 0) ++counts.nNormal;
         float positive[2] = {0.0f, 0.0f};
         SampleScore answer{s, label};
         answer.decision =
@@ -54,15 +49,9 @@ bool EvaluateTestSet(CSampleSet& set, TestCounts& counts, std::vector<SampleScor
             answer.decision = decider(answer);
         else
             answer.learnerScore = trees.Verdict({answer.positive, answer.score}).score;
-        const float decision = answer.decision;
-        ++counts.nTested;
-        if (decision * static_cast<float>(label) >= 0) {
-            ++counts.nCorrect;
-        } else {
-            if (label < 0) ++counts.nWrongBlock;
-            if (label > 0) ++counts.nMissSpam;
-            set.m_errorIndices.push_back(s);
-        }
+        const bool bSpam = answer.decision > 0;
+        counts.all.Add(label, bSpam);
+        if (label != 0 && bSpam != (label > 0)) set.m_errorIndices.push_back(s);
         CountKinds(positive, label, set.m_nFeatureKinds, counts);
         if (scores) scores->push_back(answer);
     }

@@ -4,20 +4,15 @@
 #include <optional>
 #include <vector>
 
+#include "classifier/Confusion.h"
 #include "features/FeatureKind.h"
 
 class CSampleSet;
 
-// Counts of one evaluation of the testing set.
+// Counts of one evaluation of the testing set: the decision's, and each tree's by its own.
 struct TestCounts {
-    int nCorrect = 0;
-    int nTested = 0;
-    int nMissSpam = 0;
-    int nSpam = 0;
-    int nWrongBlock = 0;
-    int nNormal = 0;
-    std::array<int, kFeatureKinds> wrongBlockByKind{};
-    std::array<int, kFeatureKinds> missSpamByKind{};
+    ConfusionMatrix all;
+    std::array<ConfusionMatrix, kFeatureKinds> byKind{};
 };
 
 // What the evaluation saw of one tested sample: its label, each tree's positive probability

@@ -91,6 +91,7 @@ void WriteBody(cv::FileStorage& fs, const FilterContents& c) {
        << "{"
        << "spam" << t.spam << "normal" << t.normal << "date" << t.date << "sampleFolder"
        << t.sampleFolder;
+    if (!t.trainedOn.empty()) fs << "trainedOn" << t.trainedOn;
     if (c.threshold && t.thresholdFolder) {
         const FilterThresholdFolder& f = *t.thresholdFolder;
         fs << "thresholdFolder"
@@ -252,6 +253,8 @@ void ReadBody(const cv::FileStorage& fs, FilterContents& c) {
                   Text(training["sampleFolder"], "sample folder"),
                   {}};
     if (bOverFolder) c.training.thresholdFolder = ReadThresholdFolder(training["thresholdFolder"]);
+    if (!training["trainedOn"].empty())
+        c.training.trainedOn = Text(training["trainedOn"], "training images");
     if (!fs["memory"].empty()) c.memory = ReadMemory(fs["memory"]);
 }
 

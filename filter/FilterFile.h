@@ -75,6 +75,9 @@ struct FilterTraining {
     std::string sampleFolder;
     // Set when the threshold's share is of this folder's normal images, not of the training's.
     std::optional<FilterThresholdFolder> thresholdFolder;
+    // Which of the folder's images trained it ("the user's split", "fold 5 of Cross
+    // Validation", "all labelled images"); empty in files written before it was recorded.
+    std::string trainedOn;
 };
 
 struct FilterContents {

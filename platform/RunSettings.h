@@ -21,10 +21,6 @@ struct RunSettings {
     int nJobs = 0;
     // How images are loaded (the pixel limit).
     LoaderOptions loader;
-    // The learner that decides, by name.
-    std::string strLearner = "trees";
-    // The share of normal training images the learner may block; none: its default threshold.
-    std::optional<double> maxFalseBlock;
     // Folds of Cross Validation and of the comparison.
     int nFolds = kDefaultFolds;
     FoldKind folds = FoldKind::kPositional;

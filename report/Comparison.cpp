@@ -79,10 +79,10 @@ std::vector<std::string> ComparisonTableLines(const CComparison& comparison) {
 std::string RenderComparisonHtml(const CComparison& comparison) {
     if (!comparison.HasRun()) return {};
     std::string html = zv::StrPrintf(
-        "<h2>Classifiers compared on the five folds</h2>\n<p>%d images. Accuracy, FP and FN at "
+        "<h2>Classifiers compared on the %d folds</h2>\n<p>%d images. Accuracy, FP and FN at "
         "each learner's default threshold; spam caught with the threshold that each fold's "
         "training data allows for at most 1 %% or 2 %% of normal images blocked.</p>\n",
-        comparison.images);
+        comparison.rows.front().folds, comparison.images);
     html +=
         "<table>\n<tr><th class=\"name\">learner</th><th>accuracy</th><th>FP</th><th>FN</th>"
         "<th>AUC</th><th>caught at 1 %</th><th>caught at 2 %</th><th>seconds</th></tr>\n";

@@ -3,23 +3,10 @@
 #include <vector>
 
 #include "ScoreKind.h"
+#include "classifier/Confusion.h"
 
 struct CEvaluatedSample;
 
-// Spam / normal against blocked / passed. Unlabelled samples are tested but belong to
-// neither class; they count as correct, as in the log's accuracy.
-struct ConfusionMatrix {
-    int spamBlocked = 0;
-    int spamPassed = 0;     // missed spam: false negatives
-    int normalBlocked = 0;  // wrong blocks: false positives
-    int normalPassed = 0;
-    int unlabelled = 0;
-
-    int Spam() const { return spamBlocked + spamPassed; }
-    int Normal() const { return normalBlocked + normalPassed; }
-    int Tested() const { return Spam() + Normal() + unlabelled; }
-    int Correct() const { return spamBlocked + normalPassed + unlabelled; }
-};
 
 ConfusionMatrix CountConfusion(const std::vector<CEvaluatedSample>& samples, ScoreKind kind);
 

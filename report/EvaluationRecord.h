@@ -39,6 +39,7 @@ struct CEvaluationRecord {
     EvaluationKind kind = EvaluationKind::kNone;
     std::vector<CEvaluatedSample> samples;
     CDecidingLearner decider;  // whose decisions they are
+    int plannedFolds = 0;      // Cross Validation: the folds it set out to run
 
     bool HasRun() const { return kind != EvaluationKind::kNone; }
     void Start(EvaluationKind runKind, CDecidingLearner by = {}) {

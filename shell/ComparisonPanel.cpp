@@ -96,11 +96,12 @@ int CComparisonPanel::FittingHeight() const {
 
 void CComparisonPanel::SetComparison(const CComparison& comparison) {
     m_pSummary->setText(
-        tr("%1 learners on the five folds of cross-validation, %2 images. Accuracy, FP and FN "
+        tr("%1 learners on the %3 folds of cross-validation, %2 images. Accuracy, FP and FN "
            "at each learner's default threshold; spam caught with the threshold each fold's "
            "training data allows for at most 1 % or 2 % of normal images blocked.")
             .arg(comparison.rows.size())
-            .arg(comparison.images));
+            .arg(comparison.images)
+            .arg(comparison.rows.empty() ? 0 : comparison.rows.front().folds));
     for (const CompareRow& row : comparison.rows)
         if (!row.IsScored())
             m_pSummary->setText(m_pSummary->text() + "\n" +

@@ -356,11 +356,24 @@ void CMainFrame::UpdateCommandStates() {
     for (QAction* action : m_alwaysDisabled) action->setEnabled(false);
     m_pTestThisSample->setEnabled(idle && m_workbench.IsEnabled(Command::kTestSample));
     UpdateEmptyHint();
+    if (idle) FollowWorkbenchState();
     // The running command reads the setting.
     MaxFalseBlockBox()->setEnabled(idle);
     // Turning it on may read the shown image's text, which is a command of its own.
     m_pShowText->setEnabled(idle && m_textKindAvailable.value_or(true));
     UpdateLearnerStates(idle);
+}
+
+// What the window shows of the trained state follows the workbench: the classifier's line, and
+// a Results dock emptied when its results were forgotten with their set or split.
+void CMainFrame::FollowWorkbenchState() {
+    const QString text = QString::fromStdString(m_workbench.DescribeClassifier());
+    m_pClassifierLabel->setToolTip(tr("Classifier: %1").arg(text));
+    m_pClassifierLabel->setText(m_pClassifierLabel->fontMetrics().elidedText(
+        tr("Classifier: %1").arg(text), Qt::ElideRight, m_pClassifierLabel->maximumWidth()));
+    if (m_workbench.GetResultsGeneration() == m_nResultsGeneration) return;
+    m_nResultsGeneration = m_workbench.GetResultsGeneration();
+    m_pResultsDock->Clear();
 }
 
 void CMainFrame::FlushLog() {
@@ -438,7 +451,7 @@ void CMainFrame::FillErrorList(CSampleSet& set) {
         const std::vector<int> folds = record.Folds();
         return tr("Errors of fold %1 of %2 \u2013 %3")
             .arg(folds.empty() ? 0 : folds.back())
-            .arg(CWorkbench::kFolds)
+            .arg(record.plannedFolds)
             .arg(rows);
     });
 }

@@ -128,6 +128,7 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     // Opens the Results dock on one of its pages.
     void RevealResults(QWidget* page);
     void FitResultsDock();
+    void FollowWorkbenchState();
     void ListSamples(const std::vector<int>& samples, const QString& caption);
     // Empty texts: the captions of panes that list nothing yet.
     void SetCaptions(const QString& left = QString(), const QString& upper = QString());
@@ -157,6 +158,7 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     void OnTableCommand(const CommandEntry& entry);
     bool AskArgument(const CommandEntry& entry, CommandArgument& argument, QString& shown);
     bool AskFolderFilter(CommandArgument& argument);
+    bool ConfirmExport();
     void ReportFailure(const CommandEntry& entry, const QString& shown, const std::string& error);
     void ShowCommandResult(const CommandEntry& entry, bool bDone, const CommandArgument& argument);
     // Runs a command of the table with its argument given.
@@ -212,6 +214,10 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     QString m_strLastFolder;  // where Classify Folder's dialog opens
     QProgressBar* m_pProgress = nullptr;
     QLabel* m_pCount = nullptr;
+    // Names the classifier that decides, and what it was trained on.
+    QLabel* m_pClassifierLabel = nullptr;
+    // The workbench's count of forgotten results that the Results dock has followed.
+    int m_nResultsGeneration = 0;
     QToolButton* m_pCancelButton = nullptr;
     CKeyStateIndicators* m_pIndicators = nullptr;
 

@@ -24,9 +24,13 @@ struct Outcome {
 
 void CMainFrame::OnTableCommand(const CommandEntry& entry) {
     if (IsCommandRunning()) return;
+    if (entry.command == Command::kExportFilter && !ConfirmExport()) return;
     CommandArgument argument;
     QString shown;
-    if (!AskArgument(entry, argument, shown)) return;
+    if (!AskArgument(entry, argument, shown)) {
+        m_workbench.ConfirmFoldExport(false);
+        return;
+    }
     RunTableCommand(entry, argument, shown);
 }
 
@@ -51,6 +55,26 @@ void CMainFrame::RunTableCommand(const CommandEntry& entry, const CommandArgumen
             if (!outcome->bDone) ReportFailure(*row, shown, outcome->error);
             ShowCommandResult(*row, outcome->bDone, argument);
         });
+}
+
+// Export Filter names the classifier it writes; one fold's classifier of Cross Validation is
+// written only when the user says so. False when the user declined.
+bool CMainFrame::ConfirmExport() {
+    const QString what = QString::fromStdString(m_workbench.DescribeClassifier());
+    const std::string why = m_workbench.Refusal(Command::kExportFilter);
+    if (why.empty()) {
+        SetIdleMessage(tr("Export Filter: %1").arg(what));
+        return true;
+    }
+    QString reason = QString::fromStdString(why);
+    reason[0] = reason[0].toUpper();
+    const auto answer = m_prompts.question(
+        this, tr("Export Filter"),
+        tr("%1.\n\nClassifier: %2\n\nExport it anyway?").arg(reason, what),
+        QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes) return false;
+    m_workbench.ConfirmFoldExport();
+    return true;
 }
 
 // False when the user cancelled. `shown` names the argument in messages: an image by its full
@@ -138,6 +162,11 @@ void CMainFrame::ShowCommandResult(const CommandEntry& entry, bool bDone,
             if (bDone) ShowFolderResults();
             break;
         case CommandResult::kNone:
+            if (bDone && entry.command == Command::kExportFilter)
+                SetIdleMessage(tr("Filter written to %1: %2")
+                                   .arg(QString::fromStdString(argument.value),
+                                        QString::fromStdString(m_workbench.DescribeClassifier())));
+            break;
         case CommandResult::kEvaluation:
             break;
     }

@@ -266,6 +266,10 @@ void CMainFrame::CreateStatusBar() {
     m_pCancelButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_pCancelButton->hide();
     bar->addPermanentWidget(m_pCancelButton);
+    m_pClassifierLabel = new QLabel(bar);
+    m_pClassifierLabel->setObjectName("classifierLabel");
+    m_pClassifierLabel->setMaximumWidth(460);
+    bar->addPermanentWidget(m_pClassifierLabel);
     m_pIndicators = new CKeyStateIndicators(bar);
     bar->addPermanentWidget(m_pIndicators);
     // The prompt pane: the highlighted item's prompt, else the idle text.

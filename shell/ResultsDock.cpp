@@ -42,6 +42,14 @@ bool CResultsDock::Reveal(QWidget* page) {
     return first;
 }
 
+void CResultsDock::Clear() {
+    m_pEvaluation->SetEvaluation({});
+    m_pComparison->SetComparison({});
+    m_pFolder->SetSummary({}, {});
+    hide();
+    toggleViewAction()->setEnabled(false);
+}
+
 int CResultsDock::FittingHeight() const {
     const int title = fontMetrics().height() + 8 + m_pTabs->tabBar()->sizeHint().height();
     return title + std::max(m_pEvaluation->FittingHeight(), m_pComparison->FittingHeight());

@@ -23,6 +23,9 @@ class CResultsDock : public QDockWidget {
     bool Reveal(QWidget* page);
     // The height that shows the pages without scrolling.
     int FittingHeight() const;
+    // Empties every page and hides the dock until a result opens it again: what it showed
+    // belonged to a set or split that is gone.
+    void Clear();
 
   private:
     QTabWidget* m_pTabs = nullptr;

@@ -81,11 +81,11 @@ void CResultsPanel::SetEvaluation(const CEvaluationRecord& record, const ImageSo
     const int folds = static_cast<int>(m_record.Folds().size());
     const QString title = m_record.kind == EvaluationKind::kTestFolder ? tr("Test Labelled Folder")
                           : m_record.kind != EvaluationKind::kCrossValidation ? tr("Test All Samples")
-                          : folds == CWorkbench::kFolds
+                          : folds == m_record.plannedFolds
                               ? tr("Cross Validation, all %1 folds").arg(folds)
                               : tr("Cross Validation, stopped after %1 of %2 folds")
                                     .arg(folds)
-                                    .arg(CWorkbench::kFolds);
+                                    .arg(m_record.plannedFolds);
     QString summary = tr("<b>%1</b>: %2 images tested, %3 spam, %4 normal, %5 unlabelled")
                           .arg(title)
                           .arg(all.Tested())

@@ -94,8 +94,8 @@ void BM_Pipeline(benchmark::State& state) {
 
         TestCounts counts;
         g.testAll = Fastest([&] { EvaluateTestSet(set, counts); }) / set.m_testIndices.size();
-        g.tested = counts.nTested;
-        g.correct = counts.nCorrect;
+        g.tested = counts.all.Tested();
+        g.correct = counts.all.Correct();
         state.SetIterationTime(g.testAll);
     }
     state.counters["test_ms_per_image"] = g.testAll * 1e3;

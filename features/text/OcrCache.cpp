@@ -7,7 +7,7 @@
 #include <iterator>
 #include <system_error>
 
-#include "features/text/ContentHash.h"
+#include "features/text/Fnv1a.h"
 #include "features/text/OcrRecord.h"
 #include "platform/FileReplace.h"
 #include "platform/LoaderOptions.h"
@@ -36,7 +36,7 @@ bool COcrCache::IsSane(const COcrResult& result) const {
 
 fs::path COcrCache::EntryPath(std::uint64_t contentHash) const {
     return m_folder / (zv::HashText(contentHash) + "-" +
-                       zv::HashText(zv::ContentHash(m_strSignature)) + ".ocr");
+                       zv::HashText(zv::Fnv1aHash(m_strSignature)) + ".ocr");
 }
 
 std::optional<COcrResult> COcrCache::Load(std::uint64_t contentHash) const {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "features/text/ContentHash.h"
+#include "features/text/Fnv1a.h"
 
 namespace {
 

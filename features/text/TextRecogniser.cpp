@@ -8,7 +8,7 @@
 #include <opencv2/imgproc.hpp>
 #include <string_view>
 
-#include "features/text/ContentHash.h"
+#include "features/text/Fnv1a.h"
 #include "platform/Tick.h"
 #include "platform/ImageFit.h"
 #include "platform/ImageLoader.h"
@@ -91,7 +91,7 @@ CTextSample CTextRecogniser::Recognise(const std::string& path, int worker,
         sample.m_status = TextStatus::kFailed;
         return sample;
     }
-    const std::uint64_t hash = zv::ContentHash(
+    const std::uint64_t hash = zv::Fnv1aHash(
         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (std::optional<COcrResult> cached = m_cache.Load(hash)) {
         sample.m_status = TextStatus::kCached;

@@ -254,6 +254,58 @@ TEST(CommandLine, RefusesAStepWhoseStageIsNotReached) {
     }
 }
 
+// The rate lines of the testing set's evaluation, without its times.
+std::string TestRates(const std::string& out) {
+    const auto start = out.find("Test classifier for testing set: ");
+    if (start == std::string::npos) return {};
+    std::istringstream lines(out.substr(start));
+    std::string rates;
+    for (std::string line; std::getline(lines, line);)
+        if (Has(line, "Accuracy") || Has(line, "Rate (") || Has(line, " images.")) rates += line + "\n";
+    return rates;
+}
+
+// The classifier that decides is the one the steps trained: Cross Validation leaves its last
+// fold's, which tests as the window's does but says so, and which is not exported; a comparison
+// leaves the user's split and classifier alone.
+TEST(CommandLine, TheClassifierThatDecidesIsTheOneItsStepsTrained) {
+    TempDir dir;
+    MakeFolder(dir.path / "samples", 30);
+    const struct {
+        const char* steps;
+        int status;
+        const char* err;
+        const char* filter;  // written by the run
+    } cases[] = {
+        {"split extract train crossval export-filter=f.zvf", 2,
+         "step 'export-filter': the trained classifier is fold 5's of Cross Validation; train "
+         "again to export it",
+         nullptr},
+        {"split extract train crossval test", 0,
+         "step 'test' decides with the classifier of fold 5 of Cross Validation", nullptr},
+        {"split extract train crossval train export-filter=g.zvf", 0, "", "g.zvf"},
+        {"split extract train export-filter=h.zvf", 0, "", "h.zvf"},
+    };
+    for (const auto& c : cases) {
+        const Result r = RunCli(dir.path, std::string("--workdir work samples ") + c.steps);
+        EXPECT_EQ(r.status, c.status) << c.steps << ": " << r.err;
+        EXPECT_TRUE(Has(r.err, c.err)) << c.steps << ": " << r.err;
+        if (c.filter != nullptr) {
+            EXPECT_TRUE(fs::exists(dir.path / c.filter)) << c.steps;
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir.path / "f.zvf"));
+
+    const Result plain = RunCli(dir.path, "--workdir a samples split extract train test");
+    const Result compared = RunCli(
+        dir.path, "--workdir b samples split extract train compare learners=trees,svm test");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_EQ(compared.status, 0) << compared.err;
+    ASSERT_FALSE(TestRates(plain.out).empty()) << plain.out;
+    EXPECT_EQ(TestRates(compared.out), TestRates(plain.out)) << compared.out;
+    EXPECT_FALSE(Has(compared.err, "decides with the classifier of fold")) << compared.err;
+}
+
 TEST(CommandLine, TrainsTestsClassifiesAndCrossValidates) {
     TempDir dir;
     MakeFolder(dir.path / "samples", 60);

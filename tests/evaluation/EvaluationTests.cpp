@@ -83,7 +83,7 @@ TEST(EvaluateTestSet, CountsOverallAndPerKindLeavingOutUnloadableImages) {
     TestCounts c;
     std::vector<SampleScore> scores = {{}};
     ASSERT_TRUE(EvaluateTestSet(f.set, c, &scores));
-    EXPECT_EQ(c.nTested, 4) << "the missing image is left out";
+    EXPECT_EQ(c.all.Tested(), 4) << "the missing image is left out";
     ASSERT_EQ(scores.size(), 4u) << "one score per tested sample, none left from before";
     const int expected[4][2] = {{0, 1}, {1, -1}, {2, 0}, {4, -1}};
     for (int i = 0; i < 4; ++i) {
@@ -93,15 +93,15 @@ TEST(EvaluateTestSet, CountsOverallAndPerKindLeavingOutUnloadableImages) {
         EXPECT_FLOAT_EQ(scores[i].positive[kGradientFeature], 0.2f);
         EXPECT_EQ(scores[i].decision, -1.0f);
     }
-    EXPECT_EQ(c.nCorrect, 3) << "both normal images and the unlabelled one";
-    EXPECT_EQ(c.nSpam, 1);
-    EXPECT_EQ(c.nNormal, 2);
-    EXPECT_EQ(c.nMissSpam, 1);
-    EXPECT_EQ(c.nWrongBlock, 0);
-    EXPECT_EQ(c.wrongBlockByKind[kColorFeature], 2);
-    EXPECT_EQ(c.wrongBlockByKind[kGradientFeature], 0);
-    EXPECT_EQ(c.missSpamByKind[kColorFeature], 0);
-    EXPECT_EQ(c.missSpamByKind[kGradientFeature], 1);
+    EXPECT_EQ(c.all.Correct(), 3) << "both normal images and the unlabelled one";
+    EXPECT_EQ(c.all.Spam(), 1);
+    EXPECT_EQ(c.all.Normal(), 2);
+    EXPECT_EQ(c.all.spamPassed, 1);
+    EXPECT_EQ(c.all.normalBlocked, 0);
+    EXPECT_EQ(c.byKind[kColorFeature].normalBlocked, 2);
+    EXPECT_EQ(c.byKind[kGradientFeature].normalBlocked, 0);
+    EXPECT_EQ(c.byKind[kColorFeature].spamPassed, 0);
+    EXPECT_EQ(c.byKind[kGradientFeature].spamPassed, 1);
     EXPECT_EQ(f.set.m_errorIndices, std::vector<int>{0});
     EXPECT_EQ(f.set.m_nCurrentImage, 4);
 

@@ -75,12 +75,16 @@ TEST(MainFrame, EnablesEachCommandStageByStage) {
         EXPECT_GE(cv::getWindowProperty(title, cv::WND_PROP_VISIBLE), 0.0) << title;
     cv::destroyAllWindows();
 
-    // A second folder after training leaves every command enabled.
+    // A second folder after training: its images join the set in name order, so the split and
+    // the classifier made of the first one's are gone with its results.
     const fs::path other = MakeFolder(f.dir.path / "more", 2, "more");
     f.script.openFiles = QStringList{QString::fromStdString(other.string())};
     Act(f.frame, "actionOpenSampleSet")->trigger();
     RunAction(f.frame, "actionLoadSampleSet");
-    EXPECT_EQ(Text(Enabled(f.frame)), trained);
+    EXPECT_EQ(Text(Enabled(f.frame)),
+              "actionOpenSampleSet actionLoadSampleSet actionCreateTrainingSet "
+              "actionExtractFeature actionCrossValidation");
+    EXPECT_FALSE(f.frame->Workbench().GetLastEvaluation().HasRun());
     EXPECT_EQ(Rows(f.frame->SampleListPane()), 2 * kPerClass + 4);
     EXPECT_TRUE(f.script.errors.isEmpty()) << Text(f.script.errors);
 }

@@ -8,7 +8,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <thread>
 
-#include "features/text/ContentHash.h"
+#include "features/text/Fnv1a.h"
 #include "features/text/TextRecogniser.h"
 #include "tests/TempDir.h"
 
@@ -139,7 +139,7 @@ TEST(TextCache, DamagedEntriesAreReadAgainAndRewritten) {
     const CTextSample original = recogniser->RecogniseFile(paths[0]);
     std::ifstream in(paths[0], std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-    const fs::path entry = recogniser->Cache().EntryPath(zv::ContentHash(bytes));
+    const fs::path entry = recogniser->Cache().EntryPath(zv::Fnv1aHash(bytes));
     ASSERT_TRUE(fs::is_regular_file(entry));
     std::ifstream entryIn(entry, std::ios::binary);
     const std::string good{std::istreambuf_iterator<char>(entryIn), {}};

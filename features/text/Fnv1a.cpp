@@ -1,10 +1,10 @@
-#include "ContentHash.h"
+#include "Fnv1a.h"
 
 #include <cstdio>
 
 namespace zv {
 
-std::uint64_t ContentHash(std::string_view bytes) {
+std::uint64_t Fnv1aHash(std::string_view bytes) {
     std::uint64_t hash = 0xcbf29ce484222325ULL;  // FNV offset basis
     for (const char c : bytes) {
         hash ^= static_cast<unsigned char>(c);

@@ -158,7 +158,7 @@ bool CWorkbench::ChooseFolderThreshold(const std::string& folder,
     // The model stays; only the threshold and what it was chosen on change.
     m_trained.threshold = threshold;
     m_trained.thresholdFor = share;
-    m_settings.maxFalseBlock = share;
+    m_policy.maxFalseBlock = share;
     FilterTraining training = *m_pFilterTraining;
     training.thresholdFolder = chosen;
     m_pFilterTraining = std::make_shared<const FilterTraining>(std::move(training));
@@ -199,8 +199,8 @@ bool CWorkbench::RunTestFolder(const std::string& folder, std::string& error) {
     m_lastEvaluation.Start(EvaluationKind::kTestFolder, DecidingLearner());
     std::string csv = "file,score,decision,label\r\n";
     CompareRow ranking;  // the deciding learner's scores of the labelled images, for the AUC
-    int correct = 0, spam = 0, normal = 0, wrongBlock = 0, missSpam = 0, unlabelled = 0,
-        unreadable = 0;
+    ConfusionMatrix counts;  // of the labelled images only
+    int unlabelled = 0, unreadable = 0;
     for (std::size_t i = 0; i < names.size(); ++i) {
         const FolderAnswer& a = answers[i];
         const int label = CSampleSet::LabelFromFileName(zv::PathToWide(names[i]));
@@ -226,21 +226,16 @@ bool CWorkbench::RunTestFolder(const std::string& folder, std::string& error) {
             ++unlabelled;
             continue;
         }
-        (label > 0 ? spam : normal) += 1;
-        if (a.bSpam == (label > 0)) ++correct;
-        if (label < 0 && a.bSpam) ++wrongBlock;
-        if (label > 0 && !a.bSpam) ++missSpam;
+        counts.Add(label, a.bSpam);
         ranking.scores.push_back(static_cast<float>(a.score));
         ranking.spam.push_back(label > 0);
     }
-    const int tested = spam + normal;
+    const int tested = counts.Tested();
     Log(zv::StrPrintf("Test classifier for folder: %4d labelled images for %7.3lf seconds.",
                       tested, zv::TickSeconds(start, zv::GetTickMs())));
-    Log(RateLine("Classification Accuracy : ", correct, tested));
-    Log(RateLine("FP Rate (Wrong block) :  ", wrongBlock, normal));
-    Log(RateLine("FN Rate (Miss spams) :  ", missSpam, spam));
+    for (const auto& line : RateLines(counts)) Log(line);
     const std::optional<double> auc = CompareRowCurve(ranking).auc;
-    Log("AUC (" + m_learner.strName + ") : " +
+    Log("AUC (" + m_policy.learner.strName + ") : " +
         (auc ? zv::StrPrintf("%6.4f", *auc) : std::string("n/a (needs both classes)")));
 
     std::string path, writeError;
