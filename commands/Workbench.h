@@ -38,7 +38,7 @@ class IHistogramWindow;
 class CTextFeatures;
 class CWordScorer;
 class CGroupedFolds;
-struct SplitCounts;
+#include "sampleset/SampleSplit.h"
 struct COcrResult;
 struct SampleFeatures;
 struct FilterTraining;
@@ -363,8 +363,10 @@ class CWorkbench {
     // With grouped folds asked for, the families of the labelled samples placed in folds,
     // with a log line that counts them; none for positional folds.
     std::unique_ptr<CGroupedFolds> PlanGroupedFolds();
-    // Splits the set for fold `fold` of m_settings.nFolds: by `grouped`'s families when
-    // given, else positionally.
+    // Fold `fold` of m_settings.nFolds as a value: by `grouped`'s families when given, else
+    // positionally; the set's own split is left alone.
+    SampleSplit SampleFold(const CGroupedFolds* grouped, int fold) const;
+    // Makes that fold the set's split (Cross Validation leaves its last one behind).
     void SplitFold(const CGroupedFolds* grouped, int fold, SplitCounts& counts);
     // Logs how many of `samples` could not be read again and were left out, keeps their
     // names, and returns that count.

@@ -20,11 +20,15 @@ std::unique_ptr<CGroupedFolds> CWorkbench::PlanGroupedFolds() {
     return folds;
 }
 
-void CWorkbench::SplitFold(const CGroupedFolds* grouped, int fold, SplitCounts& counts) {
-    CSampleSet& set = m_doc.m_sampleSet;
+SampleSplit CWorkbench::SampleFold(const CGroupedFolds* grouped, int fold) const {
+    const CSampleSet& set = m_doc.m_sampleSet;
     const int nFolds = m_settings.nFolds;
-    if (grouped)
-        grouped->Split(set, fold, counts);
-    else
-        set.SplitSampleSet(100 * fold / nFolds, 100 * (fold + 1) / nFolds, counts);
+    return grouped ? grouped->Fold(set, fold)
+                   : set.PositionalFold(100 * fold / nFolds, 100 * (fold + 1) / nFolds);
+}
+
+void CWorkbench::SplitFold(const CGroupedFolds* grouped, int fold, SplitCounts& counts) {
+    const SampleSplit split = SampleFold(grouped, fold);
+    counts = split.counts;
+    m_doc.m_sampleSet.ApplySplit(split);
 }

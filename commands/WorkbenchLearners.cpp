@@ -232,22 +232,14 @@ bool CWorkbench::RunCompareClassifiers(const std::vector<std::string>& names,
     const auto grouped = PlanGroupedFolds();
     const std::uint32_t start = zv::GetTickMs();
 
-    // The folds of Cross Validation; the set's own split is left as it was.
-    const auto train = set.m_trainIndices, test = set.m_testIndices, errors = set.m_errorIndices;
-    std::vector<std::pair<std::vector<int>, std::vector<int>>> sampleFolds;
-    for (int f = 0; f < nFolds; ++f) {
-        SplitCounts counts;
-        SplitFold(grouped.get(), f, counts);
-        sampleFolds.push_back({set.m_trainIndices, set.m_testIndices});
-    }
-    set.m_trainIndices = train;
-    set.m_testIndices = test;
-    set.m_errorIndices = errors;
+    // The folds of Cross Validation, as values: the set's own split stays the user's.
+    std::vector<SampleSplit> sampleFolds;
+    for (int f = 0; f < nFolds; ++f) sampleFolds.push_back(SampleFold(grouped.get(), f));
 
     // Every image decoded once; a sample that does not load takes part in no fold.
     std::vector<int> samples;
-    for (const auto& fold : sampleFolds) samples.insert(samples.end(), fold.second.begin(),
-                                                        fold.second.end());
+    for (const SampleSplit& fold : sampleFolds)
+        samples.insert(samples.end(), fold.test.begin(), fold.test.end());
     std::sort(samples.begin(), samples.end());
     samples.erase(std::unique(samples.begin(), samples.end()), samples.end());
     set.EnsureFeatures(samples);
@@ -258,9 +250,9 @@ bool CWorkbench::RunCompareClassifiers(const std::vector<std::string>& names,
     for (std::size_t p = 0; p < samples.size(); ++p) position[samples[p]] = static_cast<int>(p);
     std::vector<FoldSplit> folds(sampleFolds.size());
     for (std::size_t f = 0; f < sampleFolds.size(); ++f) {
-        for (const int s : sampleFolds[f].first)
+        for (const int s : sampleFolds[f].train)
             if (position.count(s)) folds[f].train.push_back(position[s]);
-        for (const int s : sampleFolds[f].second)
+        for (const int s : sampleFolds[f].test)
             if (position.count(s)) folds[f].test.push_back(position[s]);
     }
     for (const LearnerSpec& spec : specs)

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <map>
 #include <numeric>
-#include <unordered_map>
 
 #include "NearDuplicateFamilies.h"
 #include "SampleSet.h"
@@ -91,30 +90,15 @@ int CGroupedFolds::NearDuplicatesAcrossFolds(const CSampleSet& set) const {
     return count;
 }
 
-int CGroupedFolds::Split(CSampleSet& set, int fold, SplitCounts& counts) const {
-    set.m_trainIndices.clear();
-    set.m_testIndices.clear();
-    set.m_errorIndices.clear();
-    counts = SplitCounts{};
+SampleSplit CGroupedFolds::Fold(const CSampleSet& set, int fold) const {
     // Label groups in the order their labels first occur, as the positional split has them.
-    std::vector<std::pair<int, std::vector<int>>> groups;
-    std::unordered_map<int, std::size_t> slot;
-    const int n = std::min<int>(set.m_nImages, static_cast<int>(set.m_labels.size()));
-    for (int s = 0; s < n; ++s) {
-        const int label = set.m_labels[s];
-        if (label == 0 || FoldOf(s) < 0) continue;
-        auto [it, added] = slot.try_emplace(label, groups.size());
-        if (added) groups.push_back({label, {}});
-        groups[it->second].second.push_back(s);
-    }
-    for (const auto& [label, members] : groups) {
-        for (const int s : members) {
-            const bool testing = FoldOf(s) == fold;
-            (testing ? set.m_testIndices : set.m_trainIndices).push_back(s);
-            int& count = testing ? (label > 0 ? counts.nTestSpam : counts.nTestNormal)
-                                 : (label > 0 ? counts.nTrainSpam : counts.nTrainNormal);
-            ++count;
-        }
-    }
-    return static_cast<int>(set.m_trainIndices.size());
+    return SplitGroups(GroupByLabel(set.m_labels, set.m_nImages,
+                                    [this](int s) { return FoldOf(s) >= 0; }),
+                       [this, fold](int s, long long, long long) { return FoldOf(s) == fold; });
+}
+
+int CGroupedFolds::Split(CSampleSet& set, int fold, SplitCounts& counts) const {
+    const SampleSplit split = Fold(set, fold);
+    counts = split.counts;
+    return set.ApplySplit(split);
 }

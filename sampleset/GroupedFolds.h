@@ -1,8 +1,9 @@
 #pragma once
 #include <vector>
 
+#include "sampleset/SampleSplit.h"
+
 class CSampleSet;
-struct SplitCounts;
 
 // The fold of each member of `families` (lists of indices into `labels`), so that a family
 // never straddles two folds and every label value is spread as evenly as whole families allow.
@@ -36,6 +37,8 @@ class CGroupedFolds {
     // label group by label group, ascending within a group, and the error list is emptied.
     // Returns the number of training samples.
     int Split(CSampleSet& set, int fold, SplitCounts& counts) const;
+    // That fold as a value, the set unchanged.
+    SampleSplit Fold(const CSampleSet& set, int fold) const;
 
   private:
     std::vector<int> m_foldOf;    // by sample index

@@ -13,6 +13,7 @@
 #include "features/ImagePrint.h"
 #include "features/ImageFeatures.h"
 #include "platform/RunSettings.h"
+#include "sampleset/SampleSplit.h"
 
 class CIntegralHist;
 namespace zv {
@@ -51,13 +52,6 @@ struct SampleFeatures {
     std::optional<ImagePrint> print;
 };
 
-// Counts of one split: training and testing, spam (label > 0) and normal (label < 0).
-struct SplitCounts {
-    int nTrainSpam = 0;
-    int nTrainNormal = 0;
-    int nTestSpam = 0;
-    int nTestNormal = 0;
-};
 
 // The document's data: the samples of one folder with sizes and labels, and everything the
 // later stages compute from them. Other parts read and change the fields directly.
@@ -134,6 +128,11 @@ class CSampleSet {
 
     // Splits every label group by position: positions in [low%, high%) test, the others train.
     int SplitSampleSet(int low, int high, SplitCounts& counts);
+    // That split as a value, the set unchanged.
+    SampleSplit PositionalFold(int low, int high) const;
+    // Makes `split` the set's training and testing sets and empties the error set; returns the
+    // number of training samples.
+    int ApplySplit(const SampleSplit& split);
 
     // Throws zv::CArchiveException (kBadFormat) before writing anything when a name cannot be
     // stored.
