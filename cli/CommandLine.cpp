@@ -45,19 +45,6 @@ bool AttachToStep(const std::string& word, std::vector<CliStep>& steps) {
     return true;
 }
 
-double ParseRate(const std::string& value) {
-    std::size_t used = 0;
-    double rate = -1.0;
-    try {
-        rate = std::stod(value, &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (used != value.size() || !(rate >= 0.0 && rate < 1.0))
-        throw std::string("--max-fp needs a rate from 0 to below 1, such as 0.01");
-    return rate;
-}
-
 // The one value a split takes.
 constexpr const char* kSplitAll = "all";
 
@@ -116,6 +103,40 @@ std::string LearnerChoices() {
     return list;
 }
 
+// The option's help with the learners of the table in place.
+std::string OptionHelp(const OptionEntry& option) {
+    std::string help = option.help;
+    const std::string marker = kLearnerChoices;
+    if (const auto at = help.find(marker); at != std::string::npos)
+        help.replace(at, marker.size(), LearnerChoices());
+    return help;
+}
+
+// "  --jobs N        threads ...": the name from the 3rd column, its help from the 19th.
+std::string OptionLines() {
+    const std::string indent(18, ' ');
+    std::string lines;
+    for (const OptionEntry& option : Options()) {
+        if (option.help == nullptr) continue;
+        std::string name = option.name;
+        if (option.valueName != nullptr) name += std::string(" ") + option.valueName;
+        lines += "  " + name + std::string(name.size() < 16 ? 16 - name.size() : 1, ' ');
+        for (const char c : OptionHelp(option)) lines += c == '\n' ? "\n" + indent : std::string(1, c);
+        lines += "\n";
+    }
+    return lines;
+}
+
+std::string Synopsis() {
+    std::string synopsis;
+    for (const OptionEntry& option : Options()) {
+        if (!option.bSynopsis) continue;
+        synopsis += std::string("[") + option.name +
+                    (option.valueName != nullptr ? std::string(" ") + option.valueName : "") + "] ";
+    }
+    return synopsis;
+}
+
 std::string BuildUsage() {
     std::string steps, help;
     for (const CommandEntry& entry : Commands()) {
@@ -123,80 +144,28 @@ std::string BuildUsage() {
         steps += (steps.empty() ? "" : " | ") + StepForm(entry);
         if (entry.cli.help != nullptr) help += StepHelp(entry);
     }
-    return "usage: zorvane-cli [--pattern GLOB] [--workdir DIR] [--max-pixels N] [--jobs N] "
-           "[--learner NAME] [--max-fp RATE] [--folds KIND] [--memory] "
-           "SOURCE [STEP ...]\n"
+    return "usage: zorvane-cli " + Synopsis() + "SOURCE [STEP ...]\n" +
            "       zorvane-cli --filter FILE [--workdir DIR] [OPTIONS] [SOURCE] STEP ...\n"
            "  SOURCE  a folder of sample images, or a .zvn sample-set document\n"
            "  STEP    " +
-           steps +
-           "\n"
-           "  --pattern GLOB  images of the folder to load (default *.jpg, case ignored)\n"
-           "  --workdir DIR   where the log, feature, model and error-set files go\n"
-           "                  (default: the sample folder or the document's folder)\n"
-           "  --max-pixels N  refuse images of more than N pixels (default 100000000,\n"
-           "                  at most 1000000000000)\n"
-           "  --jobs N        threads to use (default: one per core; 1 runs serially)\n"
-           "  --learner NAME  the learner that decides: " +
-           LearnerChoices() +
-           ",\n"
-           "                  the last two optionally with +layout and/or +text (OCR)\n"
-           "  --max-fp RATE   threshold for at most RATE of normal training images blocked\n"
-           "  --filter FILE   decide with a filter file written by export-filter, without\n"
-           "                  training; files go to --workdir, else the current folder\n"
-           "  --folds KIND    folds of crossval and compare: positional (default), or\n"
-           "                  grouped (near-duplicate images and images of one mail together)\n"
-           "  --memory        export-filter keeps the prints of the training images, so that\n"
-           "                  the filter knows their near-duplicates without scoring\n"
-           "  --version       print the version\n" +
-           help;
+           steps + "\n" + OptionLines() + help;
 }
 
-// Reads the value of an option given as "--opt VALUE" or "--opt=VALUE".
-bool TakeValue(const std::vector<std::string>& args, std::size_t& i, const std::string& option,
-               std::string& value) {
-    const std::string& word = args[i];
-    if (word.rfind(option + "=", 0) == 0) {
-        value = word.substr(option.size() + 1);
-        return true;
+// "--opt VALUE", "--opt=VALUE" or a switch: the option it names, its value taken.
+const OptionEntry* TakeOption(const std::vector<std::string>& args, std::size_t& i,
+                              std::string& value) {
+    const std::string word = args[i] == "-h" ? "--help" : args[i];
+    const auto equals = word.find('=');
+    const OptionEntry* option = FindOption(word.substr(0, equals));
+    if (option == nullptr) return nullptr;
+    if (option->valueName == nullptr) return equals == std::string::npos ? option : nullptr;
+    if (equals != std::string::npos) {
+        value = word.substr(equals + 1);
+    } else {
+        if (i + 1 >= args.size()) throw std::string(word + " needs a value");
+        value = args[++i];
     }
-    if (word != option) return false;
-    if (i + 1 >= args.size()) throw std::string(option + " needs a value");
-    value = args[++i];
-    return true;
-}
-
-// A whole number from 1 to the loader's highest limit.
-long long ParsePixelCount(const std::string& text) {
-    const std::string message =
-        "--max-pixels needs a number from 1 to " + std::to_string(zv::kMaxPixelLimit);
-    long long value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') throw message;
-        value = value * 10 + (c - '0');
-        if (value > zv::kMaxPixelLimit) throw message;
-    }
-    if (text.empty() || value < 1) throw message;
-    return value;
-}
-
-// A whole number from 1 to 1024.
-int ParseJobs(const std::string& text) {
-    int value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9' || value > 1024)
-            throw std::string("--jobs needs a number from 1 to 1024");
-        value = value * 10 + (c - '0');
-    }
-    if (text.empty() || value < 1 || value > 1024)
-        throw std::string("--jobs needs a number from 1 to 1024");
-    return value;
-}
-
-zv::FoldKind ParseFoldKind(const std::string& value) {
-    if (value == "positional") return zv::FoldKind::kPositional;
-    if (value == "grouped") return zv::FoldKind::kGrouped;
-    throw std::string("--folds needs positional or grouped");
+    return option;
 }
 
 }  // namespace
@@ -209,7 +178,6 @@ const char* UsageText() {
 std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args,
                                            std::string& error) {
     CliOptions options;
-    std::string jobs;
     // With a filter the first word may already be a step: there need be no SOURCE.
     const bool bFilter = std::any_of(args.begin(), args.end(), [](const std::string& word) {
         return word == "--filter" || word.rfind("--filter=", 0) == 0;
@@ -217,28 +185,8 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args,
     try {
         for (std::size_t i = 0; i < args.size(); ++i) {
             const std::string& word = args[i];
-            if (word == "--help" || word == "-h") {
-                options.help = true;
-            } else if (word == "--version") {
-                options.version = true;
-            } else if (word == "--memory") {
-                options.memory = true;
-            } else if (TakeValue(args, i, "--pattern", options.pattern)) {
-                options.patternGiven = true;
-            } else if (TakeValue(args, i, "--workdir", options.workdir)) {
-                continue;
-            } else if (std::string value; TakeValue(args, i, "--max-pixels", value)) {
-                options.maxPixels = ParsePixelCount(value);
-            } else if (TakeValue(args, i, "--jobs", jobs)) {
-                options.jobs = ParseJobs(jobs);
-            } else if (std::string rate; TakeValue(args, i, "--max-fp", rate)) {
-                options.maxFalseBlock = ParseRate(rate);
-            } else if (std::string kind; TakeValue(args, i, "--folds", kind)) {
-                options.folds = ParseFoldKind(kind);
-            } else if (TakeValue(args, i, "--learner", options.learner)) {
-                if (options.learner.empty()) throw std::string("--learner needs a non-empty value");
-            } else if (TakeValue(args, i, "--filter", options.filter)) {
-                if (options.filter.empty()) throw std::string("--filter needs a non-empty value");
+            if (std::string value; const OptionEntry* option = TakeOption(args, i, value)) {
+                option->apply(options, value);
             } else if (word.rfind("-", 0) == 0 && word.size() > 1) {
                 throw std::string("unknown option " + word);
             } else if (CliStep first; bFilter && options.source.empty() &&
@@ -267,10 +215,6 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args,
             return step.command->argument == ArgumentKind::kMessageFile;
         }) > 1) {
         error = "classify-mail can be given once in a run";
-        return std::nullopt;
-    }
-    if (options.pattern.empty()) {
-        error = "--pattern needs a non-empty value";
         return std::nullopt;
     }
     return options;

@@ -14,7 +14,7 @@
 #include "StageFlags.h"
 #include "mail/MailLimits.h"
 #include "platform/LoaderOptions.h"
-#include "platform/RunSettings.h"
+#include "commands/RunSettings.h"
 #include "platform/WorkFolder.h"
 #include "platform/WriteFailures.h"
 #include "classifier/Learner.h"

@@ -51,14 +51,14 @@ void CSampleSet::ClearSampleSet() {
     m_errorIndices.clear();
 }
 
-void CSampleSet::UseRun(const zv::RunSettings* settings, const zv::CWorkFolder* workFolder) {
+void CSampleSet::UseRun(const zv::DecodeSettings* settings, const zv::CWorkFolder* workFolder) {
     m_pSettings = settings;
     m_pWorkFolder = workFolder;
     for (CBoostingTree& tree : m_trees) tree.m_pWorkFolder = workFolder;
 }
 
-const zv::RunSettings& CSampleSet::Settings() const {
-    static const zv::RunSettings kDefaults;
+const zv::DecodeSettings& CSampleSet::Settings() const {
+    static const zv::DecodeSettings kDefaults;
     return m_pSettings != nullptr ? *m_pSettings : kDefaults;
 }
 

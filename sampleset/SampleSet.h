@@ -12,7 +12,7 @@
 #include "features/FeatureKind.h"
 #include "features/ImagePrint.h"
 #include "features/ImageFeatures.h"
-#include "platform/RunSettings.h"
+#include "sampleset/DecodeSettings.h"
 #include "sampleset/SampleSplit.h"
 
 class CIntegralHist;
@@ -155,8 +155,8 @@ class CSampleSet {
 
     // The run this set works for: its settings (threads, loader options) and its work folder,
     // where the set's files go. Null for either: the defaults, and file names as they are.
-    void UseRun(const zv::RunSettings* settings, const zv::CWorkFolder* workFolder);
-    const zv::RunSettings& Settings() const;
+    void UseRun(const zv::DecodeSettings* settings, const zv::CWorkFolder* workFolder);
+    const zv::DecodeSettings& Settings() const;
     // The path of a file of the work folder.
     std::string WorkFile(std::string_view name) const;
 
@@ -190,7 +190,7 @@ class CSampleSet {
     zv::CWriteFailures* m_pWriteFailures = nullptr;
 
   private:
-    const zv::RunSettings* m_pSettings = nullptr;
+    const zv::DecodeSettings* m_pSettings = nullptr;
     const zv::CWorkFolder* m_pWorkFolder = nullptr;
     // Decodes the file as the current image; the current image is empty when it fails.
     zv::LoadResult LoadCurrentImage(const std::u16string& path);

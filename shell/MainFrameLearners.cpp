@@ -9,6 +9,7 @@
 #include "MainFrame.h"
 #include "Version.h"
 #include "classifier/LearnerName.h"
+#include "commands/OptionTable.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ bool ReadsText(const QAction* action) {
 QMenu* CMainFrame::CreateLearnerMenu(QMenu* parent) {
     QMenu* menu = parent->addMenu(tr("C&lassifier"));
     menu->setObjectName("learnerMenu");
+    menu->menuAction()->setStatusTip(tr(OptionOfControl("learnerMenu")->windowPrompt));
     // A disabled text learner says in its tooltip what to install.
     menu->setToolTipsVisible(true);
     auto* group = new QActionGroup(this);
@@ -48,10 +50,8 @@ QMenu* CMainFrame::CreateLearnerMenu(QMenu* parent) {
 }
 
 void CMainFrame::CreateFoldsAction(QMenu* parent) {
-    m_pGroupedFolds = NewAction(
-        "actionGroupedFolds", tr("&Grouped Folds"),
-        tr("Cross Validation and Compare Classifiers keep near-duplicate images, and the images "
-           "of one mail, in one fold"));
+    m_pGroupedFolds = NewAction("actionGroupedFolds", tr("&Grouped Folds"),
+                                tr(OptionOfControl("actionGroupedFolds")->windowPrompt));
     m_pGroupedFolds->setCheckable(true);
     connect(m_pGroupedFolds, &QAction::toggled, this, [this](bool bGrouped) {
         m_workbench.SetFoldKind(bGrouped ? zv::FoldKind::kGrouped : zv::FoldKind::kPositional);

@@ -4,6 +4,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include "commands/OptionTable.h"
+
 namespace {
 
 const char* const kAppliesTo =
@@ -17,11 +19,10 @@ CMaxFalseBlockBox::CMaxFalseBlockBox(QWidget* parent) : QWidget(parent) {
     auto* label = new QLabel(tr("Normal images &blocked at most:"));
     m_pBox = new QComboBox;
     m_pBox->setObjectName("maxFalseBlockBox");
-    m_pBox->setToolTip(
-        tr("The threshold of the chosen classifier: its default, or the one that blocks at "
-           "most this share of the normal training images. %1 use it from their next run; "
-           "a trained learner is tuned to it then.")
-            .arg(tr(kAppliesTo)));
+    m_pBox->setToolTip(tr(OptionOfControl("maxFalseBlockBox")->windowPrompt) + QLatin1Char(' ') +
+                       tr("%1 use it from their next run; a trained learner is tuned to it "
+                          "then.")
+                           .arg(tr(kAppliesTo)));
     m_pBox->addItem(tr("default threshold"), QVariant());
     for (const double rate : {0.01, 0.02, 0.05})
         m_pBox->addItem(tr("%1 %").arg(rate * 100.0), rate);

@@ -51,7 +51,7 @@ struct Folder {
 TEST(FeatureCache, LoadKeepsFeaturesThatLaterStepsUseUntilTheFileChanges) {
     Folder folder(6);
     CSampleSet set;
-    zv::RunSettings settings;
+    zv::DecodeSettings settings;
     settings.nJobs = 3;
     set.UseRun(&settings, nullptr);
     set.SetFolder(folder.dir.path.u16string() + u"/", u"*.bmp");
@@ -116,7 +116,7 @@ TEST(FeatureCache, ParallelLoadAddsAndReportsInTheOrderOfTheNames) {
     folder.names.push_back(u"1missing.bmp");
     // After each name: its index, the images so far, and the outcome.
     using Step = std::tuple<std::size_t, int, CSampleSet::ProbeOutcome::Kind, std::string>;
-    std::map<int, zv::RunSettings> settingsFor;  // outlive the sets that read them
+    std::map<int, zv::DecodeSettings> settingsFor;  // outlive the sets that read them
     auto load = [&](int jobs, std::vector<Step>& steps) {
         auto set = std::make_unique<CSampleSet>();
         settingsFor[jobs].nJobs = jobs;

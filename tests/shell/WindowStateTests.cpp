@@ -5,10 +5,6 @@
 
 namespace {
 
-void RunSteps(CMainFrame* frame, std::initializer_list<const char*> actions) {
-    for (const char* action : actions) RunAction(frame, action);
-}
-
 const char* const kTrain[] = {"actionLoadSampleSet", "actionCreateTrainingSet",
                               "actionExtractTrainFeature", "actionTrainClassifier"};
 

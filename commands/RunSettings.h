@@ -1,8 +1,7 @@
 #pragma once
-#include <optional>
 #include <string>
 
-#include "platform/LoaderOptions.h"
+#include "sampleset/DecodeSettings.h"
 
 namespace zv {
 
@@ -13,14 +12,9 @@ inline constexpr int kDefaultFolds = 5;
 // or whole near-duplicate families to one fold.
 enum class FoldKind { kPositional, kGrouped };
 
-// How one run works, set by its front end and read by every layer that needs it: the
-// workbench's commands and the sample set's decoding alike.
-struct RunSettings {
-    // Threads for loading, feature extraction, evaluation and training: 0 is one per core, 1
-    // runs everything on the calling thread. Files and log lines do not depend on it.
-    int nJobs = 0;
-    // How images are loaded (the pixel limit).
-    LoaderOptions loader;
+// How one run works, set by its front end through the option table (OptionTable.h) and read
+// by the workbench's commands; the sample set reads the decoding part.
+struct RunSettings : DecodeSettings {
     // Folds of Cross Validation and of the comparison.
     int nFolds = kDefaultFolds;
     FoldKind folds = FoldKind::kPositional;
