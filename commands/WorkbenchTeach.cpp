@@ -133,7 +133,7 @@ bool CWorkbench::TeachPrints(const std::string& path, bool bSpam,
         NoteWriteFailure();
         return false;
     }
-    m_trained.memory = std::make_shared<const ImageMemory>(std::move(memory));
+    m_trained.SetMemory(std::move(memory));
     Log(zv::StrPrintf("Taught the filter %d %s images of %s%s; its memory holds %d spam and %d "
                       "normal images",
                       added, bSpam ? "spam" : "normal", path.c_str(),
