@@ -147,7 +147,9 @@ std::string BuildUsage() {
            "  --folds KIND    folds of crossval and compare: positional (default), or\n"
            "                  grouped (near-duplicate images and images of one mail together)\n"
            "  --memory        export-filter keeps the prints of the training images, so that\n"
-           "                  the filter knows their near-duplicates without scoring\n"
+           "                  the filter knows their near-duplicates without scoring;\n"
+           "                  crossval and compare count what such a memory of each\n"
+           "                  fold's training images decides\n"
            "  --version       print the version\n" +
            help;
 }

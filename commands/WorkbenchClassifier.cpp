@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "FoldMemory.h"
 #include "LearnerInputs.h"
 #include "RateLine.h"
 #include "Workbench.h"
@@ -203,6 +204,7 @@ bool CWorkbench::RunCrossValidation() {
     const int failuresBefore = m_nFailures;
     int tested = 0, testing = 0;
     int folds = 0;
+    FoldMemoryCount memory;
     for (; folds < nFolds; ++folds) {
         const int f = folds;
         ReportProgress(f, nFolds);
@@ -227,6 +229,7 @@ bool CWorkbench::RunCrossValidation() {
         TestCounts c;
         std::vector<SampleScore> scores;
         EvaluateTestSet(set, c, &scores, {}, MakeDecider());
+        if (m_settings.bMemory) memory.AddFold(set, set.m_trainIndices, set.m_testIndices);
         m_lastEvaluation.AddFold(set, f + 1, scores);
         LogTreeReports();
         ReportUnreadable(set.m_testIndices, "testing");
@@ -264,6 +267,7 @@ bool CWorkbench::RunCrossValidation() {
     Log(AverageLine("Average Classification Accuracy : ", accuracy));
     Log(AverageLine("Average FP Rate (Wrong block) :  ", wrongBlock));
     Log(AverageLine("Average FN Rate (Miss spams) :  ", missSpam));
+    if (m_settings.bMemory) Log(memory.Line());
     LogDecidingLearner(m_lastEvaluation.decider);
     Log("");
     FillErrorList();
