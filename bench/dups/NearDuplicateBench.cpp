@@ -168,10 +168,14 @@ int main(int argc, char** argv) {
             joinedPairs += IsNearDuplicate(prints[i], prints[j]);
             knownPairs += IsKnownCopy(prints[i], prints[j]);
         }
+    const auto flat = std::count_if(prints.begin(), prints.end(),
+                                    [](const ImagePrint& p) { return !IsKnownCopy(p, p); });
     std::printf("| every variant | %d | %.1f %% | %.1f %% |\n"
                 "| distinct pictures (pairs) | %ld | %.2f %% | %.2f %% |\n",
                 madeAll, 100.0 * joinedAll / madeAll, 100.0 * knownAll / madeAll, pairs,
                 100.0 * joinedPairs / pairs, 100.0 * knownPairs / pairs);
+    std::printf("crops the memory's rule decides nothing by (too flat): %ld of %zu\n",
+                static_cast<long>(flat), prints.size());
 
     // A memory of many prints: crops of the crops, each small, so that it fills fast.
     ImageMemory known;
