@@ -55,6 +55,10 @@ bool SplitSet(CWorkbench& workbench, const CommandArgument& argument, std::strin
     return workbench.CreateTrainingSet(argument.value == "all");
 }
 
+bool TeachFilter(CWorkbench& workbench, const CommandArgument& argument, std::string& error) {
+    return workbench.TeachFilter(argument.filter, argument.value, argument.bSpam, error);
+}
+
 // A filter file chosen for the folder decides in place of the trained learner.
 bool ClassifyFolder(CWorkbench& workbench, const CommandArgument& argument, std::string& error) {
     if (!argument.filter.empty())
@@ -209,6 +213,17 @@ const std::vector<CommandEntry>& Commands() {
                     .failure = "Cannot classify the folder %1.\nReason: %2"},
          .cli = {.step = "classify-folder", .failure = "%2"},
          .progressName = "Classifying images"},
+        // The command line teaches with learn-spam and learn-normal.
+        {.command = Command::kTeachFilter,
+         .run = TeachFilter,
+         .argument = ArgumentKind::kTeaching,
+         .window = {.actionName = "actionTeachFilter",
+                    .menu = CommandMenu::kTest,
+                    .menuText = "Teach Filter...",
+                    .prompt = "Add images as known spam or normal images to a filter file's memory",
+                    .busyText = "Teaching the filter...",
+                    .askTitle = "Teach Filter",
+                    .failure = "Cannot teach the filter with %1.\nReason: %2"}},
         {.command = Command::kTestFolder,
          .run = OnValue<&CWorkbench::TestFolder>,
          .argument = ArgumentKind::kFolder,

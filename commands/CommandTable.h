@@ -17,6 +17,7 @@ enum class ArgumentKind {
     kFilterFile,       // a filter file to write (FILE.zvf)
     kMessageFile,      // a mail message to read, or "-" for standard input (MSG)
     kSplitKind,        // none for the usual halves, or "all": every labelled image trains
+    kTeaching,         // a filter file to teach, spam or normal, and an image, folder or mailbox
 };
 
 // What a command leaves for a front end to show besides its log lines.
@@ -35,7 +36,9 @@ enum class CommandMenu { kNone, kTrain, kTest, kFile };
 struct CommandArgument {
     std::string value;                  // the file, the folder or the learner name
     std::vector<std::string> learners;  // of a learner list, or the one learner named
-    std::string filter;  // Classify Folder: a filter file that decides instead of the trained learner
+    std::string filter;  // Classify Folder: a filter file that decides instead of the trained learner;
+                         // Teach Filter: the filter file taught
+    bool bSpam = false;  // Teach Filter: what the images are
 };
 
 // Runs the command on the workbench; false when it did not run or failed, with the reason in

@@ -32,7 +32,7 @@ std::optional<CTrainedLearner> ReadFilterLearner(const std::string& path,
         loaded.words = std::make_unique<CWordScorer>(CWordScorer::FromWeights(*contents.words));
     loaded.threshold = contents.threshold;
     loaded.thresholdFor = contents.thresholdFor;
-    if (contents.memory) loaded.memory = std::make_shared<const ImageMemory>(*contents.memory);
+    if (contents.memory) loaded.SetMemory(*contents.memory);
     training = std::make_shared<const FilterTraining>(contents.training);
     if (read != nullptr) *read = std::move(contents);
     return loaded;

@@ -100,7 +100,9 @@ const std::vector<OptionEntry>& Options() {
          "of one mail, in one fold"},
         {"--memory", nullptr,
          "export-filter keeps the prints of the training images, so that\n"
-         "the filter knows their near-duplicates without scoring",
+         "the filter knows their near-duplicates without scoring;\n"
+         "crossval and compare count what such a memory of each\n"
+         "fold's training images decides",
          [](RunOptions& o, const std::string&) { o.memory = true; }},
         {"--version", nullptr, "print the version",
          [](RunOptions& o, const std::string&) { o.version = true; }, nullptr, nullptr, false},

@@ -21,6 +21,7 @@ enum class Command {
     kClassifyMail,
     kLearnSpam,
     kLearnNormal,
+    kTeachFilter,
 };
 
 // How far the pipeline must have come before a command may run; each row of the command table

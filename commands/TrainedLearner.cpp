@@ -13,7 +13,12 @@ CTrainedLearner& CTrainedLearner::operator=(CTrainedLearner&&) noexcept = defaul
 
 ImageMemory::Match CTrainedLearner::Recall(const SampleFeatures& features) const {
     if (!memory || !features.print) return ImageMemory::Match::kNone;
-    return memory->Find(*features.print);
+    return lookup ? lookup->Find(*features.print) : memory->Find(*features.print);
+}
+
+void CTrainedLearner::SetMemory(ImageMemory known) {
+    lookup = std::make_shared<const CMemoryLookup>(known);
+    memory = std::make_shared<const ImageMemory>(std::move(known));
 }
 
 ImageDecision CTrainedLearner::Decide(const SampleFeatures& features) const {

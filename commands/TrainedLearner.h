@@ -29,8 +29,10 @@ struct CTrainedLearner {
     std::unique_ptr<CWordScorer> words;  // only for the text kind
     std::optional<double> threshold;     // none: the learner's own decision
     std::optional<double> thresholdFor;  // the share the threshold was chosen for
-    // The filter's memory of known images; none: the learner alone decides.
+    // The filter's memory of known images; none: the learner alone decides. Set through
+    // SetMemory, which lays it out for look-ups too.
     std::shared_ptr<const ImageMemory> memory;
+    std::shared_ptr<const CMemoryLookup> lookup;
 
     CTrainedLearner();
     ~CTrainedLearner();
@@ -49,6 +51,7 @@ struct CTrainedLearner {
     // The one per-image decision of every command that decides on images: the memory first
     // (a near-duplicate of a known image is what that image is), then the learner.
     ImageDecision Decide(const SampleFeatures& features) const;
+    void SetMemory(ImageMemory known);
     // What the memory knows the image as; none without a memory or a print.
     ImageMemory::Match Recall(const SampleFeatures& features) const;
 };

@@ -219,6 +219,9 @@ class CWorkbench {
     // join its memory, and the file is written again.
     bool LearnSpam(const std::string& path, std::string& error);
     bool LearnNormal(const std::string& path, std::string& error);
+    // The same for any filter file (the window's Teach Filter), at any stage.
+    bool TeachFilter(const std::string& filter, const std::string& path, bool bSpam,
+                     std::string& error);
     // Makes the filter in `path` the trained classifier, as if this run had trained it: no
     // sample set needed. False with the reason, nothing changed, for a file that cannot be
     // used.
@@ -299,15 +302,16 @@ class CWorkbench {
     bool RunCompareClassifiers(const std::vector<std::string>& names, std::string& error);
     bool RunClassifyFolder(const std::string& folder, std::string& error);
     bool RunExportFilter(const std::string& path, std::string& error);
-    bool RunTeachFilter(const std::string& path, bool bSpam, std::string& error);
+    bool RunTeachFilter(Command command, const std::string& filter, const std::string& path,
+                        bool bSpam, std::string& error);
     // The prints of image files, of the images of a mailbox's messages; what gave none counted.
     void FilePrints(const std::vector<std::string>& files, std::vector<ImagePrint>& prints,
                     int& skipped) const;
     bool MailPrints(const std::string& path, std::vector<ImagePrint>& prints, int& skipped,
                     std::string& error) const;
     // Adds the prints to the filter file's memory and writes it again; false with the reason.
-    bool TeachPrints(const std::string& path, bool bSpam, const std::vector<ImagePrint>& prints,
-                     int skipped, std::string& error);
+    bool TeachPrints(const std::string& filter, const std::string& path, bool bSpam,
+                     const std::vector<ImagePrint>& prints, int skipped, std::string& error);
     // The memory of the training images' prints, for Export Filter with --memory.
     ImageMemory TrainingMemory(const std::string& date) const;
     // A filter file as a trained learner; a trees learner reads its trees into `trees`, or

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "FoldMemory.h"
 #include "LearnerInputs.h"
 #include "RateLine.h"
 #include "Workbench.h"
@@ -185,6 +186,7 @@ bool CWorkbench::RunCrossValidation() {
     const int failuresBefore = m_nFailures;
     int tested = 0, testing = 0;
     int folds = 0;
+    FoldMemoryCount memory;
     for (; folds < nFolds; ++folds) {
         const int f = folds;
         ReportProgress(f, nFolds);
@@ -211,6 +213,7 @@ bool CWorkbench::RunCrossValidation() {
         TestCounts c;
         std::vector<SampleScore> scores;
         EvaluateTestSet(set, c, &scores, {}, MakeDecider());
+        if (m_settings.bMemory) memory.AddFold(set, set.m_trainIndices, set.m_testIndices);
         m_lastEvaluation.AddFold(set, f + 1, scores);
         LogTreeReports();
         ReportUnreadable(set.m_testIndices, "testing");
@@ -243,6 +246,7 @@ bool CWorkbench::RunCrossValidation() {
     Log(zv::StrPrintf("%d-fold Cross-validation takes %7.3f second", nFolds,
                       zv::TickSeconds(start, zv::GetTickMs())));
     for (const auto& line : rates.AverageLines()) Log(line);
+    if (m_settings.bMemory) Log(memory.Line());
     LogDecidingLearner(m_lastEvaluation.decider);
     Log("");
     FillErrorList();

@@ -4,6 +4,7 @@
 #include <map>
 #include <system_error>
 
+#include "FoldMemory.h"
 #include "LearnerInputs.h"
 #include "LearnerModel.h"
 #include "Workbench.h"
@@ -328,6 +329,11 @@ bool CWorkbench::RunCompareClassifiers(const std::vector<std::string>& names,
         comparison.rows.push_back(std::move(row));
     }
     for (const std::string& line : ComparisonTableLines(comparison)) Log(line);
+    if (m_settings.bMemory) {
+        FoldMemoryCount memory;
+        for (const SampleSplit& fold : sampleFolds) memory.AddFold(set, fold.train, fold.test);
+        Log(memory.Line());
+    }
     Log(zv::StrPrintf("Comparison of %d classifiers on %d images takes %7.3f second",
                       static_cast<int>(specs.size()), comparison.images,
                       zv::TickSeconds(start, zv::GetTickMs())));

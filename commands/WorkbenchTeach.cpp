@@ -45,18 +45,30 @@ std::vector<std::string> TeachFiles(const std::string& path, std::string& error)
 }  // namespace
 
 bool CWorkbench::LearnSpam(const std::string& path, std::string& error) {
-    return Guarded("Teach Filter", [&] { return RunTeachFilter(path, true, error); });
+    return Guarded("Teach Filter", [&] {
+        return RunTeachFilter(Command::kLearnSpam, m_strFilterPath, path, true, error);
+    });
 }
 
 bool CWorkbench::LearnNormal(const std::string& path, std::string& error) {
-    return Guarded("Teach Filter", [&] { return RunTeachFilter(path, false, error); });
+    return Guarded("Teach Filter", [&] {
+        return RunTeachFilter(Command::kLearnNormal, m_strFilterPath, path, false, error);
+    });
+}
+
+bool CWorkbench::TeachFilter(const std::string& filter, const std::string& path, bool bSpam,
+                             std::string& error) {
+    return Guarded("Teach Filter", [&] {
+        return RunTeachFilter(Command::kTeachFilter, filter, path, bSpam, error);
+    });
 }
 
 // The filter file is read again whole, so that what is written back is the file as it is now
 // with the new prints, and a damaged file is refused before anything is written.
-bool CWorkbench::RunTeachFilter(const std::string& path, bool bSpam, std::string& error) {
-    if (!BeginCommand(bSpam ? Command::kLearnSpam : Command::kLearnNormal)) return false;
-    if (m_strFilterPath.empty()) {
+bool CWorkbench::RunTeachFilter(Command command, const std::string& filter,
+                                const std::string& path, bool bSpam, std::string& error) {
+    if (!BeginCommand(command)) return false;
+    if (filter.empty()) {
         error = std::string(bSpam ? "learn-spam" : "learn-normal") + " teaches a filter: give --filter FILE";
         return false;
     }
@@ -65,15 +77,20 @@ bool CWorkbench::RunTeachFilter(const std::string& path, bool bSpam, std::string
     if (IsMailPath(path)) {
         if (!MailPrints(path, prints, skipped, error)) return false;
     } else {
-        const std::vector<std::string> files = TeachFiles(path, error);
-        if (!error.empty()) return false;
+        // Its own reason: `error` may hold an earlier one.
+        std::string reason;
+        const std::vector<std::string> files = TeachFiles(path, reason);
+        if (!reason.empty()) {
+            error = reason;
+            return false;
+        }
         FilePrints(files, prints, skipped);
     }
     if (prints.empty()) {
         error = "no image of " + path + " could be read";
         return false;
     }
-    return TeachPrints(path, bSpam, prints, skipped, error);
+    return TeachPrints(filter, path, bSpam, prints, skipped, error);
 }
 
 void CWorkbench::FilePrints(const std::vector<std::string>& files, std::vector<ImagePrint>& prints,
@@ -107,13 +124,13 @@ bool CWorkbench::MailPrints(const std::string& path, std::vector<ImagePrint>& pr
         error);
 }
 
-bool CWorkbench::TeachPrints(const std::string& path, bool bSpam,
+bool CWorkbench::TeachPrints(const std::string& filter, const std::string& path, bool bSpam,
                              const std::vector<ImagePrint>& prints, int skipped,
                              std::string& error) {
     FilterContents contents;
     std::shared_ptr<const FilterTraining> training;
     std::optional<CTrainedLearner> loaded =
-        ReadFilter(m_strFilterPath, nullptr, training, error, &contents);
+        ReadFilter(filter, nullptr, training, error, &contents);
     if (!loaded) return false;
     ImageMemory memory = contents.memory.value_or(ImageMemory{});
     auto& known = bSpam ? memory.spam : memory.normal;
@@ -128,17 +145,19 @@ bool CWorkbench::TeachPrints(const std::string& path, bool bSpam,
                               bSpam ? 0 : added, zv::UtcNowIso()});
     contents.memory = memory;
     std::string reason;
-    if (!WriteFilterFile(m_strFilterPath, contents, *loaded->learner, reason)) {
-        error = "cannot write filter file " + m_strFilterPath + ": " + reason;
+    if (!WriteFilterFile(filter, contents, *loaded->learner, reason)) {
+        error = "cannot write filter file " + filter + ": " + reason;
         NoteWriteFailure();
         return false;
     }
-    m_trained.memory = std::make_shared<const ImageMemory>(std::move(memory));
+    const int spam = static_cast<int>(memory.spam.size());
+    const int normal = static_cast<int>(memory.normal.size());
+    // Another filter file than the one deciding here leaves this run's decisions alone.
+    if (filter == m_strFilterPath) m_trained.SetMemory(std::move(memory));
     Log(zv::StrPrintf("Taught the filter %d %s images of %s%s; its memory holds %d spam and %d "
                       "normal images",
                       added, bSpam ? "spam" : "normal", path.c_str(),
                       skipped > 0 ? zv::StrPrintf(" (%d not readable)", skipped).c_str() : "",
-                      static_cast<int>(m_trained.memory->spam.size()),
-                      static_cast<int>(m_trained.memory->normal.size())));
+                      spam, normal));
     return true;
 }

@@ -24,9 +24,27 @@ struct ImageMemory {
     std::vector<ImagePrint> normal;
     std::vector<MemorySource> sources;
 
-    // Which known image the print is a near-duplicate of: the nearest of those it joins (by
-    // the shape's distance), a normal one on a tie, so that an image taught as normal passes
-    // even where spam like it is known.
+    // Which known image the print is a copy of (IsKnownCopy): the nearest of those it joins
+    // (by the shape's distance), a normal one on a tie, so that an image taught as normal
+    // passes even where spam like it is known. Every print is compared: MemoryLookup finds
+    // the same, faster.
     Match Find(const ImagePrint& print) const;
     bool operator==(const ImageMemory&) const = default;
+};
+
+// A memory laid out for look-ups: the prints of each kind in one block, ordered by their
+// spread, so that a look-up compares only those whose spread may join the image's (a third
+// to a half of them) and reads them in order. It finds what ImageMemory::Find finds.
+class CMemoryLookup {
+  public:
+    explicit CMemoryLookup(const ImageMemory& memory);
+    ImageMemory::Match Find(const ImagePrint& print) const;
+
+  private:
+    struct Kind {
+        std::vector<ImagePrint> prints;  // ascending by spread, at least kMinSpread
+        std::vector<double> spreads;     // the same, to search
+        int Nearest(const ImagePrint& print) const;
+    };
+    Kind m_spam, m_normal;
 };

@@ -23,6 +23,49 @@ cv::Mat ToBgr(const cv::Mat& image) {
     return bgr;
 }
 
+// Fine detail survives re-encoding, light noise and rescaling at this size, and a gradient has
+// little of it whatever its shape.
+std::uint8_t Detail(const cv::Mat& grey) {
+    cv::Mat thumb, edges;
+    cv::resize(grey, thumb, cv::Size(96, 96), 0, 0, cv::INTER_AREA);
+    cv::Laplacian(thumb, edges, CV_16S);
+    return static_cast<std::uint8_t>(std::clamp(std::lround(4.0 * cv::mean(cv::abs(edges))[0]), 0L, 255L));
+}
+
+std::int8_t Aspect(const cv::Mat& image) {
+    return ToByte(32.0 * std::log2(static_cast<double>(image.cols) / image.rows));
+}
+
+bool TintsJoin(const ImagePrint& a, const ImagePrint& b) {
+    for (std::size_t i = 0; i < a.tint.size(); ++i)
+        if (std::abs(a.tint[i] - b.tint[i]) > kMaxTintLevels) return false;
+    return true;
+}
+
+// The tints less the cast common to the four quarters, channel by channel.
+bool TintsJoinUnderCast(const ImagePrint& a, const ImagePrint& b) {
+    for (std::size_t c = 0; c < 2; ++c) {
+        int d[4], sum = 0;
+        for (std::size_t q = 0; q < 4; ++q) sum += d[q] = a.tint[2 * q + c] - b.tint[2 * q + c];
+        if (std::abs(sum) > 4 * kMaxCastLevels) return false;
+        for (const int one : d)
+            if (std::abs(4 * one - sum) > 4 * kMaxTintLevels) return false;
+    }
+    return true;
+}
+
+bool SpreadsJoin(const ImagePrint& a, const ImagePrint& b) {
+    const double lo = std::max<double>(std::min(a.spread, b.spread), kMinSpread);
+    const double hi = std::max<double>(std::max(a.spread, b.spread), kMinSpread);
+    return hi <= lo * kMaxSpreadRatio;
+}
+
+bool ShapesJoin(const ImagePrint& a, const ImagePrint& b) {
+    constexpr double kLimit = kMaxShapeRms * kShapeScale * kMaxShapeRms * kShapeScale *
+                              ImagePrint::kSide * ImagePrint::kSide;
+    return ShapeDistance(a, b) <= kLimit;
+}
+
 }  // namespace
 
 std::optional<ImagePrint> MakeImagePrint(const cv::Mat& image) {
@@ -49,24 +92,34 @@ std::optional<ImagePrint> MakeImagePrint(const cv::Mat& image) {
         print.tint[static_cast<std::size_t>(2 * q)] = ToByte(m[2] - y);
         print.tint[static_cast<std::size_t>(2 * q + 1)] = ToByte(m[0] - y);
     }
+    print.detail = Detail(grey);
+    print.aspect = Aspect(image);
+    print.bChecked = true;
     return print;
 }
 
 bool IsNearDuplicate(const ImagePrint& a, const ImagePrint& b) {
     // The tint first: it turns most distinct pictures away at the cost of eight subtractions.
-    for (std::size_t i = 0; i < a.tint.size(); ++i)
-        if (std::abs(a.tint[i] - b.tint[i]) > kMaxTintLevels) return false;
-    const double lo = std::max<double>(std::min(a.spread, b.spread), kMinSpread);
-    const double hi = std::max<double>(std::max(a.spread, b.spread), kMinSpread);
-    if (hi > lo * kMaxSpreadRatio) return false;
-    constexpr double kLimit = kMaxShapeRms * kShapeScale * kMaxShapeRms * kShapeScale *
-                              ImagePrint::kSide * ImagePrint::kSide;
+    return TintsJoin(a, b) && SpreadsJoin(a, b) && ShapesJoin(a, b);
+}
+
+bool IsKnownCopy(const ImagePrint& known, const ImagePrint& print) {
+    if (!known.bChecked || !print.bChecked) return IsNearDuplicate(known, print);
+    if (print.spread < kMinKnownSpread || known.spread < kMinKnownSpread) return false;
+    if (std::abs(known.aspect - print.aspect) > 32.0 * std::log2(kMaxAspectRatio)) return false;
+    const double lo = std::max(std::min(known.detail, print.detail) / 4.0, kMinDetail);
+    const double hi = std::max(std::max(known.detail, print.detail) / 4.0, kMinDetail);
+    if (hi > lo * kMaxDetailRatio) return false;
+    return TintsJoinUnderCast(known, print) && SpreadsJoin(known, print) && ShapesJoin(known, print);
+}
+
+int ShapeDistance(const ImagePrint& a, const ImagePrint& b) {
     int sum = 0;
     for (std::size_t i = 0; i < a.shape.size(); ++i) {
         const int d = a.shape[i] - b.shape[i];
         sum += d * d;
     }
-    return sum <= kLimit;
+    return sum;
 }
 
 std::string PrintToHex(const ImagePrint& print) {
@@ -106,5 +159,22 @@ bool PrintFromHex(std::string_view text, ImagePrint& print) {
             read.spread = static_cast<std::uint8_t>(value);
     }
     print = read;
+    return true;
+}
+
+std::string CheckToHex(const ImagePrint& print) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    const auto aspect = static_cast<std::uint8_t>(print.aspect);
+    return {kDigits[print.detail >> 4], kDigits[print.detail & 15], kDigits[aspect >> 4],
+            kDigits[aspect & 15]};
+}
+
+bool CheckFromHex(std::string_view text, ImagePrint& print) {
+    ImagePrint digits;
+    if (text.size() != 4 || !PrintFromHex(std::string(text) + std::string(2 * ImagePrint::kBytes - 4, '0'), digits))
+        return false;
+    print.detail = static_cast<std::uint8_t>(digits.shape[0]);
+    print.aspect = digits.shape[1];
+    print.bChecked = true;
     return true;
 }

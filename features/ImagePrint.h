@@ -23,6 +23,14 @@ struct ImagePrint {
     // The spread itself, in grey levels (at most 255): a soft gradient and a picture with
     // strong contrast may share a shape, but not a spread.
     std::uint8_t spread = 0;
+    // What the memory of known images checks before it decides, beside the rule below: the
+    // fine detail of the centre (mean absolute Laplacian of a 96 x 96 grey thumbnail, in
+    // quarter levels: text and edges against smooth gradients) and the picture's aspect
+    // (32 log2(width / height)). Neither is in the 90 digits of PrintToHex; a print read from
+    // a memory written without them has bChecked false.
+    std::uint8_t detail = 0;
+    std::int8_t aspect = 0;
+    bool bChecked = false;
     bool operator==(const ImagePrint&) const = default;
 };
 
@@ -42,6 +50,26 @@ std::optional<ImagePrint> MakeImagePrint(const cv::Mat& image);
 // Whether two prints are of one picture, as the settings above tell.
 bool IsNearDuplicate(const ImagePrint& a, const ImagePrint& b);
 
-// The print as 90 hexadecimal digits, and back; false for text that is no print.
+// The memory's rule, stricter where it must be and looser where campaigns vary more than the
+// family rule allows: both prints checked, the picture not flat (spread at least kMinKnownSpread),
+// aspects at most kMaxAspectRatio apart, details at most kMaxDetailRatio apart (over a floor
+// of kMinDetail), the spreads and shapes as IsNearDuplicate has them, and the tints of the
+// quarters as IsNearDuplicate has them once a colour cast common to the four quarters (at
+// most kMaxCastLevels a channel) is taken off: campaigns shift a template's colours whole.
+// A print without the checks is judged by IsNearDuplicate alone, as memories were before.
+inline constexpr double kMaxAspectRatio = 1.6;
+inline constexpr double kMaxDetailRatio = 1.6;
+inline constexpr double kMinDetail = 4.0;     // levels
+inline constexpr int kMaxCastLevels = 30;
+inline constexpr int kMinKnownSpread = 2;  // grey levels: flatter pictures are not decided
+bool IsKnownCopy(const ImagePrint& known, const ImagePrint& print);
+
+// The shape's squared distance of two prints: which of several joined prints is nearest.
+int ShapeDistance(const ImagePrint& a, const ImagePrint& b);
+
+// The print as 90 hexadecimal digits, and back; false for text that is no print. The checks
+// go as 4 digits (detail, aspect) of their own.
 std::string PrintToHex(const ImagePrint& print);
 bool PrintFromHex(std::string_view text, ImagePrint& print);
+std::string CheckToHex(const ImagePrint& print);
+bool CheckFromHex(std::string_view text, ImagePrint& print);

@@ -46,6 +46,19 @@ void WritePrints(cv::FileStorage& fs, const char* key, const std::vector<ImagePr
     fs << "]";
 }
 
+// The memory's checks of each print, in the order of the prints; "none" for a print read from
+// a memory written without them. Readers that know no checks pass over the node.
+void WriteChecks(cv::FileStorage& fs, const ImageMemory& m) {
+    fs << "checks"
+       << "{";
+    for (const auto& [key, prints] : {std::pair{"spam", &m.spam}, {"normal", &m.normal}}) {
+        fs << key << "[";
+        for (const ImagePrint& print : *prints) fs << (print.bChecked ? CheckToHex(print) : "none");
+        fs << "]";
+    }
+    fs << "}";
+}
+
 void WriteMemory(cv::FileStorage& fs, const ImageMemory& m) {
     fs << "memory"
        << "{"
@@ -53,6 +66,7 @@ void WriteMemory(cv::FileStorage& fs, const ImageMemory& m) {
        << static_cast<int>(m.normal.size());
     WritePrints(fs, "spam", m.spam);
     WritePrints(fs, "normal", m.normal);
+    WriteChecks(fs, m);
     fs << "sources"
        << "[";
     for (const MemorySource& s : m.sources)
@@ -197,11 +211,30 @@ std::vector<ImagePrint> ReadPrints(const cv::FileNode& node, const cv::FileNode&
     return prints;
 }
 
+// A memory written before the checks has none: its prints are judged as they were then.
+void ReadChecks(const cv::FileNode& node, std::vector<ImagePrint>& prints, const char* what) {
+    if (node.empty()) return;
+    if (!node.isSeq() || node.size() != prints.size())
+        throw Refusal{std::string("it is damaged: its memory's ") + what +
+                      " checks do not match its prints"};
+    for (std::size_t i = 0; i < prints.size(); ++i) {
+        const std::string text = Text(node[static_cast<int>(i)], "memory check");
+        if (text != "none" && !CheckFromHex(text, prints[i]))
+            throw Refusal{std::string("it is damaged: a ") + what + " check of its memory is not valid"};
+    }
+}
+
 ImageMemory ReadMemory(const cv::FileNode& node) {
     if (!node.isMap()) throw Refusal{"it is damaged: its memory is no map"};
     ImageMemory m;
     m.spam = ReadPrints(node["spam"], node["spamCount"], "spam");
     m.normal = ReadPrints(node["normal"], node["normalCount"], "normal");
+    const cv::FileNode checks = node["checks"];
+    if (!checks.empty() && !checks.isMap()) throw Refusal{"it is damaged: its memory's checks are no map"};
+    if (!checks.empty()) {
+        ReadChecks(checks["spam"], m.spam, "spam");
+        ReadChecks(checks["normal"], m.normal, "normal");
+    }
     const cv::FileNode sources = node["sources"];
     if (!sources.isSeq()) throw Refusal{"it is damaged: its memory has no sources"};
     if (sources.size() > static_cast<std::size_t>(kMaxMemorySources))

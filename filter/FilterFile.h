@@ -31,7 +31,8 @@ inline constexpr std::size_t kMaxFilterBytes = std::size_t{32} << 20;
 // columns, sequence dashes and brackets): the trees' node models reach about 36.
 inline constexpr std::size_t kMaxFilterNesting = 128;
 // A memory holds no more prints of either kind, nor more sources: a print takes 97 bytes of
-// text, so a full memory of both kinds unpacks to about 19 MB, within the size above.
+// text and its checks 16, so a full memory of both kinds unpacks to about 23 MB, within the
+// size above.
 inline constexpr int kMaxMemoryPrints = 100000;
 inline constexpr int kMaxMemorySources = 10000;
 

@@ -9,6 +9,7 @@
 #include "Version.h"
 #include "commands/CommandTable.h"
 #include "ProgressDisplay.h"
+#include "TeachPrompts.h"
 
 namespace {
 
@@ -103,6 +104,8 @@ bool CMainFrame::AskArgument(const CommandEntry& entry, CommandArgument& argumen
         case ArgumentKind::kLearnerList:
             argument.learners = CompareLearnerNames();
             return true;
+        case ArgumentKind::kTeaching:
+            return AskTeaching(this, m_prompts, argument, shown);
         default:
             // Train Classifier trains the learner chosen in the Classifier menu.
             return true;

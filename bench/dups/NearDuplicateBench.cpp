@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "features/ImagePrint.h"
+#include "features/ImageMemory.h"
 
 namespace fs = std::filesystem;
 
@@ -141,33 +141,45 @@ int main(int argc, char** argv) {
     std::vector<ImagePrint> prints;
     for (const auto& o : originals) prints.push_back(*MakeImagePrint(o.image));
 
-    std::printf("%zu pictures, %zu crops\n\n| change | variants | joined |\n|---|---|---|\n",
+    std::printf("%zu pictures, %zu crops\n\n| change | variants | family rule | memory's rule |\n|---|---|---|---|\n",
                 files.size(), originals.size());
-    int joinedAll = 0, madeAll = 0;
+    // Each variant against its crop by the family rule and by the memory's (IsKnownCopy).
+    int joinedAll = 0, knownAll = 0, madeAll = 0;
     for (int change = 0; change < kChanges; ++change) {
-        int made = 0, joined = 0;
+        int made = 0, joined = 0, known = 0;
         for (std::size_t i = 0; i < originals.size(); ++i)
             for (int v = 0; v < (change == kAll ? 4 : 1); ++v) {
                 const auto print = MakeImagePrint(Variant(originals[i].image, change, rng));
                 ++made;
                 joined += print && IsNearDuplicate(prints[i], *print);
+                known += print && IsKnownCopy(prints[i], *print);
             }
-        std::printf("| %s | %d | %.1f %% |\n", kChangeNames[change], made, 100.0 * joined / made);
+        std::printf("| %s | %d | %.1f %% | %.1f %% |\n", kChangeNames[change], made,
+                    100.0 * joined / made, 100.0 * known / made);
         joinedAll += joined;
+        knownAll += known;
         madeAll += made;
     }
-    long pairs = 0, joinedPairs = 0;
+    long pairs = 0, joinedPairs = 0, knownPairs = 0;
     for (std::size_t i = 0; i < originals.size(); ++i)
         for (std::size_t j = i + 1; j < originals.size(); ++j) {
             if (originals[i].source == originals[j].source) continue;
             ++pairs;
             joinedPairs += IsNearDuplicate(prints[i], prints[j]);
+            knownPairs += IsKnownCopy(prints[i], prints[j]);
         }
-    std::printf("| every variant | %d | %.1f %% |\n| distinct pictures (pairs) | %ld | %.2f %% |\n",
-                madeAll, 100.0 * joinedAll / madeAll, pairs, 100.0 * joinedPairs / pairs);
+    const auto flat = std::count_if(prints.begin(), prints.end(),
+                                    [](const ImagePrint& p) { return !IsKnownCopy(p, p); });
+    std::printf("| every variant | %d | %.1f %% | %.1f %% |\n"
+                "| distinct pictures (pairs) | %ld | %.2f %% | %.2f %% |\n",
+                madeAll, 100.0 * joinedAll / madeAll, 100.0 * knownAll / madeAll, pairs,
+                100.0 * joinedPairs / pairs, 100.0 * knownPairs / pairs);
+    std::printf("crops the memory's rule decides nothing by (too flat): %ld of %zu\n",
+                static_cast<long>(flat), prints.size());
 
     // A memory of many prints: crops of the crops, each small, so that it fills fast.
-    std::vector<ImagePrint> memory;
+    ImageMemory known;
+    std::vector<ImagePrint>& memory = known.spam;
     memory.reserve(static_cast<std::size_t>(memorySize));
     std::uniform_int_distribution<std::size_t> pick(0, originals.size() - 1);
     std::uniform_real_distribution<double> u(0, 1);
@@ -181,17 +193,28 @@ int main(int argc, char** argv) {
                    small, cv::Size(48, 36), 0, 0, cv::INTER_AREA);
         memory.push_back(*MakeImagePrint(small));
     }
-    const int queries = 200;
+    // Every crop looked up as a filter looks an image up, then every print compared, which
+    // must find the same.
+    const CMemoryLookup lookup(known);
+    const int queries = static_cast<int>(prints.size());
     long hits = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (int q = 0; q < queries; ++q) {
-        const ImagePrint& probe = prints[static_cast<std::size_t>(q) % prints.size()];
-        // The whole memory, as for an image it does not hold.
-        for (const auto& known : memory) hits += IsNearDuplicate(probe, known);
-    }
+    std::vector<ImageMemory::Match> found;
+    auto start = std::chrono::steady_clock::now();
+    for (const ImagePrint& probe : prints) found.push_back(lookup.Find(probe));
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("\nlook-up against %d prints: %.3f ms an image (%ld matches for %d images)\n", memorySize,
-                1000.0 * seconds / queries, hits, queries);
-    return 0;
+    start = std::chrono::steady_clock::now();
+    int differ = 0;
+    for (int q = 0; q < queries; ++q) {
+        const ImageMemory::Match m = known.Find(prints[static_cast<std::size_t>(q)]);
+        hits += m != ImageMemory::Match::kNone;
+        differ += m != found[static_cast<std::size_t>(q)];
+    }
+    const double linear =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("\nlook-up against %d prints: %.3f ms an image (every print compared: %.3f ms; "
+                "%ld of %d images known, %d found otherwise)\n",
+                memorySize, 1000.0 * seconds / queries, 1000.0 * linear / queries, hits, queries,
+                differ);
+    return differ == 0 ? 0 : 1;
 }

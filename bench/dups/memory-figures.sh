@@ -27,12 +27,14 @@ done
 "$cli" --workdir w-mem --memory train split=all extract train export-filter=memory.zvf >/dev/null
 "$cli" --workdir w-plain train split=all extract train export-filter=plain.zvf >/dev/null
 
-# Held-out spam whose campaign trained the filter.
+# Held-out spam whose campaign trained the filter. (A pipeline ending in grep -q under
+# pipefail fails at random when grep stops reading early, so the campaigns are listed first.)
+trained=" $(tail -n +2 a/sources.csv | while IFS=, read -r file _ campaign; do
+    if [ -n "$campaign" ] && [ -f "train/$file" ]; then echo "$campaign"; fi; done | sort -u | tr '\n' ' ')"
 args=()
 while IFS=, read -r file _ campaign; do
-    [ -n "$campaign" ] && [ -f "held/$file" ] || continue
-    grep ",$campaign\$" a/sources.csv | cut -d, -f1 | while read -r s; do [ -f "train/$s" ] && echo x; done |
-        grep -q x && args+=("classify=held/$file")
+    [ -n "$campaign" ] && [ -f "held/$file" ] && [[ $trained == *" $campaign "* ]] &&
+        args+=("classify=held/$file")
 done < <(tail -n +2 a/sources.csv)
 "$cli" --workdir w-held --filter memory.zvf "${args[@]}" 2>&1 | grep 'is classified' >held.txt
 caught=$(grep -c 'known spam' held.txt || true)

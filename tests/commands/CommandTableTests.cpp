@@ -15,7 +15,7 @@ constexpr Command kAll[] = {
     Command::kCrossValidation,   Command::kCompareClassifiers,  Command::kClassifyFolder,
     Command::kTestFolder,        Command::kSaveDocument,        Command::kWriteReport,
     Command::kExportFilter,      Command::kClassifyMail,        Command::kLearnSpam,
-    Command::kLearnNormal,
+    Command::kLearnNormal,       Command::kTeachFilter,
 };
 
 std::set<Command> EnabledBy(const CStageFlags& flags) {
@@ -53,18 +53,20 @@ TEST(CommandTable, EveryCommandHasOneRowAndEveryNameOneCommand) {
 TEST(CommandTable, StagesEnableTheirCommands) {
     using C = Command;
     CStageFlags flags;
-    // Classify Mail runs at any stage: a message must pass even when nothing is trained.
+    // Classify Mail runs at any stage: a message must pass even when nothing is trained. Teach
+    // Filter teaches a filter file, which needs no training of this run.
     EXPECT_EQ(EnabledBy(flags), (std::set<C>{C::kFileOpen, C::kOpenSampleSet, C::kSaveDocument,
-                                             C::kClassifyMail}));
+                                             C::kClassifyMail, C::kTeachFilter}));
 
     CStageFlags opened;
     opened.m_bDocumentOpened = true;
     EXPECT_EQ(EnabledBy(opened), (std::set<C>{C::kFileOpen, C::kOpenSampleSet,
                                               C::kLoadSampleSet, C::kSaveDocument,
-                                              C::kClassifyMail}));
+                                              C::kClassifyMail, C::kTeachFilter}));
 
     flags.m_bSampleFolderChosen = true;
-    std::set<C> expected{C::kOpenSampleSet, C::kLoadSampleSet, C::kSaveDocument, C::kClassifyMail};
+    std::set<C> expected{C::kOpenSampleSet, C::kLoadSampleSet, C::kSaveDocument, C::kClassifyMail,
+                         C::kTeachFilter};
     EXPECT_EQ(EnabledBy(flags), expected);
 
     const struct {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <opencv2/imgproc.hpp>
 
 #include "report/Base64.h"
@@ -124,4 +125,98 @@ TEST_F(FilterMemory, DamagedMemoriesAreRefusedAndTeachingLeavesADamagedFileAlone
     EXPECT_FALSE(user.workbench.LearnSpam((Set() / "1spam_0.jpg").string(), error));
     EXPECT_NE(error.find("memory"), std::string::npos) << error;
     EXPECT_EQ(Gunzip(ReadBytes(filter)), damaged[0]);
+}
+
+namespace {
+
+// The filter's text with its memory's checks taken out, as memories were written before them.
+std::string WithoutChecks(const std::string& text) {
+    const auto from = text.find("   checks:"), to = text.find("   sources:");
+    EXPECT_NE(from, std::string::npos);
+    EXPECT_LT(from, to);
+    return text.substr(0, from) + text.substr(to);
+}
+
+}  // namespace
+
+TEST_F(FilterMemory, AMemoryWithoutChecksIsReadAndJudgedByTheFamilyRuleAndDamagedChecksAreRefused) {
+    Bench trainer;
+    const fs::path filter = Export(trainer, true, "memory.zvf");
+    const fs::path variant = WriteVariant(Set() / "1spam_0.jpg", trainer.work.path / "v.jpg");
+    const std::string text = Gunzip(ReadBytes(filter));
+    const auto checks = text.find("   checks:");
+    ASSERT_NE(checks, std::string::npos);
+    std::string badCheck = text, missingCheck = text;
+    badCheck.insert(text.find("- \"", checks) + 3, "zz");
+    const auto item = text.find("         - \"", checks);
+    missingCheck.erase(item, text.find('\n', item) + 1 - item);
+    std::string error;
+    for (const std::string& bad : {badCheck, missingCheck}) {
+        WriteBytes(filter, Gzip(bad));
+        Bench user;
+        EXPECT_FALSE(user.workbench.LoadFilter(filter.string(), error));
+        EXPECT_NE(error.find("check"), std::string::npos) << error;
+    }
+
+    WriteBytes(filter, Gzip(WithoutChecks(text)));
+    Bench user;
+    ASSERT_TRUE(user.workbench.LoadFilter(filter.string(), error)) << error;
+    ASSERT_TRUE(user.workbench.TestSample(variant.string()));
+    EXPECT_NE(user.LastLine().find("(near-duplicate of known spam)"), std::string::npos)
+        << user.LastLine();
+    // Taught, the old prints keep having no checks and the new one has its own.
+    ASSERT_TRUE(user.workbench.LearnNormal((New() / "zzz_normal_1.jpg").string(), error)) << error;
+    const std::string taught = Gunzip(ReadBytes(filter));
+    EXPECT_NE(taught.find("- none"), std::string::npos);
+    Bench next;
+    ASSERT_TRUE(next.workbench.LoadFilter(filter.string(), error)) << error;
+}
+
+// The window's Teach Filter: any filter file, at any stage, without touching what decides in
+// this run.
+TEST_F(FilterMemory, TeachFilterTeachesTheFileItIsGiven) {
+    Bench trainer;
+    const fs::path filter = Export(trainer, true, "memory.zvf");
+    const fs::path variant = WriteVariant(Set() / "1spam_0.jpg", trainer.work.path / "v.jpg");
+    std::string error;
+    ASSERT_TRUE(trainer.workbench.TeachFilter(filter.string(), variant.string(), false, error))
+        << error;
+    EXPECT_TRUE(LogHas(trainer, "its memory holds 8 spam and 9 normal images"));
+    // The run's own learner has no memory and decides as it did.
+    ASSERT_TRUE(trainer.workbench.TestSample(variant.string()));
+    EXPECT_EQ(trainer.LastLine().find("near-duplicate"), std::string::npos) << trainer.LastLine();
+
+    Bench user;  // nothing loaded or trained
+    ASSERT_TRUE(user.workbench.TeachFilter(filter.string(), New().string(), true, error)) << error;
+    EXPECT_TRUE(LogHas(user, "its memory holds 24 spam and 9 normal images"));
+    EXPECT_FALSE(user.workbench.TeachFilter((user.work.path / "none.zvf").string(),
+                                            variant.string(), true, error));
+    ASSERT_TRUE(user.workbench.LoadFilter(filter.string(), error)) << error;
+    ASSERT_TRUE(user.workbench.TestSample(variant.string()));
+    EXPECT_NE(user.LastLine().find("known normal image"), std::string::npos) << user.LastLine();
+}
+
+// With --memory, cross-validation and the comparison say what a memory of each fold's
+// training images decides; without it their lines stay as they were.
+TEST_F(FilterMemory, FoldsCountWhatTheMemoryDecidesOnlyWithTheMemory) {
+    for (const bool bMemory : {false, true}) {
+        Bench bench;
+        bench.log.SetCapacity(5000);
+        CWorkbench& w = bench.workbench;
+        w.SetMemory(bMemory);
+        auto lines = [&] {
+            const auto& all = bench.log.GetLines();
+            return std::count_if(all.begin(), all.end(), [](const std::string& line) {
+                return line.find(" of 32 test images (") != std::string::npos;
+            });
+        };
+        ASSERT_TRUE(w.ChooseSampleFolder(Set().string(), "*.jpg"));
+        ASSERT_TRUE(w.LoadSampleSet());
+        ASSERT_TRUE(w.CrossValidation());
+        EXPECT_EQ(LogHas(bench, "Memory of each fold's training images: decided"), bMemory);
+        EXPECT_EQ(lines(), bMemory ? 1 : 0);
+        std::string error;
+        ASSERT_TRUE(w.CompareClassifiers({"trees"}, error)) << error;
+        EXPECT_EQ(lines(), bMemory ? 2 : 0);
+    }
 }

@@ -4,7 +4,7 @@
 #include <opencv2/imgproc.hpp>
 #include <random>
 
-#include "features/ImagePrint.h"
+#include "features/ImageMemory.h"
 
 namespace {
 
@@ -68,6 +68,28 @@ cv::Mat Scale(const cv::Mat& m, double f) {
     return out;
 }
 
+// Each channel shifted on its own, as the demo set's campaigns vary a template's colours.
+cv::Mat Cast(const cv::Mat& m, double gainBlue, int blue, double gainRed, int red) {
+    std::vector<cv::Mat> channels;
+    cv::split(m, channels);
+    channels[0].convertTo(channels[0], -1, gainBlue, blue);
+    channels[2].convertTo(channels[2], -1, gainRed, red);
+    cv::Mat out;
+    cv::merge(channels, out);
+    return out;
+}
+
+// A soft blue gradient from top to bottom, 400 x 300; with `lines`, lines of offer text on it.
+cv::Mat Gradient(bool lines) {
+    cv::Mat m(300, 400, CV_8UC3);
+    for (int y = 0; y < m.rows; ++y)
+        m.row(y).setTo(cv::Scalar(230, 120 + y / 5, 60 + y / 6));
+    for (int y = 50; lines && y < 280; y += 45)
+        cv::putText(m, "Cheap meds online $9.99", cv::Point(20, y), cv::FONT_HERSHEY_SIMPLEX, 0.9,
+                    cv::Scalar(255, 255, 255), 2);
+    return m;
+}
+
 ImagePrint PrintOf(const cv::Mat& m) {
     const auto print = MakeImagePrint(m);
     EXPECT_TRUE(print);
@@ -109,9 +131,11 @@ TEST(ImagePrint, EveryCampaignChangeKeepsAPictureANearDuplicate) {
     for (int seed = 0; seed < 4; ++seed) {
         const cv::Mat picture = Picture(seed);
         const ImagePrint original = PrintOf(picture);
-        for (const Case& c : cases)
-            EXPECT_TRUE(IsNearDuplicate(original, PrintOf(c.change(picture))))
-                << c.name << ", picture " << seed;
+        for (const Case& c : cases) {
+            const ImagePrint variant = PrintOf(c.change(picture));
+            EXPECT_TRUE(IsNearDuplicate(original, variant)) << c.name << ", picture " << seed;
+            EXPECT_TRUE(IsKnownCopy(original, variant)) << c.name << ", picture " << seed;
+        }
     }
 }
 
@@ -139,7 +163,11 @@ TEST(ImagePrint, GreyAndAlphaPicturesArePrintedAndEmptyOnesAreNot) {
 }
 
 TEST(ImagePrint, HexTextReadsBackAndAnythingElseIsRefused) {
-    const ImagePrint print = PrintOf(Picture(2));
+    ImagePrint print = PrintOf(Picture(2));
+    // The checks go apart (see below).
+    print.detail = 0;
+    print.aspect = 0;
+    print.bChecked = false;
     const std::string hex = PrintToHex(print);
     EXPECT_EQ(hex.size(), 2u * ImagePrint::kBytes);
     ImagePrint read;
@@ -149,4 +177,76 @@ TEST(ImagePrint, HexTextReadsBackAndAnythingElseIsRefused) {
                                   "A" + hex.substr(1), std::string()})
         EXPECT_FALSE(PrintFromHex(bad, read)) << bad;
     EXPECT_EQ(read, print);
+}
+
+// The memory's rule forgives a colour cast common to the whole picture, which the family
+// rule does not, and keeps apart what the family rule joins but a filter must not decide by.
+TEST(ImagePrint, TheMemorysRuleForgivesACastAndChecksDetailAspectAndFlatness) {
+    for (int seed = 0; seed < 4; ++seed) {
+        const cv::Mat picture = Picture(seed);
+        const ImagePrint original = PrintOf(picture);
+        for (const cv::Mat& cast : {Cast(picture, 1.1, 14, 0.9, -14), Cast(picture, 0.9, -14, 1.1, 14),
+                                    Jpeg(Noise(Cast(picture, 1.05, 12, 1.0, -10), 2), 70)})
+            EXPECT_TRUE(IsKnownCopy(original, PrintOf(cast))) << "picture " << seed;
+        // The picture stretched to another aspect.
+        cv::Mat wide;
+        cv::resize(picture, wide, cv::Size(picture.cols * 2, picture.rows));
+        EXPECT_TRUE(IsNearDuplicate(original, PrintOf(wide))) << "picture " << seed;
+        EXPECT_FALSE(IsKnownCopy(original, PrintOf(wide))) << "picture " << seed;
+    }
+    // Spam on a gradient and the bare gradient of a normal photograph: alike for the family
+    // rule's coarse shape, apart by their detail.
+    const ImagePrint spam = PrintOf(Gradient(true)), normal = PrintOf(Gradient(false));
+    EXPECT_TRUE(IsNearDuplicate(spam, normal));
+    EXPECT_FALSE(IsKnownCopy(spam, normal));
+    EXPECT_TRUE(IsKnownCopy(spam, PrintOf(Jpeg(Cast(Gradient(true), 1.0, 10, 1.0, -8), 60))));
+    // Flat pictures join as documents do, but the memory decides nothing by them.
+    const ImagePrint flat = PrintOf(cv::Mat(200, 300, CV_8UC3, cv::Scalar(240, 240, 240)));
+    EXPECT_TRUE(IsNearDuplicate(flat, flat));
+    EXPECT_FALSE(IsKnownCopy(flat, flat));
+    // A print read from a memory written without checks is judged by the family rule.
+    ImagePrint old = spam;
+    old.bChecked = false;
+    EXPECT_TRUE(IsKnownCopy(old, normal));
+}
+
+TEST(ImagePrint, ChecksReadBackAndAnythingElseIsRefused) {
+    ImagePrint print = PrintOf(Picture(2));
+    print.aspect = -77;
+    ImagePrint read;
+    ASSERT_TRUE(PrintFromHex(PrintToHex(print), read));
+    EXPECT_FALSE(read.bChecked);
+    ASSERT_TRUE(CheckFromHex(CheckToHex(print), read));
+    EXPECT_EQ(read, print);
+    for (const char* bad : {"", "abc", "abcde", "0g00", "none", "ABCD"})
+        EXPECT_FALSE(CheckFromHex(bad, read)) << bad;
+    EXPECT_EQ(read, print);
+}
+
+// The look-up by spread finds what comparing every print finds, ties to normal included.
+TEST(ImageMemory, TheLookUpFindsWhatEveryPrintComparedFinds) {
+    ImageMemory memory;
+    std::vector<ImagePrint> probes;
+    for (int seed = 0; seed < 12; ++seed) {
+        const cv::Mat picture = Picture(seed);
+        const ImagePrint print = PrintOf(picture);
+        (seed % 3 == 0 ? memory.normal : memory.spam).push_back(print);
+        if (seed % 4 == 0) memory.normal.push_back(print);  // known both ways: a tie
+        for (const cv::Mat& v : {Light(picture, 0.9, 12.8), Light(picture, 0.5, 60), Noise(picture, 5),
+                                 Cast(picture, 1.1, 14, 1.0, 0)})
+            probes.push_back(PrintOf(v));
+    }
+    for (int seed = 12; seed < 20; ++seed) probes.push_back(PrintOf(Picture(seed)));
+    ImagePrint old = memory.spam.front();
+    old.bChecked = false;
+    memory.spam.push_back(old);
+    const CMemoryLookup lookup(memory);
+    int known = 0;
+    for (const ImagePrint& probe : probes) {
+        EXPECT_EQ(lookup.Find(probe), memory.Find(probe));
+        known += memory.Find(probe) != ImageMemory::Match::kNone;
+    }
+    EXPECT_GT(known, 20);
+    EXPECT_LT(known, static_cast<int>(probes.size()));
+    EXPECT_EQ(lookup.Find(memory.normal.front()), ImageMemory::Match::kNormal);
 }

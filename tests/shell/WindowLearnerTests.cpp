@@ -191,6 +191,45 @@ TEST(MainFrame, ClassifyFolderDecidesWithAFilterFile) {
     EXPECT_TRUE(Act(f.frame, "actionClassifyFolder")->isEnabled());
 }
 
+// Teach Filter asks for the filter file, what the images are and where they are, and adds
+// their prints to that file's memory, untrained as trained; a cancel at any question runs
+// nothing.
+TEST(MainFrame, TeachFilterAddsImagesToAFilterFilesMemory) {
+    AppFixture f;
+    ASSERT_TRUE(f.Start());
+    LogLines log(f.frame);
+    f.OpenSampleFolder();
+    for (const char* step : {"actionLoadSampleSet", "actionCreateTrainingSet",
+                             "actionExtractTrainFeature", "actionTrainClassifier"})
+        RunAction(f.frame, step);
+    const QString filter = QString::fromStdString((f.dir.path / "mine.zvf").string());
+    f.script.saveFiles = QStringList{filter};
+    RunAction(f.frame, "actionExportFilter");
+    const fs::path incoming = f.dir.path / "incoming";
+    const fs::path image = MakeFolder(incoming, 2, "in");
+    RunAction(f.frame, "actionCreateTrainingSet");  // untrained again
+    ASSERT_TRUE(Act(f.frame, "actionTeachFilter")->isEnabled());
+
+    for (const QList<int>& cancelled : {QList<int>{-1}, QList<int>{0, -1}}) {
+        f.script.openFiles = QStringList{filter};
+        f.script.choices = cancelled;
+        Act(f.frame, "actionTeachFilter")->trigger();
+        EXPECT_FALSE(f.frame->IsCommandRunning());
+    }
+    const auto before = fs::file_size(filter.toStdString());
+    f.script.openFiles = QStringList{filter, QString::fromStdString(image.string())};
+    f.script.choices = {0, 0};  // spam, an image file
+    RunAction(f.frame, "actionTeachFilter");
+    f.script.openFiles = QStringList{filter};
+    f.script.choices = {1, 1};  // normal, a folder
+    f.script.folders = QStringList{QString::fromStdString(incoming.string())};
+    RunAction(f.frame, "actionTeachFilter");
+    EXPECT_TRUE(f.script.errors.isEmpty()) << Text(f.script.errors);
+    EXPECT_GT(fs::file_size(filter.toStdString()), before);
+    EXPECT_TRUE(log.Has(QStringLiteral("Taught the filter 4 normal images of")));
+    EXPECT_TRUE(log.Has(QStringLiteral("its memory holds 1 spam and 4 normal images")));
+}
+
 namespace {
 
 const QStringList kMenuLearners = {"trees",        "trees-sum",  "boost",           "svm",

@@ -118,11 +118,11 @@ TEST(MainFrame, MenusAndToolbarKeepTheirCommandsInPlace) {
               "Feature Train Classifier");
     EXPECT_EQ(Items(menus["Te&st"]->actions()),
               "actionTestSample actionTestAllSamples actionCrossValidation | "
-              "actionCompareClassifiers actionClassifyFolder actionTestFolder C&lassifier "
-              "actionGroupedFolds");
+              "actionCompareClassifiers actionClassifyFolder actionTeachFilter actionTestFolder "
+              "C&lassifier actionGroupedFolds");
     EXPECT_EQ(Items(menus["Te&st"]->actions(), true),
               "Test A Sample Test All Samples Cross Validation | Compare Classifiers Classify "
-              "Folder... Test Labelled Folder... C&lassifier &Grouped Folds");
+              "Folder... Teach Filter... Test Labelled Folder... C&lassifier &Grouped Folds");
     EXPECT_EQ(Act(f.frame, "actionExtractFeature")->statusTip(),
               QStringLiteral("Extract the feature of current image"));
     EXPECT_EQ(Act(f.frame, "actionTrainClassifier")->statusTip(), QString());
