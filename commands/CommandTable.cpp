@@ -154,7 +154,7 @@ const std::vector<CommandEntry>& Commands() {
                     .bToolbar = true,
                     .menuText = "Test A Sample",
                     .busyText = "Test A Sample",
-                    .askTitle = kImageDialog,
+                    .askTitle = "Test A Sample",
                     .failure = "Cannot test the image %1.\nReason: %2",
                     .defaultReason = "it cannot be decoded as an image"},
          .cli = {.step = "classify", .failure = "cannot load image %1: %2"}},

@@ -186,6 +186,15 @@ bool CWorkbench::NewDocument() {
     });
 }
 
+bool CWorkbench::CloseSampleFolder() {
+    return Guarded("Close Sample Folder", [this] {
+        ForgetTrained(true);
+        m_flags.m_bSampleFolderChosen = false;
+        m_flags.m_bDocumentOpened = false;
+        return m_doc.OnNewDocument();
+    });
+}
+
 bool CWorkbench::SetSampleLabel(int sample, int label) {
     CSampleSet& set = m_doc.m_sampleSet;
     if (!set.InRange(sample) || set.GetLabel(sample) == label) return false;

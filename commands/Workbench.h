@@ -111,6 +111,9 @@ class CWorkbench {
     const zv::CWorkFolder& GetWorkFolder() const { return m_workFolder; }
 
     bool NewDocument();
+    // Leaves the chosen sample folder and empties the set, so that a document can be read in
+    // its place (Import Mail opens the one it wrote).
+    bool CloseSampleFolder();
     // Reads the document; its files go to `workFolder`, made the work folder first when given
     // (as by SetWorkFolder), else to the work folder set before.
     bool OpenDocument(const std::string& path, std::string& error,
@@ -131,6 +134,14 @@ class CWorkbench {
     // Test A Sample on an image file; false (and nothing logged) when it cannot be decoded,
     // with the reason in `reason` when given.
     bool TestSample(const std::string& path, std::string* reason = nullptr);
+    // What the last Test A Sample decided.
+    struct SampleVerdict {
+        std::string path;
+        bool bSpam = false;
+        std::optional<double> score;  // the deciding learner's; none when it gave none
+        std::string known;            // why the memory decided; empty when the learner did
+    };
+    const SampleVerdict& GetLastSampleVerdict() const { return m_lastSample; }
     bool TestAllSamples();
     bool CrossValidation();
 
@@ -202,15 +213,15 @@ class CWorkbench {
         int images = 0, spam = 0, normal = 0, unreadable = 0;
         std::string scoresFile;
         std::string writeError;  // why the scores file could not be written; empty when it was
+        std::string decider;     // what decided (DescribeClassifier)
         std::vector<FolderScore> scores;  // in the order of the scores file
     };
     const FolderSummary& GetLastFolderSummary() const { return m_lastFolder; }
     // Classify Folder with the filter in `filter` deciding instead; the trained learner stays.
     bool ClassifyFolderWithFilter(const std::string& folder, const std::string& filter,
                                   std::string& error);
-    // Whether Classify Folder may run with a filter file: untrained, once a sample folder is
-    // chosen.
-    bool CanClassifyFolderWithFilter();
+    // Whether `path` is a filter file this program can decide with; false with the reason.
+    bool CheckFilterFile(const std::string& path, std::string& error);
 
     // Export Filter: the trained learner with its threshold, feature settings, word scores and
     // a training summary in one file; needs a trained classifier.
@@ -472,6 +483,7 @@ class CWorkbench {
     CComparison m_lastComparison;
     bool m_bComparedLast = false;
     FolderSummary m_lastFolder;
+    SampleVerdict m_lastSample;
     // What the filter in use was trained on; none when this run trained it.
     std::shared_ptr<const FilterTraining> m_pFilterTraining;
     std::string m_strFilterPath;  // the filter file read with --filter, which teaching rewrites

@@ -15,6 +15,7 @@
 #include "platform/StringFormat.h"
 #include "platform/Tick.h"
 #include "sampleset/GroupedFolds.h"
+#include "classifier/TreesLearner.h"
 #include "sampleset/ZorvDoc.h"
 
 bool CWorkbench::TrainClassifier() {
@@ -87,7 +88,12 @@ bool CWorkbench::RunTestSample(const std::string& path, std::string* reason) {
     SampleFeatures features;
     CSampleSet& set = m_doc.m_sampleSet;
     features.values = ComputeImageFeatures(set.m_pColorHist.get(), set.m_pEdgeHist.get(), image);
-    float decision = ClassifyFeatures(set, features.values, false, positive);
+    double treeScores[2] = {0.0, 0.0};
+    float decision = ClassifyFeatures(set, features.values, false, positive, treeScores);
+    std::optional<double> score =
+        CTreesLearner(set.m_trees, TreesRule::kBoth)
+            .Verdict({{positive[0], positive[1]}, {treeScores[0], treeScores[1]}})
+            .score;
     if (!IsDefaultDecision()) {
         std::error_code ec;
         const auto size = std::filesystem::file_size(path, ec);
@@ -103,6 +109,8 @@ bool CWorkbench::RunTestSample(const std::string& path, std::string* reason) {
             features.textWords = words.front();
         }
         decision = Decide(features);
+        score = m_trained.learner ? std::optional<double>(m_trained.Score(features).score)
+                                  : std::nullopt;
     }
     const char* known = "";
     if (m_trained.memory) {
@@ -118,6 +126,7 @@ bool CWorkbench::RunTestSample(const std::string& path, std::string* reason) {
     const std::string name = std::filesystem::path(path).filename().string();
     Log(zv::StrPrintf("%s is classified as %s%s", name.c_str(),
                       decision > 0 ? "Spam image" : "Normal Image", known));
+    m_lastSample = {path, decision > 0, score, known};
     return true;
 }
 

@@ -117,10 +117,12 @@ bool CWorkbench::LoadFilter(const std::string& path, std::string& error) {
 bool CWorkbench::ClassifyFolderWithFilter(const std::string& folder, const std::string& filter,
                                           std::string& error) {
     return Guarded("Classify Folder", [&] {
-        if (!CanClassifyFolderWithFilter()) return false;
         std::shared_ptr<const FilterTraining> training;
         std::optional<CTrainedLearner> loaded = ReadFilter(filter, nullptr, training, error);
         if (!loaded) return false;
+        // Without a sample set the folder classified holds what the run writes.
+        if (!m_flags.IsReached(Stage::kSampleSource) && !SetWorkFolder(folder, error))
+            return false;
         // The filter decides for this folder only: what decided before comes back after,
         // whatever happens in between.
         struct Restore {
@@ -144,9 +146,9 @@ bool CWorkbench::ClassifyFolderWithFilter(const std::string& folder, const std::
     });
 }
 
-// A filter needs no training of this run: a chosen sample folder gives its scores file a place.
-bool CWorkbench::CanClassifyFolderWithFilter() {
-    return IsEnabled(Command::kClassifyFolder) || m_flags.IsReached(Stage::kSampleSource);
+bool CWorkbench::CheckFilterFile(const std::string& path, std::string& error) {
+    std::shared_ptr<const FilterTraining> training;
+    return ReadFilter(path, nullptr, training, error).has_value();
 }
 
 void CWorkbench::UseTrainedLearner(CTrainedLearner trained) {

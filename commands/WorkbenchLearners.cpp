@@ -357,6 +357,12 @@ bool CWorkbench::RunClassifyFolder(const std::string& folder, std::string& error
         if (m_bStopRequested) Log("Classify Folder " + error + ".");
         return false;
     }
+    // Nothing to score: the scores of the last folder stay where they are.
+    if (names.empty()) {
+        error = "no image in " + folder + " matches " + FolderPatternText();
+        Log("Classify Folder: " + error + ".");
+        return false;
+    }
     LogTreeReports();
 
     std::string csv = "file,score,decision\r\n";
@@ -371,8 +377,8 @@ bool CWorkbench::RunClassifyFolder(const std::string& folder, std::string& error
     }
     std::string path, writeError;
     const std::string where = WriteFolderScores(csv, path, writeError);
-    m_lastFolder = {folder, static_cast<int>(names.size()), spam, normal, unreadable, path,
-                    writeError, std::move(scores)};
+    m_lastFolder = {folder,     static_cast<int>(names.size()), spam, normal, unreadable, path,
+                    writeError, DescribeClassifier(),          std::move(scores)};
     Log(zv::StrPrintf("Classified %d images of %s with %s in %7.3f seconds: %d spam, %d normal, "
                       "%d not readable; ",
                       static_cast<int>(names.size()), folder.c_str(), m_policy.learner.strName.c_str(),

@@ -87,6 +87,13 @@ bool IsImageFileName(std::string_view name) {
                        [&](std::string_view known) { return SameIgnoringCase(known, extension); });
 }
 
+std::string ImageFileFilter() {
+    std::string filter;
+    for (const std::string_view extension : kFileExtensions)
+        filter += (filter.empty() ? "*." : " *.") + std::string(extension);
+    return filter;
+}
+
 ImageHeaderInfo ReadImageHeader(const std::vector<unsigned char>& bytes) {
     const CByteView view(bytes);
     ImageHeaderInfo info;

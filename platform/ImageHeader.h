@@ -38,5 +38,7 @@ const char* ImageFileExtension(const std::vector<unsigned char>& bytes);
 // Whether a file name ends in an extension of a format the loader reads, whatever its case
 // ("scan.JPEG", "a.webp"): the files a folder of images is taken to hold.
 bool IsImageFileName(std::string_view name);
+// Those extensions, lower case, as a file dialog's filter: "*.jpg *.gif ...".
+std::string ImageFileFilter();
 
 }  // namespace zv

@@ -62,6 +62,7 @@ void CFolderPanel::SetSummary(const CWorkbench::FolderSummary& s, const QString&
     text += s.writeError.empty()
                 ? tr("scores in %1").arg(scoresPath)
                 : tr("cannot write %1: %2").arg(scoresPath, QString::fromStdString(s.writeError));
+    if (!s.decider.empty()) text += tr("\nDecided by %1.").arg(QString::fromStdString(s.decider));
     m_pSummary->setText(text);
     m_pTable->setSortingEnabled(false);
     m_pTable->clearContents();

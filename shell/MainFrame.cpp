@@ -344,15 +344,14 @@ void CMainFrame::UpdateCommandStates() {
     const bool idle = !IsCommandRunning();
     const bool canOpen = idle && m_workbench.IsEnabled(Command::kFileOpen);
     m_pFileOpen->setEnabled(canOpen);
-    m_pImportMail->setEnabled(canOpen);  // it opens the folder's document after
+    m_pImportMail->setEnabled(idle);
     for (QAction* recent : m_recentActions) recent->setEnabled(canOpen);
     for (QAction* document : {m_pFileNew, m_pFileSave, m_pFileSaveAs, m_pAbout})
         document->setEnabled(idle);
     // A filter file classifies a folder without a training of this run.
     for (const PipelineAction& entry : m_pipeline)
-        entry.action->setEnabled(idle && (entry.command == Command::kClassifyFolder
-                                              ? m_workbench.CanClassifyFolderWithFilter()
-                                              : m_workbench.IsEnabled(entry.command)));
+        entry.action->setEnabled(idle && (entry.command == Command::kClassifyFolder ||
+                                          m_workbench.IsEnabled(entry.command)));
     for (QAction* action : m_alwaysDisabled) action->setEnabled(false);
     m_pTestThisSample->setEnabled(idle && m_workbench.IsEnabled(Command::kTestSample));
     UpdateEmptyHint();

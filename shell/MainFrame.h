@@ -170,6 +170,7 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     void CreateContextMenus();
     // Opens an image file in the Sample Image window.
     void ShowImageFile(const QString& path);
+    void ShowTestedSample();
     // Test > Classifier: one checkable item a learner, the workbench's learner checked.
     QMenu* CreateLearnerMenu(QMenu* parent);
     // Test > Grouped Folds: checked, Cross Validation and Compare Classifiers keep

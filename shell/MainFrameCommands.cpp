@@ -9,6 +9,7 @@
 #include "Version.h"
 #include "commands/CommandTable.h"
 #include "ProgressDisplay.h"
+#include "platform/ImageHeader.h"
 #include "TeachPrompts.h"
 
 namespace {
@@ -85,8 +86,14 @@ bool CMainFrame::AskArgument(const CommandEntry& entry, CommandArgument& argumen
     QString chosen;
     switch (entry.argument) {
         case ArgumentKind::kImageFile:
-            chosen = m_prompts.getOpenFileName(this, tr(entry.window.askTitle),
-                                               QString::fromLatin1(kImageFilter));
+            // Test A Sample reads any image the loader reads; the sample set's pattern comes
+            // from the file chosen by Open Sample Set.
+            chosen = m_prompts.getOpenFileName(
+                this, tr(entry.window.askTitle),
+                QString::fromLatin1(kImageFilter) +
+                    (entry.command == Command::kTestSample
+                         ? tr(";;Images (%1)").arg(QString::fromStdString(zv::ImageFileFilter()))
+                         : QString()));
             break;
         case ArgumentKind::kFilterFile:
             chosen = m_prompts.getSaveFileName(this, tr(entry.window.askTitle),
@@ -131,6 +138,13 @@ bool CMainFrame::AskFolderFilter(CommandArgument& argument) {
         m_prompts.getOpenFileName(this, tr("Filter File"), tr("Zorvane filters (*.zvf)"));
     if (filter.isEmpty()) return false;
     argument.filter = QFileInfo(filter).absoluteFilePath().toStdString();
+    // A file that cannot decide is said so before a folder is asked for.
+    if (std::string error; !m_workbench.CheckFilterFile(argument.filter, error)) {
+        m_prompts.critical(this, AppTitle(),
+                           tr("Cannot use the filter file %1.\nReason: %2")
+                               .arg(filter, QString::fromStdString(error)));
+        return false;
+    }
     return true;
 }
 
@@ -155,8 +169,8 @@ void CMainFrame::ShowCommandResult(const CommandEntry& entry, bool bDone,
             SetIdleMessage(LoadSummary());
             break;
         case CommandResult::kImageDecision:
-            // With the words asked for, the tested image shows with them.
-            if (bDone && IsShowingText()) ShowImageFile(QString::fromStdString(argument.value));
+            // The tested image shows with its verdict (and its words when they are asked for).
+            if (bDone) ShowTestedSample();
             break;
         case CommandResult::kComparison:
             if (bDone) ShowComparison();

@@ -24,6 +24,21 @@ void CMainFrame::ShowSample(int sample) {
     ShowImage(*image, zv::PathToNarrow(set.GetFilePath(sample)));
 }
 
+// Test A Sample's image opens in the Sample Image window; its title and the status bar say the
+// verdict and what gave it.
+void CMainFrame::ShowTestedSample() {
+    const CWorkbench::SampleVerdict& v = m_workbench.GetLastSampleVerdict();
+    if (v.path.empty()) return;
+    ShowImageFile(QString::fromStdString(v.path));
+    QString verdict = v.bSpam ? tr("spam") : tr("normal");
+    if (v.score) verdict += tr(", score %1").arg(*v.score, 0, 'g', 4);
+    verdict += QString::fromStdString(v.known);
+    TitleSampleImageWindow(v.path, verdict.toStdString());
+    SetIdleMessage(tr("%1 is %2 (%3)")
+                       .arg(QFileInfo(QString::fromStdString(v.path)).fileName(), verdict,
+                            QString::fromStdString(m_workbench.DescribeClassifier())));
+}
+
 void CMainFrame::ShowImage(const cv::Mat& image, const std::string& path) {
     // A copy: the set replaces its current image with the next one it loads.
     m_shownImage = image.clone();

@@ -37,14 +37,19 @@ const cv::Mat* ShowSampleImage(CSampleSet& set, int sample, QWidget* mainWindow)
     return image;
 }
 
+void TitleSampleImageWindow(const std::string& path, const std::string& note) {
+    const std::string name = QFileInfo(QString::fromStdString(path)).fileName().toStdString();
+    std::string title = kSampleImageWindow;
+    if (!name.empty()) title += " - " + name;
+    if (!note.empty()) title += ": " + note;
+    cv::setWindowTitle(kSampleImageWindow, title);
+}
+
 void ShowInSampleImageWindow(const cv::Mat& picture, QWidget* mainWindow, const std::string& path) {
     // GUI_NORMAL: without it HighGUI adds a toolbar wider than a small image.
     cv::namedWindow(kSampleImageWindow, cv::WINDOW_AUTOSIZE | cv::WINDOW_GUI_NORMAL);
     cv::imshow(kSampleImageWindow, picture);
-    const std::string name = QFileInfo(QString::fromStdString(path)).fileName().toStdString();
-    cv::setWindowTitle(kSampleImageWindow,
-                       name.empty() ? std::string(kSampleImageWindow)
-                                    : std::string(kSampleImageWindow) + " - " + name);
+    TitleSampleImageWindow(path);
     if (QWidget* window = FindImageWindow(kSampleImageWindow)) AddCloseKeys(window);
     PlaceImageWindow(kSampleImageWindow, mainWindow, QSize(picture.cols, picture.rows));
 }

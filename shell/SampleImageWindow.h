@@ -17,6 +17,8 @@ const cv::Mat* ShowSampleImage(CSampleSet& set, int sample, QWidget* mainWindow)
 // the title names the file when its path is given. Esc closes the window.
 void ShowInSampleImageWindow(const cv::Mat& picture, QWidget* mainWindow,
                              const std::string& path = {});
+// Titles the window with the file's name and a note on it ("spam, score 0.31").
+void TitleSampleImageWindow(const std::string& path, const std::string& note = {});
 
 // The window's title, for tests and for closing it.
 inline constexpr const char* kSampleImageWindow = "Sample Image";

@@ -11,6 +11,7 @@
 #include "ImportMailDialog.h"
 #include "MainFrame.h"
 #include "Version.h"
+#include "commands/CommandTable.h"
 
 namespace {
 
@@ -180,7 +181,18 @@ void CZorvaneApp::OnImportMail() {
                            tr("Cannot import the mail.\nReason: %1").arg(QString::fromStdString(error)));
         return;
     }
-    OpenDocumentFile(QString::fromStdString(import.Summary().document));
+    const QString document = QString::fromStdString(import.Summary().document);
+    // A chosen sample folder holds the set until the user lets the mail's document replace it.
+    if (!m_pFrame->Workbench().IsEnabled(Command::kFileOpen)) {
+        const auto answer = m_prompts.question(
+            m_pFrame.get(), AppTitle(),
+            tr("The mail's images are listed in %1.\nOpen it in place of the sample set now?")
+                .arg(document),
+            QMessageBox::Yes | QMessageBox::No);
+        if (answer != QMessageBox::Yes) return;
+        m_pFrame->Workbench().CloseSampleFolder();
+    }
+    OpenDocumentFile(document);
 }
 
 bool CZorvaneApp::OnFileSave() {

@@ -71,6 +71,7 @@ struct Script {
     // Runs just before a question is answered, e.g. to let a command end meanwhile.
     std::function<void()> beforeAnswer;
     QStringList openFiles;
+    QStringList captions;  // of every open-file dialog, in order
     QStringList saveFiles;
     QStringList folders;
     QStringList folderStarts;  // where each folder dialog opened
@@ -82,7 +83,8 @@ struct Script {
 
 inline CUserPrompts Scripted(Script& s) {
     CUserPrompts prompts;
-    prompts.getOpenFileName = [&s](QWidget*, const QString&, const QString&) {
+    prompts.getOpenFileName = [&s](QWidget*, const QString& caption, const QString&) {
+        s.captions.append(caption);
         if (s.openFiles.isEmpty()) ADD_FAILURE() << "unexpected open-file dialog";
         return s.openFiles.isEmpty() ? QString() : s.openFiles.takeFirst();
     };
