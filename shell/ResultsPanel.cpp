@@ -4,14 +4,39 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
 
 #include "CategoryTable.h"
 #include "ConfusionMatrices.h"
 #include "EvaluationChart.h"
 #include "ThumbnailStrip.h"
 #include "commands/Workbench.h"
+#include "platform/StringFormat.h"
 #include "report/CategoryRates.h"
 #include "report/ConfusionMatrix.h"
+
+namespace {
+
+// The decider's rule for the header. The thresholds of a cross-validation's folds show as
+// their range, each fold's in the tooltip: five of them on one line made the page scroll.
+std::pair<QString, QString> DeciderRule(const CDecidingLearner& decider) {
+    if (decider.thresholds.size() < 2) return {QString::fromStdString(decider.RuleText()), {}};
+    const auto [low, high] =
+        std::minmax_element(decider.thresholds.begin(), decider.thresholds.end());
+    CDecidingLearner lowest = decider;
+    lowest.thresholds = {*low};
+    const QString rule = QString::fromStdString(lowest.RuleText() +
+                                                zv::StrPrintf("\u2013%.4g in its %zu folds", *high,
+                                                              decider.thresholds.size()));
+    QString tip = QObject::tr("Threshold of each fold:");
+    for (std::size_t f = 0; f < decider.thresholds.size(); ++f)
+        tip += QString::fromStdString(
+            zv::StrPrintf("\nfold %zu: score > %.4g", f + 1, decider.thresholds[f]));
+    return {rule, tip};
+}
+
+}  // namespace
 
 CResultsPanel::CResultsPanel(QWidget* parent) : QWidget(parent) {
     qRegisterMetaType<std::vector<int>>();
@@ -40,6 +65,8 @@ CResultsPanel::CResultsPanel(QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(6, 4, 6, 4);
     m_pSummary = new QLabel(tr("No evaluation yet: run Test All Samples or Cross Validation."));
+    m_pSummary->setObjectName("resultsSummary");
+    m_pSummary->setWordWrap(true);  // never wider than the dock
     column->addWidget(m_pSummary);
     column->addLayout(top, 1);
 
@@ -67,6 +94,10 @@ QListWidget* CResultsPanel::Thumbnails() const {
     return m_pThumbnails;
 }
 
+QLabel* CResultsPanel::Summary() const {
+    return m_pSummary;
+}
+
 QtCharts::QChart* CResultsPanel::Chart() const {
     return m_pChart->chart();
 }
@@ -92,12 +123,13 @@ void CResultsPanel::SetEvaluation(const CEvaluationRecord& record, const ImageSo
                           .arg(all.Spam())
                           .arg(all.Normal())
                           .arg(all.unlabelled);
+    const auto [rule, ruleTip] = DeciderRule(m_record.decider);
     if (!m_record.decider.IsTreesRule())
-        summary += tr("; decided by %1: %2")
-                       .arg(QString::fromStdString(m_record.decider.Name()),
-                            QString::fromStdString(m_record.decider.RuleText()))
-                       .toHtmlEscaped();
+        summary += tr(";<br>decided by %1: %2")
+                       .arg(QString::fromStdString(m_record.decider.Name()).toHtmlEscaped(),
+                            rule.toHtmlEscaped());
     m_pSummary->setText(summary);
+    m_pSummary->setToolTip(ruleTip);
     m_pMatrices->SetSamples(m_record.samples, m_record.decider);
     m_pCategories->SetSamples(m_record.samples);
     m_pChart->SetSamples(m_record.samples, m_record.decider);

@@ -39,6 +39,7 @@ class CResultsPanel : public QWidget {
     QTableWidget* MatrixTable(ScoreKind kind) const;
     QTableWidget* CategoryTable() const;
     QListWidget* Thumbnails() const;
+    QLabel* Summary() const;
     QtCharts::QChart* Chart() const;
 
   signals:
