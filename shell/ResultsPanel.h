@@ -40,6 +40,7 @@ class CResultsPanel : public QWidget {
     QTableWidget* CategoryTable() const;
     QListWidget* Thumbnails() const;
     QLabel* Summary() const;
+    QLabel* Legend() const;
     QtCharts::QChart* Chart() const;
 
   signals:
@@ -60,5 +61,6 @@ class CResultsPanel : public QWidget {
     CConfusionMatrices* m_pMatrices = nullptr;
     CCategoryTable* m_pCategories = nullptr;
     CEvaluationChart* m_pChart = nullptr;
+    QLabel* m_pLegend = nullptr;  // the chart's, under it
     CThumbnailStrip* m_pThumbnails = nullptr;
 };
