@@ -36,15 +36,18 @@ constexpr std::array<FontFile, 61> kFontFiles = {{
     {"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", kA, "fonts-liberation2"},
     {"/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf", kA, "fonts-liberation2"},
     {"/usr/share/fonts/truetype/liberation2/LiberationSans-Italic.ttf", kA, "fonts-liberation2"},
-    {"/usr/share/fonts/truetype/liberation2/LiberationSans-BoldItalic.ttf", kA, "fonts-liberation2"},
+    {"/usr/share/fonts/truetype/liberation2/LiberationSans-BoldItalic.ttf", kA,
+     "fonts-liberation2"},
     {"/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf", kA, "fonts-liberation2"},
     {"/usr/share/fonts/truetype/liberation2/LiberationSerif-Bold.ttf", kA, "fonts-liberation2"},
     {"/usr/share/fonts/truetype/liberation2/LiberationSerif-Italic.ttf", kA, "fonts-liberation2"},
-    {"/usr/share/fonts/truetype/liberation2/LiberationSerif-BoldItalic.ttf", kA, "fonts-liberation2"},
+    {"/usr/share/fonts/truetype/liberation2/LiberationSerif-BoldItalic.ttf", kA,
+     "fonts-liberation2"},
     {"/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf", kA, "fonts-liberation2"},
     {"/usr/share/fonts/truetype/liberation2/LiberationMono-Bold.ttf", kA, "fonts-liberation2"},
     {"/usr/share/fonts/truetype/liberation2/LiberationMono-Italic.ttf", kA, "fonts-liberation2"},
-    {"/usr/share/fonts/truetype/liberation2/LiberationMono-BoldItalic.ttf", kA, "fonts-liberation2"},
+    {"/usr/share/fonts/truetype/liberation2/LiberationMono-BoldItalic.ttf", kA,
+     "fonts-liberation2"},
     {"/usr/share/fonts/truetype/freefont/FreeSans.ttf", kB, "fonts-freefont-ttf"},
     {"/usr/share/fonts/truetype/freefont/FreeSansBold.ttf", kB, "fonts-freefont-ttf"},
     {"/usr/share/fonts/truetype/freefont/FreeSansOblique.ttf", kB, "fonts-freefont-ttf"},
@@ -60,7 +63,8 @@ constexpr std::array<FontFile, 61> kFontFiles = {{
     {"/usr/share/fonts/opentype/urw-base35/NimbusSansNarrow-Regular.otf", kB, "fonts-urw-base35"},
     {"/usr/share/fonts/opentype/urw-base35/NimbusSansNarrow-Bold.otf", kB, "fonts-urw-base35"},
     {"/usr/share/fonts/opentype/urw-base35/NimbusSansNarrow-Oblique.otf", kB, "fonts-urw-base35"},
-    {"/usr/share/fonts/opentype/urw-base35/NimbusSansNarrow-BoldOblique.otf", kB, "fonts-urw-base35"},
+    {"/usr/share/fonts/opentype/urw-base35/NimbusSansNarrow-BoldOblique.otf", kB,
+     "fonts-urw-base35"},
     {"/usr/share/fonts/opentype/urw-base35/URWBookman-Light.otf", kB, "fonts-urw-base35"},
     {"/usr/share/fonts/opentype/urw-base35/URWBookman-Demi.otf", kB, "fonts-urw-base35"},
     {"/usr/share/fonts/opentype/urw-base35/URWBookman-LightItalic.otf", kB, "fonts-urw-base35"},
@@ -95,7 +99,8 @@ const Registration& Registered() {
     static const Registration registration = [] {
         Registration found;
         for (const FontFile& file : kFontFiles) {
-            const int id = QFile::exists(file.path) ? QFontDatabase::addApplicationFont(file.path) : -1;
+            const int id =
+                QFile::exists(file.path) ? QFontDatabase::addApplicationFont(file.path) : -1;
             if (id < 0) {
                 found.missing.push_back(&file);
                 continue;

@@ -36,7 +36,8 @@ void FillChartLegend(QLabel* legend, const QChart& chart) {
         if (series->name().isEmpty()) continue;  // the chance line
         QColor colour;
         const char* mark = "&#9632;";
-        if (const auto* line = qobject_cast<const QLineSeries*>(series)) colour = line->pen().color();
+        if (const auto* line = qobject_cast<const QLineSeries*>(series))
+            colour = line->pen().color();
         if (const auto* point = qobject_cast<const QScatterSeries*>(series)) {
             colour = point->color();
             mark = "&#9679;";

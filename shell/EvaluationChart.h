@@ -14,5 +14,4 @@ class CEvaluationChart : public QtCharts::QChartView {
     // Another decider than the trees' rule adds its own curve and takes the point from theirs.
     void SetSamples(const std::vector<CEvaluatedSample>& samples,
                     const CDecidingLearner& decider = {});
-
 };

@@ -27,9 +27,9 @@ std::pair<QString, QString> DeciderRule(const CDecidingLearner& decider) {
         std::minmax_element(decider.thresholds.begin(), decider.thresholds.end());
     CDecidingLearner lowest = decider;
     lowest.thresholds = {*low};
-    const QString rule = QString::fromStdString(lowest.RuleText() +
-                                                zv::StrPrintf("\u2013%.4g in its %zu folds", *high,
-                                                              decider.thresholds.size()));
+    const QString rule =
+        QString::fromStdString(lowest.RuleText() + zv::StrPrintf("\u2013%.4g in its %zu folds",
+                                                                 *high, decider.thresholds.size()));
     QString tip = QObject::tr("Threshold of each fold:");
     for (std::size_t f = 0; f < decider.thresholds.size(); ++f)
         tip += QString::fromStdString(

@@ -302,27 +302,15 @@ TEST(SampleTool, SameSeedSameBytesOtherSeedOtherImages) {
     EXPECT_EQ(ReadFile(dir.path / "a" / "a.zvn"), ReadFile(dir.path / "b" / "b.zvn"));
 }
 
-// A machine with more fonts than the named packages, and a user's font configuration that
-// aliases one of the faces to another font and renders without antialiasing, at full hinting
-// and for a colour LCD: the generator must paint the same bytes as without them.
-TEST(SampleTool, OtherFontsAndTheUsersFontSettingsChangeNoImage) {
-    TempDir dir;
-    const fs::path dejavu = "/usr/share/fonts/truetype/dejavu";
-    const fs::path fonts = dir.path / "fonts";
-    fs::create_directories(fonts);
-    for (const char* file : {"DejaVuSans-ExtraLight.ttf", "DejaVuSansCondensed.ttf",
-                             "DejaVuSansCondensed-Bold.ttf"}) {
-        std::error_code ec;
-        fs::copy_file(dejavu / file, fonts / file, ec);
-        ASSERT_FALSE(ec) << file << " (fonts-dejavu-extra): " << ec.message();
-    }
-    const fs::path config = dir.path / "fonts.conf";
-    std::ofstream(config) << R"(<?xml version="1.0"?>
+// The system's font configuration with a folder of more fonts (@FONTS@, cached in @CACHE@), a
+// face of the demo aliased to one of them, and rendering without antialiasing, at full hinting
+// and for a colour LCD.
+constexpr char kOtherMachineFonts[] = R"(<?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
 <fontconfig>
+  <cachedir>@CACHE@</cachedir>
   <include ignore_missing="yes">/etc/fonts/fonts.conf</include>
-  <dir>)" << fonts.string() << R"(</dir>
-  <cachedir>)" << (dir.path / "cache").string() << R"(</cachedir>
+  <dir>@FONTS@</dir>
   <match target="pattern">
     <test name="family"><string>Liberation Sans</string></test>
     <edit name="family" mode="prepend" binding="strong"><string>DejaVu Sans Condensed</string></edit>
@@ -334,13 +322,32 @@ TEST(SampleTool, OtherFontsAndTheUsersFontSettingsChangeNoImage) {
   </match>
 </fontconfig>
 )";
+
+// A machine with more fonts than the named packages and a user's font configuration of its own:
+// the generator paints the same bytes as without them.
+TEST(SampleTool, OtherFontsAndTheUsersFontSettingsChangeNoImage) {
+    TempDir dir;
+    const fs::path dejavu = "/usr/share/fonts/truetype/dejavu";
+    const fs::path fonts = dir.path / "fonts";
+    fs::create_directories(fonts);
+    for (const char* file :
+         {"DejaVuSans-ExtraLight.ttf", "DejaVuSansCondensed.ttf", "DejaVuSansCondensed-Bold.ttf"}) {
+        std::error_code ec;
+        fs::copy_file(dejavu / file, fonts / file, ec);
+        ASSERT_FALSE(ec) << file << " (fonts-dejavu-extra): " << ec.message();
+    }
+    std::string text = kOtherMachineFonts;
+    text.replace(text.find("@FONTS@"), 7, fonts.string());
+    text.replace(text.find("@CACHE@"), 7, (dir.path / "cache").string());
+    const fs::path config = dir.path / "fonts.conf";
+    std::ofstream(config) << text;
     const std::string machine = "env FONTCONFIG_FILE='" + config.string() + "' QT_QPA_FONTDIR='" +
                                 fonts.string() + "' QT_QPA_PLATFORM=xcb";
     std::string out;
     const std::string options = " --count 24 --no-photos";
     ASSERT_EQ(RunTool("'" + (dir.path / "plain" / "set").string() + "'" + options, out), 0) << out;
-    ASSERT_EQ(RunToolWith(machine, "'" + (dir.path / "other" / "set").string() + "'" + options, out),
-              0)
+    ASSERT_EQ(
+        RunToolWith(machine, "'" + (dir.path / "other" / "set").string() + "'" + options, out), 0)
         << out;
     const auto plain = FolderBytes(dir.path / "plain" / "set");
     ASSERT_EQ(plain.size(), 24u);

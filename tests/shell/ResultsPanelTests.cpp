@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QLabel>
 #include <QHeaderView>
+#include <QLabel>
 #include <QListWidget>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -200,7 +200,9 @@ TEST(ResultsPanel, TheHeaderWrapsAndGivesTheFoldsThresholdsAsARange) {
     };
     const Case cases[] = {
         {{0.3379, 1.237, 0.52, 0.61, 0.7},
-         "score &gt; 0.3379\u2013" "1.237 in its 5 folds", "fold 2: score > 1.237"},
+         "score &gt; 0.3379\u2013"
+         "1.237 in its 5 folds",
+         "fold 2: score > 1.237"},
         {{6.2}, "blocks at most 1 % of training normal images: score &gt; 6.2", nullptr},
     };
     for (const Case& c : cases) {
@@ -240,7 +242,8 @@ TEST(ResultsPanel, TheLegendNamesEveryCurveWholeUnderTheChart) {
     ExpectWholeLegend(p.panel.Legend(), view, *p.panel.Chart());
     EXPECT_TRUE(p.panel.Legend()->text().contains("decision&nbsp;of&nbsp;boost+layout+text"));
     EXPECT_GE(view->height(), view->minimumHeight());
-    EXPECT_LE(p.panel.Legend()->geometry().bottom(), p.panel.height()) << "legend cut at the bottom";
+    EXPECT_LE(p.panel.Legend()->geometry().bottom(), p.panel.height())
+        << "legend cut at the bottom";
 }
 
 TEST(ResultsPanel, ClicksAskForExactlyTheSamplesOfTheCellOrCategory) {
