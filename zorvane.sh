@@ -13,7 +13,7 @@ PACKAGES=(build-essential cmake ninja-build pkg-config libopencv-dev libopencv-c
           libqt5charts5-dev libqt5svg5 libx11-dev libgtest-dev googletest libbenchmark-dev clang libclang-rt-14-dev
           libtesseract-dev libleptonica-dev tesseract-ocr-eng zlib1g-dev libgmime-3.0-dev ccache mold
           libmilter-dev miltertest postfix swaks
-          fonts-dejavu-core fonts-liberation2 fonts-freefont-ttf fonts-urw-base35
+          fonts-dejavu-core fonts-liberation2 fonts-freefont-ttf fonts-urw-base35 fonts-dejavu-extra
           plasma-workspace-wallpapers lomiri-wallpapers-16.04 lomiri-wallpapers-20.04 ukui-wallpapers
           gnome-backgrounds mate-backgrounds lxqt-themes xfdesktop4-data lxde-common sway-backgrounds)
 

@@ -1,6 +1,9 @@
 #include "SampleGenerator.h"
 
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -56,19 +59,58 @@ bool WriteJpeg(const std::filesystem::path& path, const cv::Mat& image, int qual
 
 }  // namespace
 
+namespace {
+
+// Fontconfig's configuration for the generator: no font folder, so that the files CFontSet
+// adds are the only fonts to match or fall back to, and fixed rendering settings, so that
+// neither the machine's fonts nor the user's configuration change a pixel.
+constexpr char kFontConfig[] = R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <match target="font">
+    <edit name="antialias" mode="assign"><bool>true</bool></edit>
+    <edit name="hinting" mode="assign"><bool>true</bool></edit>
+    <edit name="hintstyle" mode="assign"><const>hintslight</const></edit>
+    <edit name="autohint" mode="assign"><bool>false</bool></edit>
+    <edit name="rgba" mode="assign"><const>none</const></edit>
+    <edit name="lcdfilter" mode="assign"><const>lcddefault</const></edit>
+    <edit name="embeddedbitmap" mode="assign"><bool>false</bool></edit>
+  </match>
+</fontconfig>
+)";
+
+// Points fontconfig at kFontConfig; it must run before anything in the process reads fonts.
+void UsePrivateFontConfig() {
+    static QTemporaryDir folder;
+    QFile file(folder.filePath("fonts.conf"));
+    if (!folder.isValid() || !file.open(QIODevice::WriteOnly) || file.write(kFontConfig) < 0) {
+        std::fprintf(stderr, "zorvane-samples: cannot write a font configuration in %s\n",
+                     qPrintable(QDir::tempPath()));
+        return;
+    }
+    file.close();
+    qputenv("FONTCONFIG_FILE", QFile::encodeName(file.fileName()));
+    qunsetenv("FONTCONFIG_SYSROOT");
+}
+
+}  // namespace
+
 void EnsureGuiApplication() {
     if (QGuiApplication::instance() != nullptr) return;
-    // The images are painted off screen: a display is neither needed nor wanted.
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    UsePrivateFontConfig();
     // Nothing here uses the runtime folder; its absence is not worth a warning.
     static const QtMessageHandler previous = qInstallMessageHandler(
         [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
             if (!message.startsWith("QStandardPaths: XDG_RUNTIME_DIR"))
                 previous(type, context, message);
         });
-    static int argc = 1;
+    // Painted off screen, whatever QT_QPA_PLATFORM says: a display is neither needed nor
+    // wanted, and another platform could bring font settings of its own.
+    static int argc = 3;
     static char name[] = "zorvane-samples";
-    static char* argv[] = {name, nullptr};
+    static char platformOption[] = "-platform";
+    static char platform[] = "offscreen";
+    static char* argv[] = {name, platformOption, platform, nullptr};
     static std::unique_ptr<QGuiApplication> app = std::make_unique<QGuiApplication>(argc, argv);
 }
 
@@ -140,6 +182,10 @@ bool GenerateSamples(const SampleOptions& options, SampleSummary& summary, std::
     if (!LoadPhotos(options, photos, summary.missing, error)) return false;
     summary.photos = static_cast<int>(photos.Size());
     const CFontSet fonts(options.style);
+    if (!fonts.Missing().empty()) {
+        error = fonts.Missing();
+        return false;
+    }
 
     std::error_code ec;
     std::filesystem::create_directories(options.folder, ec);

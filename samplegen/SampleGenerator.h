@@ -26,15 +26,16 @@ struct SampleSummary {
     std::filesystem::path document;
 };
 
-// Creates a QGuiApplication for font rendering when the process has none, on the offscreen
-// platform unless one is chosen, so that generation runs without a display.
+// Creates a QGuiApplication for font rendering when the process has none: without a display,
+// and with a font database that holds only the fonts the generator adds, so that the fonts
+// and font settings of the machine change no image.
 void EnsureGuiApplication();
 
 // Writes the images, "sources.csv" (file,source,campaign: the photograph or painter of each
 // image and the campaign of each spam image) and, last, the ".zvn" document named after the
 // folder; deterministic for a seed and a style.
-// Returns false with a reason when the photo folder given holds no photos or a file cannot be
-// written.
+// Returns false with a reason when a font file of the style is missing (naming its package),
+// the photo folder given holds no photos or a file cannot be written.
 bool GenerateSamples(const SampleOptions& options, SampleSummary& summary, std::string& error);
 
 // The file name of image `index` for a label: "<1..6><offer>_NNNNN.jpg", "zzz_image_NNNNN.jpg"

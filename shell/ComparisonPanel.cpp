@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "ChartLegend.h"
 #include "ResultTables.h"
 #include "report/RocCurve.h"
 
@@ -54,10 +55,11 @@ CComparisonPanel::CComparisonPanel(QWidget* parent) : QWidget(parent) {
     m_pChart = new QChart;
     m_pChart->setTitle(tr("ROC curves of the learners"));
     m_pChart->setMargins(QMargins(2, 2, 2, 2));
-    m_pChart->legend()->setAlignment(Qt::AlignRight);
+    m_pChart->legend()->hide();  // ChartLegend's under the chart instead
     auto* view = new QChartView(m_pChart);
     view->setRenderHint(QPainter::Antialiasing);
-    view->setMinimumSize(360, 260);
+    view->setMinimumSize(320, 200);
+    m_pLegend = NewChartLegend("comparisonLegend");
     m_pWholeRange = new QCheckBox(tr("&Whole false-positive range"));
     m_pWholeRange->setObjectName("comparisonWholeRange");
     m_pWholeRange->setToolTip(
@@ -69,6 +71,7 @@ CComparisonPanel::CComparisonPanel(QWidget* parent) : QWidget(parent) {
     left->addWidget(m_pTable, 1);
     auto* right = new QVBoxLayout;
     right->addWidget(view, 1);
+    right->addWidget(m_pLegend);
     right->addWidget(m_pWholeRange);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 4, 6, 4);
@@ -167,6 +170,7 @@ void CComparisonPanel::FillChart(const CComparison& comparison) {
         series->attachAxis(x);
         series->attachAxis(y);
     }
+    FillChartLegend(m_pLegend, *m_pChart);
     ApplyRange();
 }
 

@@ -28,6 +28,7 @@ class CComparisonPanel : public QWidget {
     QTableWidget* Table() const { return m_pTable; }
     QtCharts::QChart* Chart() const { return m_pChart; }
     QCheckBox* WholeRangeBox() const { return m_pWholeRange; }
+    QLabel* Legend() const { return m_pLegend; }
 
     // The false-positive rates the plot shows by default.
     static constexpr double kZoomedFalsePositives = 0.1;
@@ -44,4 +45,5 @@ class CComparisonPanel : public QWidget {
     QtCharts::QChart* m_pChart = nullptr;
     QtCharts::QValueAxis* m_pAxisX = nullptr;
     QCheckBox* m_pWholeRange = nullptr;
+    QLabel* m_pLegend = nullptr;  // the curves' names in their colours
 };

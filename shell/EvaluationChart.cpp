@@ -2,7 +2,6 @@
 
 #include <QtCharts/QChart>
 #include <QtCharts/QLegend>
-#include <QtCharts/QLegendMarker>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QScatterSeries>
 #include <QtCharts/QValueAxis>
@@ -16,7 +15,7 @@ using namespace QtCharts;
 namespace {
 
 const QColor kCurveColours[] = {QColor("#d62728"), QColor("#1f77b4"), QColor("#2ca02c")};
-// Short, so that the legend fits under the plot.
+// Short, so that the legend takes few lines.
 const char* const kCurveNames[] = {"Colour", "Gradient", "min(c, g)"};
 
 }  // namespace
@@ -25,18 +24,12 @@ CEvaluationChart::CEvaluationChart(QWidget* parent) : QChartView(new QChart, par
     QChart* chart = this->chart();
     chart->setTitle(tr("ROC curves"));
     chart->setMargins(QMargins(2, 2, 2, 2));
-    // The legend sits in the plot's lower right corner, which ROC curves leave empty, so the
-    // plot has the chart's whole width. The rule's point shows as a dot, the curves as lines.
-    QLegend* legend = chart->legend();
-    legend->setAlignment(Qt::AlignRight);
-    legend->setMarkerShape(QLegend::MarkerShapeFromSeries);
-    legend->detachFromChart();
-    legend->setBackgroundVisible(true);
-    legend->setBrush(QColor(255, 255, 255, 230));
-    legend->setPen(QPen(QColor("#c8c8c8")));
-    connect(chart, &QChart::plotAreaChanged, this, &CEvaluationChart::PlaceLegend);
+    // The page shows the legend under the chart, so the plot has the chart's whole size.
+    chart->legend()->hide();
     setRenderHint(QPainter::Antialiasing);
-    setMinimumSize(320, 280);
+    // Low enough that the whole chart and its legend fit the Results dock of a 700-pixel-high
+    // window, and wide enough that the legend takes three lines.
+    setMinimumSize(340, 170);
 }
 
 void CEvaluationChart::SetSamples(const std::vector<CEvaluatedSample>& samples,
@@ -70,7 +63,6 @@ void CEvaluationChart::SetSamples(const std::vector<CEvaluatedSample>& samples,
     chance->append(1, 1);
     chance->setPen(QPen(Qt::gray, 1, Qt::DashLine));
     attach(chance);
-    chart->legend()->markers(chance).first()->setVisible(false);
 
     for (const ScoreKind kind : kScoreKinds) {
         const int slot = static_cast<int>(kind);
@@ -110,25 +102,4 @@ void CEvaluationChart::SetSamples(const std::vector<CEvaluatedSample>& samples,
             OperatingPoint(samples, trees ? ScoreKind::kCombined : ScoreKind::kLearner))
         rule->append(point->falsePositiveRate, point->truePositiveRate);
     attach(rule);
-    // The legend takes its new entries only once control returns to the event loop.
-    QMetaObject::invokeMethod(this, &CEvaluationChart::PlaceLegend, Qt::QueuedConnection);
-}
-
-void CEvaluationChart::PlaceLegend() {
-    QChart* chart = this->chart();
-    QLegend* legend = chart->legend();
-    const QRectF plot = chart->plotArea();
-    // A detached legend does not size itself: one row per named series (the chance line has
-    // no name and no entry), as wide as the widest name.
-    const QFontMetrics metrics(legend->font());
-    int rows = 0, widest = 0;
-    for (const QAbstractSeries* series : chart->series()) {
-        if (series->name().isEmpty()) continue;
-        ++rows;
-        widest = std::max(widest, metrics.horizontalAdvance(series->name()));
-    }
-    const QSizeF size(widest + 64, rows * (metrics.height() + 10) + 16);
-    legend->setGeometry(
-        QRectF(plot.bottomRight() - QPointF(size.width() + 4, size.height() + 4), size));
-    legend->update();
 }

@@ -135,7 +135,6 @@ void CMainFrame::CreatePanes() {
     m_pOutputView = new COutputView(m_pRightSplitter);
     m_pOutputView->setObjectName("outputPane");
     m_pLeftView->setMinimumWidth(100);
-    m_pOutputView->setMinimumHeight(50);
     m_pSplitter->setChildrenCollapsible(false);
     m_pRightSplitter->setChildrenCollapsible(false);
     // Left half; upper right five sixths, log one sixth, kept when the window is resized.

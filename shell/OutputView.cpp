@@ -32,6 +32,12 @@ void COutputView::OnInitialUpdate() {
     viewport()->update();
 }
 
+QSize COutputView::minimumSizeHint() const {
+    return {QAbstractScrollArea::minimumSizeHint().width(),
+            2 * kTop + kMinimumLines * kLineHeight + horizontalScrollBar()->sizeHint().height() +
+                2 * frameWidth()};
+}
+
 void COutputView::showEvent(QShowEvent* event) {
     QAbstractScrollArea::showEvent(event);
     if (m_bCapacityOnShow) {

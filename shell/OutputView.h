@@ -23,6 +23,10 @@ class COutputView : public QAbstractScrollArea {
     static constexpr int kLeft = 10;
     static constexpr int kTop = 5;
 
+    // Room for a few lines, whatever the splitter and the Results dock take.
+    QSize minimumSizeHint() const override;
+    static constexpr int kMinimumLines = 4;
+
   public slots:
     // A new line, or a replacement of the newest one; shown at the next paint, which is
     // scheduled at once. GUI thread only.

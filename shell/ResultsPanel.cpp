@@ -4,14 +4,40 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
 
 #include "CategoryTable.h"
+#include "ChartLegend.h"
 #include "ConfusionMatrices.h"
 #include "EvaluationChart.h"
 #include "ThumbnailStrip.h"
 #include "commands/Workbench.h"
+#include "platform/StringFormat.h"
 #include "report/CategoryRates.h"
 #include "report/ConfusionMatrix.h"
+
+namespace {
+
+// The decider's rule for the header. The thresholds of a cross-validation's folds show as
+// their range, each fold's in the tooltip: five of them on one line made the page scroll.
+std::pair<QString, QString> DeciderRule(const CDecidingLearner& decider) {
+    if (decider.thresholds.size() < 2) return {QString::fromStdString(decider.RuleText()), {}};
+    const auto [low, high] =
+        std::minmax_element(decider.thresholds.begin(), decider.thresholds.end());
+    CDecidingLearner lowest = decider;
+    lowest.thresholds = {*low};
+    const QString rule =
+        QString::fromStdString(lowest.RuleText() + zv::StrPrintf("\u2013%.4g in its %zu folds",
+                                                                 *high, decider.thresholds.size()));
+    QString tip = QObject::tr("Threshold of each fold:");
+    for (std::size_t f = 0; f < decider.thresholds.size(); ++f)
+        tip += QString::fromStdString(
+            zv::StrPrintf("\nfold %zu: score > %.4g", f + 1, decider.thresholds[f]));
+    return {rule, tip};
+}
+
+}  // namespace
 
 CResultsPanel::CResultsPanel(QWidget* parent) : QWidget(parent) {
     qRegisterMetaType<std::vector<int>>();
@@ -25,34 +51,47 @@ CResultsPanel::CResultsPanel(QWidget* parent) : QWidget(parent) {
     connect(m_pThumbnails, &CThumbnailStrip::sampleActivated, this,
             &CResultsPanel::sampleActivated);
 
-    // Laid out to fit a dock a third of a laptop screen high: the three matrices side by side
-    // above the thumbnails, then the categories, then the chart, which takes the rest.
+    // The header on top, wrapped to the dock's width. Under it the three matrices side by side
+    // above the thumbnails, then the categories, all scrolled when the dock is low; then the
+    // chart, outside the scrolling, so that it is always whole at the dock's height.
     auto* content = new QWidget;
     auto* left = new QVBoxLayout;
     left->addWidget(m_pMatrices);
     left->addWidget(new QLabel(tr("Misclassified images (click to open):")));
     left->addWidget(m_pThumbnails);
     left->addStretch(1);
-    auto* top = new QHBoxLayout;
-    top->addLayout(left, 7);
-    top->addWidget(m_pCategories, 2);
-    top->addWidget(m_pChart, 4);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(6, 4, 6, 4);
-    m_pSummary = new QLabel(tr("No evaluation yet: run Test All Samples or Cross Validation."));
-    column->addWidget(m_pSummary);
-    column->addLayout(top, 1);
-
+    auto* tables = new QHBoxLayout(content);
+    tables->setContentsMargins(0, 0, 0, 0);
+    tables->addLayout(left, 7);
+    tables->addWidget(m_pCategories, 2);
     m_pScroll = new QScrollArea;
+    m_pScroll->setFrameShape(QFrame::NoFrame);
     m_pScroll->setWidgetResizable(true);
     m_pScroll->setWidget(content);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_pScroll);
+
+    m_pSummary = new QLabel(tr("No evaluation yet: run Test All Samples or Cross Validation."));
+    m_pSummary->setObjectName("resultsSummary");
+    m_pSummary->setWordWrap(true);  // never wider than the dock
+    auto* chart = new QVBoxLayout;
+    chart->addWidget(m_pChart, 1);
+    m_pLegend = NewChartLegend("evaluationLegend");
+    chart->addWidget(m_pLegend);
+    auto* body = new QHBoxLayout;
+    body->addWidget(m_pScroll, 9);
+    body->addLayout(chart, 4);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(6, 4, 6, 4);
+    column->addWidget(m_pSummary);
+    column->addLayout(body, 1);
 }
 
 int CResultsPanel::FittingHeight() const {
-    return m_pScroll->widget()->sizeHint().height() + 2 * m_pScroll->frameWidth();
+    const QMargins margins = layout()->contentsMargins();
+    const int chart = m_pChart->sizeHint().height() + m_pLegend->sizeHint().height();
+    const int body =
+        std::max(m_pScroll->widget()->sizeHint().height() + 2 * m_pScroll->frameWidth(), chart);
+    return margins.top() + m_pSummary->sizeHint().height() + layout()->spacing() + body +
+           margins.bottom();
 }
 
 QTableWidget* CResultsPanel::MatrixTable(ScoreKind kind) const {
@@ -65,6 +104,14 @@ QTableWidget* CResultsPanel::CategoryTable() const {
 
 QListWidget* CResultsPanel::Thumbnails() const {
     return m_pThumbnails;
+}
+
+QLabel* CResultsPanel::Summary() const {
+    return m_pSummary;
+}
+
+QLabel* CResultsPanel::Legend() const {
+    return m_pLegend;
 }
 
 QtCharts::QChart* CResultsPanel::Chart() const {
@@ -92,15 +139,17 @@ void CResultsPanel::SetEvaluation(const CEvaluationRecord& record, const ImageSo
                           .arg(all.Spam())
                           .arg(all.Normal())
                           .arg(all.unlabelled);
+    const auto [rule, ruleTip] = DeciderRule(m_record.decider);
     if (!m_record.decider.IsTreesRule())
-        summary += tr("; decided by %1: %2")
-                       .arg(QString::fromStdString(m_record.decider.Name()),
-                            QString::fromStdString(m_record.decider.RuleText()))
-                       .toHtmlEscaped();
+        summary += tr(";<br>decided by %1: %2")
+                       .arg(QString::fromStdString(m_record.decider.Name()).toHtmlEscaped(),
+                            rule.toHtmlEscaped());
     m_pSummary->setText(summary);
+    m_pSummary->setToolTip(ruleTip);
     m_pMatrices->SetSamples(m_record.samples, m_record.decider);
     m_pCategories->SetSamples(m_record.samples);
     m_pChart->SetSamples(m_record.samples, m_record.decider);
+    FillChartLegend(m_pLegend, *m_pChart->chart());
     m_pThumbnails->SetSamples(m_record.samples, images);
 }
 

@@ -39,6 +39,8 @@ class CResultsPanel : public QWidget {
     QTableWidget* MatrixTable(ScoreKind kind) const;
     QTableWidget* CategoryTable() const;
     QListWidget* Thumbnails() const;
+    QLabel* Summary() const;
+    QLabel* Legend() const;
     QtCharts::QChart* Chart() const;
 
   signals:
@@ -59,5 +61,6 @@ class CResultsPanel : public QWidget {
     CConfusionMatrices* m_pMatrices = nullptr;
     CCategoryTable* m_pCategories = nullptr;
     CEvaluationChart* m_pChart = nullptr;
+    QLabel* m_pLegend = nullptr;  // the chart's, under it
     CThumbnailStrip* m_pThumbnails = nullptr;
 };

@@ -50,6 +50,13 @@ void CSampleView::OnInitialUpdate() {
     if (!m_bSizeColumnsOnShow) SizeColumns();
 }
 
+QSize CSampleView::minimumSizeHint() const {
+    const int rows = horizontalHeader()->sizeHint().height() +
+                     kMinimumRows * verticalHeader()->defaultSectionSize();
+    return {QTableView::minimumSizeHint().width(),
+            rows + horizontalScrollBar()->sizeHint().height() + 2 * frameWidth()};
+}
+
 void CSampleView::showEvent(QShowEvent* event) {
     QTableView::showEvent(event);
     if (m_bSizeColumnsOnShow) {

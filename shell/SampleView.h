@@ -41,6 +41,10 @@ class CSampleView : public QTableView {
     // Shows a sample's image; without one the view shows it in the Sample Image window itself.
     std::function<void(int sample)> m_showSample;
 
+    // Room for the heading and a few rows, whatever the splitters and the Results dock take.
+    QSize minimumSizeHint() const override;
+    static constexpr int kMinimumRows = 5;
+
   public slots:
     void OnColumnClick(int column);
     void OnRowDoubleClick(const QModelIndex& index);

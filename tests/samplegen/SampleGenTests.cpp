@@ -263,9 +263,10 @@ TEST(PhotoLibrary, NamesMissingSourcesAndReadsLargePhotosReduced) {
 
 namespace {
 
-// Runs the tool with `args`, returning its exit status and its two streams in `out`.
-int RunTool(const std::string& args, std::string& out) {
-    const std::string command = "'" ZORVANE_SAMPLES "' " + args + " 2>&1";
+// Runs the tool with `args` after the environment settings `env`, returning its exit status and
+// its two streams in `out`.
+int RunToolWith(const std::string& env, const std::string& args, std::string& out) {
+    const std::string command = env + " '" ZORVANE_SAMPLES "' " + args + " 2>&1";
     std::FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return -1;
     char buffer[4096];
@@ -274,6 +275,10 @@ int RunTool(const std::string& args, std::string& out) {
         out.append(buffer, n);
     const int raw = pclose(pipe);
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+int RunTool(const std::string& args, std::string& out) {
+    return RunToolWith("", args, out);
 }
 
 }  // namespace
@@ -295,6 +300,59 @@ TEST(SampleTool, SameSeedSameBytesOtherSeedOtherImages) {
     for (const auto& [name, bytes] : c) same += a.count(name) && a.at(name) == bytes;
     EXPECT_EQ(same, 0) << "another seed changes every image";
     EXPECT_EQ(ReadFile(dir.path / "a" / "a.zvn"), ReadFile(dir.path / "b" / "b.zvn"));
+}
+
+// The system's font configuration with a folder of more fonts (@FONTS@, cached in @CACHE@), a
+// face of the demo aliased to one of them, and rendering without antialiasing, at full hinting
+// and for a colour LCD.
+constexpr char kOtherMachineFonts[] = R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <cachedir>@CACHE@</cachedir>
+  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>
+  <dir>@FONTS@</dir>
+  <match target="pattern">
+    <test name="family"><string>Liberation Sans</string></test>
+    <edit name="family" mode="prepend" binding="strong"><string>DejaVu Sans Condensed</string></edit>
+  </match>
+  <match target="font">
+    <edit name="antialias" mode="assign"><bool>false</bool></edit>
+    <edit name="hintstyle" mode="assign"><const>hintfull</const></edit>
+    <edit name="rgba" mode="assign"><const>rgb</const></edit>
+  </match>
+</fontconfig>
+)";
+
+// A machine with more fonts than the named packages and a user's font configuration of its own:
+// the generator paints the same bytes as without them.
+TEST(SampleTool, OtherFontsAndTheUsersFontSettingsChangeNoImage) {
+    TempDir dir;
+    const fs::path dejavu = "/usr/share/fonts/truetype/dejavu";
+    const fs::path fonts = dir.path / "fonts";
+    fs::create_directories(fonts);
+    for (const char* file :
+         {"DejaVuSans-ExtraLight.ttf", "DejaVuSansCondensed.ttf", "DejaVuSansCondensed-Bold.ttf"}) {
+        std::error_code ec;
+        fs::copy_file(dejavu / file, fonts / file, ec);
+        ASSERT_FALSE(ec) << file << " (fonts-dejavu-extra): " << ec.message();
+    }
+    std::string text = kOtherMachineFonts;
+    text.replace(text.find("@FONTS@"), 7, fonts.string());
+    text.replace(text.find("@CACHE@"), 7, (dir.path / "cache").string());
+    const fs::path config = dir.path / "fonts.conf";
+    std::ofstream(config) << text;
+    const std::string machine = "env FONTCONFIG_FILE='" + config.string() + "' QT_QPA_FONTDIR='" +
+                                fonts.string() + "' QT_QPA_PLATFORM=xcb";
+    std::string out;
+    const std::string options = " --count 24 --no-photos";
+    ASSERT_EQ(RunTool("'" + (dir.path / "plain" / "set").string() + "'" + options, out), 0) << out;
+    ASSERT_EQ(
+        RunToolWith(machine, "'" + (dir.path / "other" / "set").string() + "'" + options, out), 0)
+        << out;
+    const auto plain = FolderBytes(dir.path / "plain" / "set");
+    ASSERT_EQ(plain.size(), 24u);
+    EXPECT_EQ(DifferingNames(plain, FolderBytes(dir.path / "other" / "set")),
+              std::vector<std::string>());
 }
 
 TEST(SampleTool, PrintsVersionHelpAndRefusesBadUsage) {

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
-#include <QLabel>
 #include <QHeaderView>
+#include <QLabel>
 #include <QListWidget>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
 #include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QLegend>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QScatterSeries>
 #include <QtCharts/QValueAxis>
@@ -25,6 +29,7 @@
 #include "report/RocCurve.h"
 #include "sampleset/ZorvDoc.h"
 #include "shell/ComparisonPanel.h"
+#include "shell/EvaluationChart.h"
 #include "shell/ResultsPanel.h"
 #include "tests/SampleImages.h"
 #include "tests/TempDir.h"
@@ -33,6 +38,25 @@ namespace fs = std::filesystem;
 using namespace QtCharts;
 
 namespace {
+
+// Whether a chart's legend under it names every named series whole, in view and below the
+// chart rather than over it.
+void ExpectWholeLegend(const QLabel* legend, const QWidget* chartView, const QChart& chart) {
+    EXPECT_FALSE(chart.legend()->isVisible()) << "the chart's own legend cuts names short";
+    int named = 0;
+    for (const QAbstractSeries* series : chart.series()) {
+        if (series->name().isEmpty()) continue;
+        ++named;
+        const QString entry = series->name().toHtmlEscaped().replace(' ', "&nbsp;");
+        EXPECT_TRUE(legend->text().contains(entry)) << series->name().toStdString();
+    }
+    EXPECT_GE(named, 2);
+    EXPECT_TRUE(legend->isVisible());
+    EXPECT_GE(legend->height(), legend->heightForWidth(legend->width())) << "lines cut off";
+    const QPoint chartBottom = chartView->mapTo(legend->window(), chartView->rect().bottomLeft());
+    const QPoint legendTop = legend->mapTo(legend->window(), QPoint(0, 0));
+    EXPECT_GT(legendTop.y(), chartBottom.y()) << "the legend overlaps the chart";
+}
 
 CEvaluatedSample Sample(int index, int label, float colour, float gradient, int fold = 0) {
     CEvaluatedSample s;
@@ -164,6 +188,62 @@ TEST(ResultsPanel, NamesTheLearnerThatDecidedAndDrawsItsCurve) {
     labels.clear();
     for (const QLabel* label : p.panel.findChildren<QLabel*>()) labels << label->text();
     EXPECT_TRUE(labels.join("|").contains("<b>Both trees (the decision)</b>"));
+}
+
+// A learner at 1 % in five folds has five thresholds: the header gives their range and wraps to
+// the dock's width, each fold's threshold in its tooltip; one threshold reads as before.
+TEST(ResultsPanel, TheHeaderWrapsAndGivesTheFoldsThresholdsAsARange) {
+    struct Case {
+        std::vector<double> thresholds;
+        const char* rule;
+        const char* tip;  // a line of the tooltip; nullptr: none
+    };
+    const Case cases[] = {
+        {{0.3379, 1.237, 0.52, 0.61, 0.7},
+         "score &gt; 0.3379\u2013"
+         "1.237 in its 5 folds",
+         "fold 2: score > 1.237"},
+        {{6.2}, "blocks at most 1 % of training normal images: score &gt; 6.2", nullptr},
+    };
+    for (const Case& c : cases) {
+        CEvaluationRecord r = Mixed();
+        r.decider = {"svm+layout+text", 0.01, c.thresholds};
+        ShownPanel p(r);
+        p.panel.resize(1008, 330);  // the dock of a 1024-pixel-wide window
+        QApplication::processEvents();
+        const QLabel* summary = p.panel.Summary();
+        const std::string text = summary->text().toStdString();
+        EXPECT_NE(text.find(c.rule), std::string::npos) << text;
+        EXPECT_NE(text.find("<br>decided by svm+layout+text"), std::string::npos) << text;
+        if (c.tip == nullptr)
+            EXPECT_TRUE(summary->toolTip().isEmpty());
+        else
+            EXPECT_TRUE(summary->toolTip().split('\n').contains(c.tip))
+                << summary->toolTip().toStdString();
+        EXPECT_LE(summary->geometry().right(), p.panel.width()) << text;
+        EXPECT_GE(summary->height(), summary->heightForWidth(summary->width())) << text;
+        const auto* scroll = p.panel.findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_FALSE(summary->isAncestorOf(scroll) || scroll->isAncestorOf(summary))
+            << "the header stays in view when the tables scroll";
+    }
+}
+
+// The curves' names, the learner's and the decision's included, whole under the chart at the
+// width of a 1024-pixel window's dock, and the chart whole at the dock's lowest.
+TEST(ResultsPanel, TheLegendNamesEveryCurveWholeUnderTheChart) {
+    CEvaluationRecord r = Mixed();
+    r.decider = {"boost+layout+text", 0.01, {0.5, 0.6, 0.7, 0.8, 0.9}};
+    ShownPanel p(r);
+    p.panel.resize(1008, p.panel.minimumSizeHint().height());
+    QApplication::processEvents();
+    const auto* view = p.panel.findChild<CEvaluationChart*>();
+    ASSERT_NE(view, nullptr);
+    ExpectWholeLegend(p.panel.Legend(), view, *p.panel.Chart());
+    EXPECT_TRUE(p.panel.Legend()->text().contains("decision&nbsp;of&nbsp;boost+layout+text"));
+    EXPECT_GE(view->height(), view->minimumHeight());
+    EXPECT_LE(p.panel.Legend()->geometry().bottom(), p.panel.height())
+        << "legend cut at the bottom";
 }
 
 TEST(ResultsPanel, ClicksAskForExactlyTheSamplesOfTheCellOrCategory) {
@@ -375,6 +455,21 @@ TEST(ComparisonPanel, SevenLearnersKeepTheirHeadingsAndTheLowRatesTheRoom) {
     x = qobject_cast<QValueAxis*>(panel.Chart()->axes(Qt::Horizontal).value(0));
     ASSERT_NE(x, nullptr);
     EXPECT_DOUBLE_EQ(x->max(), CComparisonPanel::kZoomedFalsePositives);
+}
+
+// Seven learners' names whole under the chart in the dock of a 1024-pixel window, where the
+// chart's own legend beside the plot cut them to "svm+" and "Gr".
+TEST(ComparisonPanel, TheLegendNamesEveryLearnerWhole) {
+    CComparisonPanel panel;
+    panel.SetComparison(SevenLearners());
+    panel.resize(1008, 330);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    QApplication::processEvents();
+    const auto* view = panel.findChild<QChartView*>();
+    ASSERT_NE(view, nullptr);
+    ExpectWholeLegend(panel.Legend(), view, *panel.Chart());
+    EXPECT_TRUE(panel.Legend()->text().contains("boost+layout+text"));
 }
 
 // A learner that some fold could not train shows no figures and no curve, only why.
