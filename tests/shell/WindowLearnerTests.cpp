@@ -87,7 +87,7 @@ TEST(MainFrame, ClassifiesAChosenFolderAndSaysWhatItFound) {
     LogLines log(f.frame);
     QAction* classify = Act(f.frame, "actionClassifyFolder");
     EXPECT_TRUE(InTestMenu(f.frame, QStringLiteral("Classify Folder...")));
-    EXPECT_FALSE(classify->isEnabled()) << "no sample folder yet";
+    EXPECT_TRUE(classify->isEnabled()) << "a filter file needs no sample folder";
     f.OpenSampleFolder();
     EXPECT_TRUE(classify->isEnabled()) << "a filter file needs no training";
     RunAction(f.frame, "actionLoadSampleSet");
