@@ -362,6 +362,10 @@ class CWorkbench {
     bool ScoreFolderImages(const std::string& folder, bool bTrees,
                            std::vector<std::string>& names, std::vector<FolderAnswer>& answers,
                            int& skipped, std::string& error);
+    // ScoreFolderImages for `command`, which fails when the folder holds no image it takes.
+    bool ScoreFolderOf(const char* command, const std::string& folder, bool bTrees,
+                       std::vector<std::string>& names, std::vector<FolderAnswer>& answers,
+                       int& skipped, std::string& error);
     // With a filter and a share for the folder: the threshold for at most that share of the
     // folder's normal images blocked, and the answers decided by it. False with the reason.
     bool ChooseFolderThreshold(const std::string& folder, const std::vector<std::string>& names,

@@ -169,6 +169,20 @@ bool CWorkbench::ChooseFolderThreshold(const std::string& folder,
     return true;
 }
 
+bool CWorkbench::ScoreFolderOf(const char* command, const std::string& folder, bool bTrees,
+                               std::vector<std::string>& names,
+                               std::vector<FolderAnswer>& answers, int& skipped,
+                               std::string& error) {
+    if (!ScoreFolderImages(folder, bTrees, names, answers, skipped, error)) {
+        if (m_bStopRequested) Log(std::string(command) + " " + error + ".");
+        return false;
+    }
+    // Nothing to score: the scores of the last folder stay where they are.
+    if (!names.empty()) return true;
+    error = "no image in " + folder + " matches " + FolderPatternText();
+    return false;
+}
+
 bool CWorkbench::TestFolder(const std::string& folder, std::string& error) {
     return Guarded("Test Labelled Folder", [&] { return RunTestFolder(folder, error); });
 }
@@ -180,14 +194,8 @@ bool CWorkbench::RunTestFolder(const std::string& folder, std::string& error) {
     std::vector<std::string> names;
     std::vector<FolderAnswer> answers;
     int skipped = 0;
-    if (!ScoreFolderImages(folder, true, names, answers, skipped, error)) {
-        if (m_bStopRequested) Log("Test Labelled Folder " + error + ".");
+    if (!ScoreFolderOf("Test Labelled Folder", folder, true, names, answers, skipped, error))
         return false;
-    }
-    if (names.empty()) {
-        error = "no image in " + folder + " matches " + FolderPatternText();
-        return false;
-    }
     if (m_folderMaxFalseBlock && !ChooseFolderThreshold(folder, names, answers, error))
         return false;
     LogTreeReports();

@@ -353,16 +353,8 @@ bool CWorkbench::RunClassifyFolder(const std::string& folder, std::string& error
     std::vector<std::string> names;
     std::vector<FolderAnswer> answers;
     int skipped = 0;
-    if (!ScoreFolderImages(folder, false, names, answers, skipped, error)) {
-        if (m_bStopRequested) Log("Classify Folder " + error + ".");
+    if (!ScoreFolderOf("Classify Folder", folder, false, names, answers, skipped, error))
         return false;
-    }
-    // Nothing to score: the scores of the last folder stay where they are.
-    if (names.empty()) {
-        error = "no image in " + folder + " matches " + FolderPatternText();
-        Log("Classify Folder: " + error + ".");
-        return false;
-    }
     LogTreeReports();
 
     std::string csv = "file,score,decision\r\n";

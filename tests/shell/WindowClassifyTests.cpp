@@ -68,10 +68,7 @@ TEST(MainFrame, AFilterFileClassifiesAFolderFromAFreshWindow) {
 TEST(MainFrame, AFolderWithoutImagesIsAnErrorThatKeepsTheLastScores) {
     AppFixture f;
     ASSERT_TRUE(f.Start());
-    f.OpenSampleFolder();
-    for (const char* step : {"actionLoadSampleSet", "actionCreateTrainingSet",
-                             "actionExtractTrainFeature", "actionTrainClassifier"})
-        RunAction(f.frame, step);
+    f.TrainOnSampleFolder();
     EXPECT_TRUE(Act(f.frame, "actionImportMail")->isEnabled()) << "whenever no command runs";
     const fs::path png = f.dir.path / "png";
     fs::create_directories(png);
@@ -105,10 +102,7 @@ TEST(MainFrame, AFolderWithoutImagesIsAnErrorThatKeepsTheLastScores) {
 TEST(MainFrame, TestASampleShowsItsVerdictAndScore) {
     AppFixture f;
     ASSERT_TRUE(f.Start());
-    f.OpenSampleFolder();
-    for (const char* step : {"actionLoadSampleSet", "actionCreateTrainingSet",
-                             "actionExtractTrainFeature", "actionTrainClassifier"})
-        RunAction(f.frame, step);
+    f.TrainOnSampleFolder();
     const fs::path image = f.dir.path / "samples" / "zzz_photo101.jpg";
     f.script.openFiles = QStringList{QString::fromStdString(image.string())};
     RunAction(f.frame, "actionTestSample");

@@ -257,6 +257,16 @@ struct AppFixture {
             QStringList{QString::fromStdString(MakeFolder(dir.path / "samples").string())};
         Act(frame, "actionOpenSampleSet")->trigger();
     }
+
+    // The sample folder opened and loaded, its training set split off and the trees trained.
+    void TrainOnSampleFolder() {
+        OpenSampleFolder();
+        for (const char* step : {"actionLoadSampleSet", "actionCreateTrainingSet",
+                                 "actionExtractTrainFeature", "actionTrainClassifier"}) {
+            Act(frame, step)->trigger();
+            ASSERT_TRUE(WaitUntilIdle(frame)) << step;
+        }
+    }
 };
 
 // Holds a command at a progress count until the test lets it go on.

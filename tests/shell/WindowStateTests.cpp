@@ -76,8 +76,7 @@ TEST(MainFrame, AClassifierOfAnotherSetDecidesNothingThere) {
 TEST(MainFrame, ExportingTheClassifierOfAFoldAsksFirst) {
     AppFixture f;
     ASSERT_TRUE(f.Start());
-    f.OpenSampleFolder();
-    Train(f);
+    f.TrainOnSampleFolder();
     RunAction(f.frame, "actionCrossValidation");
     EXPECT_TRUE(ClassifierLine(f.frame).contains(QStringLiteral("(fold 5 of Cross Validation)")))
         << ClassifierLine(f.frame).toStdString();
