@@ -343,9 +343,8 @@ bool CMailImport::WriteDocument(std::string& error) {
     for (const auto& [name, size] : m_images) {
         const std::u16string wide = zv::ToWide(name);
         if (listed.count(wide) == 0 && CSampleSet::IsStorableName(wide))
-            set.AddSample(wide, size.width, size.height, true);
+            set.InsertSample(wide, size.width, size.height);
     }
-    set.m_nImages = static_cast<int>(set.m_fileNames.size());
     return doc.OnSaveDocument(m_summary.document, error);
 }
 

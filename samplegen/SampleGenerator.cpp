@@ -229,8 +229,7 @@ bool GenerateSamples(const SampleOptions& options, SampleSummary& summary, std::
         const ImagePlan& planned = plans[i];
         sources += result.name + "," + result.source + "," +
                    (planned.spam ? CampaignName(options.style, planned.campaign) : "") + "\n";
-        set.AddSample(zv::ToWide(result.name), result.size.width, result.size.height, true);
-        set.m_nImages = static_cast<int>(set.m_fileNames.size());
+        set.InsertSample(zv::ToWide(result.name), result.size.width, result.size.height);
         const int label = planned.label;
         (label > 0 ? summary.spam : label < 0 ? summary.normal : summary.unlabelled)++;
     }

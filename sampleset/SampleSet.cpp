@@ -126,6 +126,12 @@ int CSampleSet::AddSample(std::u16string_view name, int width, int height, bool 
     return at;
 }
 
+int CSampleSet::InsertSample(std::u16string_view name, int width, int height) {
+    const int at = AddSample(name, width, height, true);
+    m_nImages = static_cast<int>(m_fileNames.size());
+    return at;
+}
+
 std::u16string CSampleSet::GetFileName(int i) const {
     return InRange(i) ? m_fileNames[i] : std::u16string();
 }

@@ -74,6 +74,9 @@ class CSampleSet {
     // drops a name equal to an existing one after lower-casing. Does not touch m_nImages.
     // Returns the index of the sample that holds the name.
     int AddSample(std::u16string_view name, int width, int height, bool sorted);
+    // AddSample in sorted mode with the set's count following: for those that build a set
+    // outside a load (the sample generator, Import Mail).
+    int InsertSample(std::u16string_view name, int width, int height);
 
     std::u16string GetFileName(int i) const;
     std::u16string GetFilePath(int i) const;
