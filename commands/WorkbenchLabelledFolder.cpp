@@ -205,6 +205,7 @@ bool CWorkbench::RunTestFolder(const std::string& folder, std::string& error) {
     if (skipped > 0) Log(SkippedFilesLine(folder, skipped));
 
     m_lastEvaluation.Start(EvaluationKind::kTestFolder, DecidingLearner());
+    m_lastEvaluation.folder = folder;
     std::string csv = "file,score,decision,label\r\n";
     CompareRow ranking;  // the deciding learner's scores of the labelled images, for the AUC
     ConfusionMatrix counts;  // of the labelled images only

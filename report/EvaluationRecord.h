@@ -40,12 +40,15 @@ struct CEvaluationRecord {
     std::vector<CEvaluatedSample> samples;
     CDecidingLearner decider;  // whose decisions they are
     int plannedFolds = 0;      // Cross Validation: the folds it set out to run
+    std::string folder;        // Test Labelled Folder: the folder tested
 
     bool HasRun() const { return kind != EvaluationKind::kNone; }
     void Start(EvaluationKind runKind, CDecidingLearner by = {}) {
         kind = runKind;
         samples.clear();
         decider = std::move(by);
+        plannedFolds = 0;
+        folder.clear();
     }
     // Adds one evaluation's scores under the given fold, with names and paths from the set.
     void AddFold(const CSampleSet& set, int fold, const std::vector<SampleScore>& scores);

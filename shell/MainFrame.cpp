@@ -177,6 +177,7 @@ void CMainFrame::CreateResultsDock() {
             [this](const QString& path) { ShowImageFile(path); });
     connect(ResultsPanel(), &CResultsPanel::samplesRequested, this, &CMainFrame::ListSamples);
     connect(ResultsPanel(), &CResultsPanel::sampleActivated, this, &CMainFrame::ShowSample);
+    connect(ResultsPanel(), &CResultsPanel::fileActivated, this, &CMainFrame::ShowImageFile);
 }
 
 CResultsPanel* CMainFrame::ResultsPanel() const {

@@ -50,6 +50,7 @@ CResultsPanel::CResultsPanel(QWidget* parent) : QWidget(parent) {
             &CResultsPanel::OnCategoryClicked);
     connect(m_pThumbnails, &CThumbnailStrip::sampleActivated, this,
             &CResultsPanel::sampleActivated);
+    connect(m_pThumbnails, &CThumbnailStrip::fileActivated, this, &CResultsPanel::fileActivated);
 
     // The header on top, wrapped to the dock's width. Under it the three matrices side by side
     // above the thumbnails, then the categories, all scrolled when the dock is low; then the
@@ -57,7 +58,8 @@ CResultsPanel::CResultsPanel(QWidget* parent) : QWidget(parent) {
     auto* content = new QWidget;
     auto* left = new QVBoxLayout;
     left->addWidget(m_pMatrices);
-    left->addWidget(new QLabel(tr("Misclassified images (click to open):")));
+    m_pThumbnailCaption = new QLabel(tr("Misclassified images (click to open):"));
+    left->addWidget(m_pThumbnailCaption);
     left->addWidget(m_pThumbnails);
     left->addStretch(1);
     auto* tables = new QHBoxLayout(content);
@@ -126,7 +128,9 @@ void CResultsPanel::SetEvaluation(const CEvaluationRecord& record, const ImageSo
     m_pThumbnails->selectionModel()->clear();
     const ConfusionMatrix all = CountConfusion(m_record.samples, ScoreKind::kCombined);
     const int folds = static_cast<int>(m_record.Folds().size());
-    const QString title = m_record.kind == EvaluationKind::kTestFolder ? tr("Test Labelled Folder")
+    const QString title = m_record.kind == EvaluationKind::kTestFolder
+                              ? tr("Test Labelled Folder %1")
+                                    .arg(QString::fromStdString(m_record.folder).toHtmlEscaped())
                           : m_record.kind != EvaluationKind::kCrossValidation ? tr("Test All Samples")
                           : folds == m_record.plannedFolds
                               ? tr("Cross Validation, all %1 folds").arg(folds)
@@ -150,7 +154,23 @@ void CResultsPanel::SetEvaluation(const CEvaluationRecord& record, const ImageSo
     m_pCategories->SetSamples(m_record.samples);
     m_pChart->SetSamples(m_record.samples, m_record.decider);
     FillChartLegend(m_pLegend, *m_pChart->chart());
+    m_images = images;
+    m_pThumbnailCaption->setText(tr("Misclassified images (click to open):"));
     m_pThumbnails->SetSamples(m_record.samples, images);
+}
+
+std::vector<CEvaluatedSample> CResultsPanel::NumberedSamples() const {
+    std::vector<CEvaluatedSample> numbered = m_record.samples;
+    for (std::size_t i = 0; i < numbered.size(); ++i) numbered[i].index = static_cast<int>(i);
+    return numbered;
+}
+
+void CResultsPanel::ShowFolderImages(const std::vector<int>& positions, const QString& caption) {
+    std::vector<CEvaluatedSample> shown;
+    for (const int p : positions) shown.push_back(m_record.samples[static_cast<std::size_t>(p)]);
+    m_pThumbnailCaption->setText(
+        tr("%1 \u2013 %2 (click to open):").arg(caption).arg(shown.size()));
+    m_pThumbnails->SetSamples(shown, m_images, true);
 }
 
 QString CResultsPanel::EvaluationName() const {
@@ -169,13 +189,20 @@ void CResultsPanel::OnMatrixClicked(ScoreKind kind, int row, int column) {
     if (row < 0 || row > 1 || column < 0 || column > 1) return;
     const QString caption = tr(kCellNames[row][column]) + tr(kByKind[static_cast<int>(kind)]) +
                             QStringLiteral(", ") + EvaluationName();
-    emit samplesRequested(SamplesInCell(m_record.samples, kind, kCells[row][column]), caption);
+    if (m_record.kind == EvaluationKind::kTestFolder)
+        ShowFolderImages(SamplesInCell(NumberedSamples(), kind, kCells[row][column]), caption);
+    else
+        emit samplesRequested(SamplesInCell(m_record.samples, kind, kCells[row][column]), caption);
 }
 
 void CResultsPanel::OnCategoryClicked(int row) {
     if (row < 0 || row > 6) return;
     const QString what =
         row < 6 ? tr("Missed spam of category %1").arg(row + 1) : tr("Normal images blocked");
-    emit samplesRequested(ErrorsOfCategory(m_record.samples, row < 6 ? row + 1 : -1),
-                          what + QStringLiteral(", ") + EvaluationName());
+    const QString caption = what + QStringLiteral(", ") + EvaluationName();
+    if (m_record.kind == EvaluationKind::kTestFolder)
+        ShowFolderImages(ErrorsOfCategory(NumberedSamples(), row < 6 ? row + 1 : -1), caption);
+    else
+        emit samplesRequested(ErrorsOfCategory(m_record.samples, row < 6 ? row + 1 : -1),
+                              caption);
 }

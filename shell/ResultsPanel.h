@@ -39,6 +39,7 @@ class CResultsPanel : public QWidget {
     QTableWidget* MatrixTable(ScoreKind kind) const;
     QTableWidget* CategoryTable() const;
     QListWidget* Thumbnails() const;
+    CConfusionMatrices* Matrices() const { return m_pMatrices; }
     QLabel* Summary() const;
     QLabel* Legend() const;
     QtCharts::QChart* Chart() const;
@@ -47,15 +48,24 @@ class CResultsPanel : public QWidget {
     // The samples of a clicked matrix cell or category, in evaluation order, and what they are
     // ("Missed spam, Cross Validation").
     void samplesRequested(std::vector<int> samples, QString caption);
-    // A thumbnail was clicked: open that sample's image.
+    // A thumbnail was clicked: open that sample's image, or that file of a tested folder.
     void sampleActivated(int sample);
+    void fileActivated(QString path);
 
   private:
     QString EvaluationName() const;
     void OnMatrixClicked(ScoreKind kind, int row, int column);
     void OnCategoryClicked(int row);
 
+    // A tested folder's images are no samples of the set: a clicked cell or category shows
+    // them as thumbnails under `caption`.
+    void ShowFolderImages(const std::vector<int>& positions, const QString& caption);
+    // The record's samples numbered by their place in it, for the report's cell functions.
+    std::vector<CEvaluatedSample> NumberedSamples() const;
+
     CEvaluationRecord m_record;
+    ImageSource m_images;
+    QLabel* m_pThumbnailCaption = nullptr;
     QScrollArea* m_pScroll = nullptr;
     QLabel* m_pSummary = nullptr;
     CConfusionMatrices* m_pMatrices = nullptr;

@@ -89,23 +89,29 @@ CThumbnailStrip::CThumbnailStrip(QWidget* parent) : QListWidget(parent) {
     setFixedHeight(cell.height() + horizontalScrollBar()->sizeHint().height() +
                    2 * frameWidth() + 2);
     connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        emit sampleActivated(item->data(Qt::UserRole).toInt());
+        const int sample = item->data(Qt::UserRole).toInt();
+        if (sample >= 0)
+            emit sampleActivated(sample);
+        else
+            emit fileActivated(item->data(Qt::UserRole + 1).toString());
     });
 }
 
 void CThumbnailStrip::SetSamples(const std::vector<CEvaluatedSample>& samples,
-                                 const ImageSource& images) {
+                                 const ImageSource& images, bool bAll) {
     clear();
     int shown = 0;
     for (const CEvaluatedSample& s : samples) {
-        if (!s.IsError() || shown >= kMaxThumbnails) continue;
+        if ((!bAll && !s.IsError()) || shown >= kMaxThumbnails) continue;
         ++shown;
         const QImage image = ToQImage(zv::MakeThumbnail(images(s), kThumbnailSide));
         auto* item = new QListWidgetItem(Caption(s));
         if (!image.isNull()) item->setIcon(QIcon(QPixmap::fromImage(image)));
         item->setData(Qt::UserRole, s.index);
-        item->setToolTip(tr("#%1 %2: %3, colour %4, gradient %5")
-                             .arg(s.index)
+        item->setData(Qt::UserRole + 1, QString::fromStdString(s.path));
+        item->setToolTip(tr("%1 %2: %3, colour %4, gradient %5")
+                             .arg(s.index >= 0 ? QStringLiteral("#%1").arg(s.index)
+                                               : QString::fromStdString(s.path))
                              .arg(QString::fromStdString(s.file))
                              .arg(s.IsSpam() ? tr("missed spam") : tr("blocked normal image"))
                              .arg(static_cast<double>(s.colour), 0, 'f', 3)

@@ -12,11 +12,15 @@ class CThumbnailStrip : public QListWidget {
   public:
     explicit CThumbnailStrip(QWidget* parent = nullptr);
 
-    // Thumbnails come from the image source.
-    void SetSamples(const std::vector<CEvaluatedSample>& samples, const ImageSource& images);
+    // Thumbnails come from the image source; of the misclassified samples only, unless
+    // `bAll`.
+    void SetSamples(const std::vector<CEvaluatedSample>& samples, const ImageSource& images,
+                    bool bAll = false);
 
   signals:
     void sampleActivated(int sample);
+    // An image that is no sample of the set (of a tested folder) was clicked.
+    void fileActivated(QString path);
 
   private:
     QString Caption(const CEvaluatedSample& s) const;

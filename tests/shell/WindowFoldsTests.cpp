@@ -1,7 +1,11 @@
 // Test > Grouped Folds and Test > Test Labelled Folder in the window.
+#include <QListWidget>
 #include <QMenu>
+#include <QSignalSpy>
+#include <QTableWidget>
 #include <QTabWidget>
 
+#include "shell/ConfusionMatrices.h"
 #include "tests/shell/WindowFixture.h"
 
 TEST(MainFrame, GroupedFoldsIsACheckItemThatTheNextCrossValidationFollows) {
@@ -49,6 +53,29 @@ TEST(MainFrame, TestLabelledFolderShowsItsEvaluationInTheResultsDock) {
     EXPECT_EQ(record.samples.size(), 6u);
     EXPECT_TRUE(f.frame->ResultsDock()->isVisible());
     EXPECT_EQ(f.frame->ResultsTabs()->currentWidget(), f.frame->ResultsPanel());
+    EXPECT_TRUE(f.frame->ResultsPanel()->Summary()->text().contains(
+        QString::fromStdString(incoming.string())));
+
+    // Its images are the folder's, not the set's: a category shows them as thumbnails, and a
+    // thumbnail opens its file.
+    CResultsPanel* panel = f.frame->ResultsPanel();
+    QSignalSpy opened(panel, &CResultsPanel::fileActivated);
+    QSignalSpy listed(panel, &CResultsPanel::samplesRequested);
+    // The spam row's two cells hold the folder's three spam images between them.
+    int shown = 0;
+    for (int column = 0; column < 2; ++column) {
+        emit panel->Matrices()->cellClicked(ScoreKind::kCombined, 0, column);
+        shown += panel->Thumbnails()->count();
+        if (panel->Thumbnails()->count() > 0 && opened.count() == 0)
+            emit panel->Thumbnails()->itemClicked(panel->Thumbnails()->item(0));
+    }
+    EXPECT_EQ(shown, 3);
+    EXPECT_EQ(listed.count(), 0) << "the set's list is not asked to show the folder's images";
+    ASSERT_EQ(opened.count(), 1);
+    const std::string path = opened.at(0).at(0).toString().toStdString();
+    EXPECT_EQ(fs::path(path).parent_path(), incoming);
+    EXPECT_TRUE(fs::exists(path));
+    cv::destroyAllWindows();
 
     // A folder that holds no image is said so.
     fs::create_directories(f.dir.path / "empty");
