@@ -18,12 +18,13 @@
 #include "platform/WriteFailures.h"
 #include "sampleset/ZorvDoc.h"
 
-CWorkbench::CWorkbench(CZorvDoc& doc, COutputLog& log) : m_doc(doc), m_log(log) {
+CWorkbench::CWorkbench(CZorvDoc& doc, COutputLog& log)
+    : m_doc(doc), m_log(log), m_session(doc) {
     m_log.SetWriteFailures(&m_writeFailures);
-    m_log.SetWorkFolder(&m_workFolder);
+    m_log.SetWorkFolder(&m_session.workFolder);
     CSampleSet& set = m_doc.m_sampleSet;
     set.m_pWriteFailures = &m_writeFailures;
-    set.UseRun(&m_settings, &m_workFolder);
+    set.UseRun(&m_session.settings, &m_session.workFolder);
 }
 
 CWorkbench::~CWorkbench() {
@@ -86,15 +87,15 @@ int CWorkbench::ReportUnreadable(const std::vector<int>& samples, const char* st
 }
 
 bool CWorkbench::SetWorkFolder(const std::string& folder, std::string& error, bool bShared) {
-    return m_workFolder.Set(folder, error, bShared);
+    return m_session.workFolder.Set(folder, error, bShared);
 }
 
 bool CWorkbench::IsEnabled(Command command) {
-    m_flags.m_bEvaluated = m_lastEvaluation.HasRun() || m_lastComparison.HasRun();
-    if (!m_flags.IsEnabled(command)) return false;
+    m_session.flags.m_bEvaluated = m_session.lastEvaluation.HasRun() || m_session.lastComparison.HasRun();
+    if (!m_session.flags.IsEnabled(command)) return false;
     // A classifier of another set decides nothing here.
     const CommandEntry* entry = FindCommand(command);
-    return entry->stage != Stage::kClassifier || StaleClassifier().empty();
+    return entry->stage != Stage::kClassifier || m_session.StaleClassifier().empty();
 }
 
 bool CWorkbench::BeginCommand(Command command) {
@@ -107,7 +108,7 @@ bool CWorkbench::BeginCommand(Command command) {
         phase.bStoppable = entry->bStoppable;
         if (entry->result == CommandResult::kEvaluation ||
             entry->result == CommandResult::kComparison)
-            m_bComparedLast = entry->result == CommandResult::kComparison;
+            m_session.bComparedLast = entry->result == CommandResult::kComparison;
     }
     SetProgressPhase(std::move(phase));
     return true;
@@ -171,8 +172,8 @@ bool CWorkbench::RunOpenSampleSet(const std::string& chosenFile, std::string* er
 bool CWorkbench::ChooseSampleFolder(const std::string& folder, const std::string& pattern) {
     // Its images join the set in name order: the split and the classifier trained on it no
     // longer name the images they were made of.
-    ForgetTrained(true);
-    m_flags.m_bSampleFolderChosen = true;
+    m_session.Forget(true);
+    m_session.flags.m_bSampleFolderChosen = true;
     std::string withSlash = folder;
     if (!withSlash.empty() && withSlash.back() != '/') withSlash += '/';
     m_doc.m_sampleSet.SetFolder(zv::PathToWide(withSlash), zv::PathToWide(pattern));
@@ -181,16 +182,16 @@ bool CWorkbench::ChooseSampleFolder(const std::string& folder, const std::string
 
 bool CWorkbench::NewDocument() {
     return Guarded("File New", [this] {
-        ForgetTrained(true);
+        m_session.Forget(true);
         return m_doc.OnNewDocument();
     });
 }
 
 bool CWorkbench::CloseSampleFolder() {
     return Guarded("Close Sample Folder", [this] {
-        ForgetTrained(true);
-        m_flags.m_bSampleFolderChosen = false;
-        m_flags.m_bDocumentOpened = false;
+        m_session.Forget(true);
+        m_session.flags.m_bSampleFolderChosen = false;
+        m_session.flags.m_bDocumentOpened = false;
         return m_doc.OnNewDocument();
     });
 }
@@ -216,11 +217,11 @@ bool CWorkbench::RunOpenDocument(const std::string& path, std::string& error,
     }
     if (!workFolder.empty() && !SetWorkFolder(workFolder, error)) return false;
     if (!m_doc.OnOpenDocument(path, error)) return false;
-    ForgetTrained(true);
+    m_session.Forget(true);
     // The log file starts afresh at the first document of a run.
     if (!m_bLogStarted) m_log.RestartFile();
     m_bLogStarted = true;
-    m_flags.m_bDocumentOpened = true;
+    m_session.flags.m_bDocumentOpened = true;
     const auto& refused = m_doc.m_sampleSet.m_refusedNames;
     if (!refused.empty()) {
         const int count = static_cast<int>(refused.size());
@@ -248,15 +249,15 @@ bool CWorkbench::RunLoadSampleSet() {
     if (!BeginCommand(Command::kLoadSampleSet)) return false;
     m_loadProblems.clear();
     m_strLoadError.clear();
-    if (m_flags.m_bSampleFolderChosen)
+    if (m_session.flags.m_bSampleFolderChosen)
         LoadFromFolder();
     else
         ReportDocument();
     CSampleSet& set = m_doc.m_sampleSet;
     if (set.m_nImages > 0 && m_pLists) m_pLists->FillSampleList(set);
-    m_flags.m_bSamplesLoaded = true;
+    m_session.flags.m_bSamplesLoaded = true;
     // The folder may hold other images than when the classifier was trained.
-    if (!StaleClassifier().empty()) ForgetTrained(false);
+    if (!m_session.StaleClassifier().empty()) m_session.Forget(false);
     return true;
 }
 
@@ -357,10 +358,10 @@ bool CWorkbench::RunCreateTrainingSet(bool bAll) {
     const int low = bAll ? 100 : 50;
     set.SplitSampleSet(low, 100, counts);
     FillTrainingList();
-    m_flags.m_bTrainingSetReady = true;
+    m_session.flags.m_bTrainingSetReady = true;
     // The trees (Train Classifier's, or the last fold's) have seen images of the new testing
     // set: testing needs a training on this split. A filter file never saw this set.
-    ForgetTrained(false);
+    m_session.Forget(false);
     Log(zv::StrPrintf(
         "Training Set:  %5d  images randomly selected (about %2d %% of labelled images).",
         static_cast<int>(set.m_trainIndices.size()), bAll ? 100 : 50));

@@ -22,6 +22,7 @@
 #include "classifier/LearnerName.h"
 #include "commands/DecisionPolicy.h"
 #include "commands/Provenance.h"
+#include "commands/Session.h"
 #include "commands/TrainedLearner.h"
 #include "report/Comparison.h"
 #include "report/EvaluationRecord.h"
@@ -60,13 +61,13 @@ class CWorkbench {
     void SetListSink(ISampleListSink* lists) { m_pLists = lists; }
     void SetHistogramWindow(IHistogramWindow* window) { m_pHistogramWindow = window; }
     // Threads for loading, feature extraction, evaluation and training (RunSettings::nJobs).
-    void SetJobCount(int jobs) { m_settings.nJobs = jobs; }
-    int GetJobCount() const { return m_settings.nJobs; }
+    void SetJobCount(int jobs) { m_session.settings.nJobs = jobs; }
+    int GetJobCount() const { return m_session.settings.nJobs; }
     // How images are loaded in this run (the pixel limit); the default unless set.
-    void SetLoaderOptions(const zv::LoaderOptions& options) { m_settings.loader = options; }
-    const zv::LoaderOptions& GetLoaderOptions() const { return m_settings.loader; }
+    void SetLoaderOptions(const zv::LoaderOptions& options) { m_session.settings.loader = options; }
+    const zv::LoaderOptions& GetLoaderOptions() const { return m_session.settings.loader; }
     // The run's settings, which the document's sample set reads too.
-    const zv::RunSettings& GetSettings() const { return m_settings; }
+    const zv::RunSettings& GetSettings() const { return m_session.settings; }
 
     // Called with (done, total) at the counting points of the long commands: images loaded,
     // features extracted, images tested, folds of the cross-validation.
@@ -94,7 +95,7 @@ class CWorkbench {
 
     // Refreshes the flag of an evaluation having run, then applies the stage rules.
     bool IsEnabled(Command command);
-    const CStageFlags& GetFlags() const { return m_flags; }
+    const CStageFlags& GetFlags() const { return m_session.flags; }
 
     // Open Sample Set with the file the user chose: its folder and "*" + its extension become
     // folder and pattern, and the folder becomes the work folder. False, with nothing changed
@@ -108,7 +109,7 @@ class CWorkbench {
     // `bShared`: for a run that only classifies mail with a filter, which writes nothing but its
     // own scratch files and log lines; such runs share the folder (CWorkFolder::Set).
     bool SetWorkFolder(const std::string& folder, std::string& error, bool bShared = false);
-    const zv::CWorkFolder& GetWorkFolder() const { return m_workFolder; }
+    const zv::CWorkFolder& GetWorkFolder() const { return m_session.workFolder; }
 
     bool NewDocument();
     // Leaves the chosen sample folder and empties the set, so that a document can be read in
@@ -135,13 +136,8 @@ class CWorkbench {
     // with the reason in `reason` when given.
     bool TestSample(const std::string& path, std::string* reason = nullptr);
     // What the last Test A Sample decided.
-    struct SampleVerdict {
-        std::string path;
-        bool bSpam = false;
-        std::optional<double> score;  // the deciding learner's; none when it gave none
-        std::string known;            // why the memory decided; empty when the learner did
-    };
-    const SampleVerdict& GetLastSampleVerdict() const { return m_lastSample; }
+    using SampleVerdict = ::SampleVerdict;
+    const SampleVerdict& GetLastSampleVerdict() const { return m_session.lastSample; }
     bool TestAllSamples();
     bool CrossValidation();
 
@@ -150,34 +146,34 @@ class CWorkbench {
     // it may block (none: its default threshold). Any other choice is trained by Train
     // Classifier and every fold beside the trees, and named in the log with its threshold.
     bool SetLearner(const std::string& name, std::string& error);
-    const LearnerSpec& GetLearner() const { return m_policy.learner; }
-    const DecisionPolicy& GetPolicy() const { return m_policy; }
-    void SetMaxFalseBlock(std::optional<double> rate) { m_policy.maxFalseBlock = rate; }
+    const LearnerSpec& GetLearner() const { return m_session.policy.learner; }
+    const DecisionPolicy& GetPolicy() const { return m_session.policy; }
+    void SetMaxFalseBlock(std::optional<double> rate) { m_session.policy.maxFalseBlock = rate; }
 
     // What the trained classifier was trained on; none trained when its source is kNone.
-    const TrainingProvenance& GetProvenance() const { return m_provenance; }
+    const TrainingProvenance& GetProvenance() const { return m_session.provenance; }
     // One line naming the classifier that decides: learner, rule and threshold, and what it
     // was trained on ("no classifier trained" before any).
-    std::string DescribeClassifier() const;
+    std::string DescribeClassifier() const { return m_session.DescribeClassifier(); }
     // Why `command`, enabled by its stage, still may not run on what is loaded: a classifier
     // of another sample set (the command is then disabled too), or the export of one fold's
     // classifier of Cross Validation not confirmed. Empty when it may run.
     std::string Refusal(Command command) const;
     // The next Export Filter may write the classifier of a fold (the user was asked), or no
     // longer (the user cancelled before it ran).
-    void ConfirmFoldExport(bool bConfirmed = true) { m_bFoldExportConfirmed = bConfirmed; }
+    void ConfirmFoldExport(bool bConfirmed = true) { m_session.bFoldExportConfirmed = bConfirmed; }
     // Rises whenever the results of an evaluation, comparison or classified folder are
     // forgotten because the set or its split changed; a front end clears what it shows then.
-    int GetResultsGeneration() const { return m_nResultsGeneration; }
+    int GetResultsGeneration() const { return m_session.resultsGeneration; }
     // With a filter: Test Labelled Folder sets the filter's threshold so that at most this
     // share of the folder's normal images is blocked, the model unchanged, for Export Filter.
     void SetFolderMaxFalseBlock(std::optional<double> rate) { m_folderMaxFalseBlock = rate; }
     // How Cross Validation and Compare Classifiers make their folds (positional by default).
-    void SetFoldKind(zv::FoldKind kind) { m_settings.folds = kind; }
+    void SetFoldKind(zv::FoldKind kind) { m_session.settings.folds = kind; }
     // Whether Export Filter writes the training images' prints as the filter's memory.
-    void SetMemory(bool bMemory) { m_settings.bMemory = bMemory; }
+    void SetMemory(bool bMemory) { m_session.settings.bMemory = bMemory; }
     // The files Classify Folder and Test Labelled Folder take (RunSettings::folderPattern).
-    void SetFolderPattern(std::string pattern) { m_settings.folderPattern = std::move(pattern); }
+    void SetFolderPattern(std::string pattern) { m_session.settings.folderPattern = std::move(pattern); }
     // Whether a learner that reads the text in images can run here; when not, `error` says
     // what to install. Loads the OCR engine once to find out.
     bool CheckTextKind(std::string& error);
@@ -187,14 +183,14 @@ class CWorkbench {
     // unavailable, the file cannot be read or the reading was stopped.
     bool ReadImageText(const std::string& path, COcrResult& words, std::string& error);
     // The threshold in use; none while the learner's default applies.
-    std::optional<double> GetThreshold() const { return m_trained.threshold; }
+    std::optional<double> GetThreshold() const { return m_session.trained.threshold; }
 
     // Compare Classifiers: each learner on the folds of Cross Validation, one table.
     // Needs a loaded set; false with the reason in `error` for an unknown learner name.
     bool CompareClassifiers(const std::vector<std::string>& learners, std::string& error);
-    const CComparison& GetLastComparison() const { return m_lastComparison; }
+    const CComparison& GetLastComparison() const { return m_session.lastComparison; }
     // Whether Compare Classifiers came after the last Test All Samples or Cross Validation.
-    bool WasComparedLast() const { return m_bComparedLast; }
+    bool WasComparedLast() const { return m_session.bComparedLast; }
 
     // Classify Folder: every image of `folder` that matches the sample pattern, scored by the
     // trained classifier (the chosen learner at its threshold) on every core; the scores go to
@@ -203,20 +199,9 @@ class CWorkbench {
     // cannot be read.
     bool ClassifyFolder(const std::string& folder, std::string& error);
     // What the last Classify Folder that ran found.
-    struct FolderScore {
-        std::string file;             // name within the folder
-        std::optional<double> score;  // none: not readable
-        bool bSpam = false;
-    };
-    struct FolderSummary {
-        std::string folder;
-        int images = 0, spam = 0, normal = 0, unreadable = 0;
-        std::string scoresFile;
-        std::string writeError;  // why the scores file could not be written; empty when it was
-        std::string decider;     // what decided (DescribeClassifier)
-        std::vector<FolderScore> scores;  // in the order of the scores file
-    };
-    const FolderSummary& GetLastFolderSummary() const { return m_lastFolder; }
+    using FolderScore = ::FolderScore;
+    using FolderSummary = ::FolderSummary;
+    const FolderSummary& GetLastFolderSummary() const { return m_session.lastFolder; }
     // Classify Folder with the filter in `filter` deciding instead; the trained learner stays.
     bool ClassifyFolderWithFilter(const std::string& folder, const std::string& filter,
                                   std::string& error);
@@ -259,11 +244,10 @@ class CWorkbench {
     bool TestFolder(const std::string& folder, std::string& error);
 
     // What the last Test All Samples or Cross Validation saw of every tested sample.
-    const CEvaluationRecord& GetLastEvaluation() const { return m_lastEvaluation; }
+    const CEvaluationRecord& GetLastEvaluation() const { return m_session.lastEvaluation; }
     // The near-duplicate family of each labelled sample (file name, family) as the last
     // grouped folds made them; empty when the last folds were positional.
     const std::vector<std::pair<std::string, int>>& GetLastFamilies() const {
-        return m_lastFamilies;
     }
 
     // A file of the last Load Sample Set that was skipped, or kept although damaged.
@@ -334,15 +318,6 @@ class CWorkbench {
                                               FilterContents* read = nullptr);
     // The trained learner and the choices that made it (learner, share), as one.
     void UseTrainedLearner(CTrainedLearner trained);
-    // What has just been trained, on the training images of the set: the user's split or
-    // fold `fold` (from 1) of Cross Validation.
-    void NoteTraining(TrainingProvenance::Source source, int fold = 0);
-    // Another set, another list or a new split: the classifier trained on the old one (not one
-    // read from a filter file) and every result of it are forgotten. With `bSetChanged` the
-    // set's own stages (loaded, split, features) fall too.
-    void ForgetTrained(bool bSetChanged);
-    // Why the trained classifier may not decide on the set loaded; empty when it may.
-    std::string StaleClassifier() const;
     bool RunTestFolder(const std::string& folder, std::string& error);
     // What the trained classifier made of one image of a folder.
     struct FolderAnswer {
@@ -382,7 +357,7 @@ class CWorkbench {
     // With grouped folds asked for, the families of the labelled samples placed in folds,
     // with a log line that counts them; none for positional folds.
     std::unique_ptr<CGroupedFolds> PlanGroupedFolds();
-    // Fold `fold` of m_settings.nFolds as a value: by `grouped`'s families when given, else
+    // Fold `fold` of m_session.settings.nFolds as a value: by `grouped`'s families when given, else
     // positionally; the set's own split is left alone.
     SampleSplit SampleFold(const CGroupedFolds* grouped, int fold) const;
     // Makes that fold the set's split (Cross Validation leaves its last one behind).
@@ -455,19 +430,15 @@ class CWorkbench {
 
     CZorvDoc& m_doc;
     COutputLog& m_log;
+    CSession m_session;  // the set, where it writes, how it decides, what it trained and found
     ISampleListSink* m_pLists = nullptr;
     IHistogramWindow* m_pHistogramWindow = nullptr;
-    CStageFlags m_flags;
-    CEvaluationRecord m_lastEvaluation;
-    std::vector<std::pair<std::string, int>> m_lastFamilies;
     std::vector<FileProblem> m_loadProblems;
     std::string m_strLoadError;
     std::set<std::string> m_reportedWriteFailures;
     bool m_bWriteFailed = false;
     zv::CWriteFailures m_writeFailures;
     bool m_bLogStarted = false;
-    zv::CWorkFolder m_workFolder;
-    zv::RunSettings m_settings;
     int m_nFailures = 0;
     std::string m_strFailure;
     std::string m_strLastFailure;
@@ -477,20 +448,6 @@ class CWorkbench {
     ProgressPhase m_phase;
     std::pair<int, int> m_lastProgress{0, 0};  // (done, total) last reported in m_phase
     std::atomic<bool> m_bStopRequested{false};
-    DecisionPolicy m_policy;  // how images are decided: the learner and its threshold rule
-    TrainingProvenance m_provenance;  // what the trained classifier was trained on
-    bool m_bFoldExportConfirmed = false;
-    std::atomic<int> m_nResultsGeneration{0};  // read by the window's thread
-    // The learner that decides, as last trained; one chosen after training is not trained
-    // yet, and the next test trains it first.
-    CTrainedLearner m_trained;
-    CComparison m_lastComparison;
-    bool m_bComparedLast = false;
-    FolderSummary m_lastFolder;
-    SampleVerdict m_lastSample;
-    // What the filter in use was trained on; none when this run trained it.
-    std::shared_ptr<const FilterTraining> m_pFilterTraining;
-    std::string m_strFilterPath;  // the filter file read with --filter, which teaching rewrites
     std::optional<double> m_folderMaxFalseBlock;
     std::unique_ptr<CTextFeatures> m_pText;
     std::string m_strTextWorkDir;  // the work folder m_pText caches in

@@ -40,13 +40,13 @@ bool CWorkbench::RunTrainClassifier() {
         Fail(bFiles ? "a file could not be written" : "the classifier could not be trained");
         return true;
     }
-    m_flags.m_bClassifierReady = true;
-    NoteTraining(TrainingProvenance::Source::kSplit);
+    m_session.flags.m_bClassifierReady = true;
+    m_session.NoteTraining(TrainingProvenance::Source::kSplit);
     Log(zv::StrPrintf("Classifier trained in %7.3lf seconds seconds",
                       zv::TickSeconds(start, zv::GetTickMs())));
     if (!IsDefaultDecision()) {
-        TrainLearner(LearnerModelFileName(m_policy.learner));
-        if (m_trained.learner) LogDecidingLearner(DecidingLearner());
+        TrainLearner(LearnerModelFileName(m_session.policy.learner));
+        if (m_session.trained.learner) LogDecidingLearner(DecidingLearner());
     }
     return true;
 }
@@ -79,7 +79,7 @@ bool CWorkbench::TestSample(const std::string& path, std::string* reason) {
 bool CWorkbench::RunTestSample(const std::string& path, std::string* reason) {
     if (!BeginCommand(Command::kTestSample)) return false;
     FollowMaxFalseBlock();
-    const zv::LoadResult loaded = zv::LoadImageFile(path, m_settings.loader);
+    const zv::LoadResult loaded = zv::LoadImageFile(path, m_session.settings.loader);
     if (reason != nullptr) *reason = loaded.reason;
     if (!loaded.HasImage()) return false;
     const cv::Mat& image = loaded.image;
@@ -98,7 +98,7 @@ bool CWorkbench::RunTestSample(const std::string& path, std::string* reason) {
         std::error_code ec;
         const auto size = std::filesystem::file_size(path, ec);
         features.layout = ComputeLayoutFeatures(image, ec ? 0 : static_cast<std::int64_t>(size));
-        if (m_policy.learner.ReadsText()) {
+        if (m_session.policy.learner.ReadsText()) {
             std::vector<std::vector<double>> text;
             std::vector<std::vector<std::string>> words;
             if (std::string error; !ComputeFileText({path}, text, words, error)) {
@@ -109,13 +109,13 @@ bool CWorkbench::RunTestSample(const std::string& path, std::string* reason) {
             features.textWords = words.front();
         }
         decision = Decide(features);
-        score = m_trained.learner ? std::optional<double>(m_trained.Score(features).score)
+        score = m_session.trained.learner ? std::optional<double>(m_session.trained.Score(features).score)
                                   : std::nullopt;
     }
     const char* known = "";
-    if (m_trained.memory) {
+    if (m_session.trained.memory) {
         features.print = MakeImagePrint(image);
-        const ImageMemory::Match match = m_trained.Recall(features);
+        const ImageMemory::Match match = m_session.trained.Recall(features);
         if (match != ImageMemory::Match::kNone) decision = match == ImageMemory::Match::kSpam ? 1.0f : -1.0f;
         if (match == ImageMemory::Match::kSpam) known = " (near-duplicate of known spam)";
         if (match == ImageMemory::Match::kNormal) known = " (near-duplicate of a known normal image)";
@@ -126,7 +126,7 @@ bool CWorkbench::RunTestSample(const std::string& path, std::string* reason) {
     const std::string name = std::filesystem::path(path).filename().string();
     Log(zv::StrPrintf("%s is classified as %s%s", name.c_str(),
                       decision > 0 ? "Spam image" : "Normal Image", known));
-    m_lastSample = {path, decision > 0, score, known};
+    m_session.lastSample = {path, decision > 0, score, known};
     return true;
 }
 
@@ -146,8 +146,8 @@ bool CWorkbench::RunTestAllSamples() {
     std::vector<SampleScore> scores;
     EvaluateTestSet(set, c, &scores, m_progress, MakeDecider());
     const double seconds = zv::TickSeconds(start, zv::GetTickMs());
-    m_lastEvaluation.Start(EvaluationKind::kTestAllSamples, DecidingLearner());
-    m_lastEvaluation.AddFold(set, 0, scores);
+    m_session.lastEvaluation.Start(EvaluationKind::kTestAllSamples, DecidingLearner());
+    m_session.lastEvaluation.AddFold(set, 0, scores);
     LogTreeReports();
     ReportUnreadable(set.m_testIndices, "testing");
     Log(zv::StrPrintf("Test classifier for testing set: %4d images for %7.3lf seconds.",
@@ -181,16 +181,16 @@ bool CWorkbench::RunCrossValidation() {
     if (!BeginCommand(Command::kCrossValidation)) return false;
     CSampleSet& set = m_doc.m_sampleSet;
     Log("");
-    const int nFolds = m_settings.nFolds;
+    const int nFolds = m_session.settings.nFolds;
     Log(zv::StrPrintf("Test classifier %d-fold cross-validation", nFolds));
     const auto grouped = PlanGroupedFolds();
     const std::uint32_t start = zv::GetTickMs();
     FoldRates rates;
-    m_lastEvaluation.Start(EvaluationKind::kCrossValidation);
-    m_lastEvaluation.plannedFolds = nFolds;
+    m_session.lastEvaluation.Start(EvaluationKind::kCrossValidation);
+    m_session.lastEvaluation.plannedFolds = nFolds;
     if (!IsDefaultDecision()) {
-        m_lastEvaluation.decider.name = m_policy.learner.strName;
-        m_lastEvaluation.decider.share = m_policy.maxFalseBlock;
+        m_session.lastEvaluation.decider.name = m_session.policy.learner.strName;
+        m_session.lastEvaluation.decider.share = m_session.policy.maxFalseBlock;
     }
     const int failuresBefore = m_nFailures;
     int tested = 0, testing = 0;
@@ -214,16 +214,16 @@ bool CWorkbench::RunCrossValidation() {
                 "the class fractions of its training set.");
         if (!IsDefaultDecision()) {
             TrainLearner(std::string());
-            if (m_trained.threshold)
-                m_lastEvaluation.decider.thresholds.push_back(*m_trained.threshold);
+            if (m_session.trained.threshold)
+                m_session.lastEvaluation.decider.thresholds.push_back(*m_session.trained.threshold);
         }
         // What is left after the folds is the last fold's classifier, and it says so.
-        NoteTraining(TrainingProvenance::Source::kFold, f + 1);
+        m_session.NoteTraining(TrainingProvenance::Source::kFold, f + 1);
         TestCounts c;
         std::vector<SampleScore> scores;
         EvaluateTestSet(set, c, &scores, {}, MakeDecider());
-        if (m_settings.bMemory) memory.AddFold(set, set.m_trainIndices, set.m_testIndices);
-        m_lastEvaluation.AddFold(set, f + 1, scores);
+        if (m_session.settings.bMemory) memory.AddFold(set, set.m_trainIndices, set.m_testIndices);
+        m_session.lastEvaluation.AddFold(set, f + 1, scores);
         LogTreeReports();
         ReportUnreadable(set.m_testIndices, "testing");
         tested += c.all.Tested();
@@ -255,8 +255,8 @@ bool CWorkbench::RunCrossValidation() {
     Log(zv::StrPrintf("%d-fold Cross-validation takes %7.3f second", nFolds,
                       zv::TickSeconds(start, zv::GetTickMs())));
     for (const auto& line : rates.AverageLines()) Log(line);
-    if (m_settings.bMemory) Log(memory.Line());
-    LogDecidingLearner(m_lastEvaluation.decider);
+    if (m_session.settings.bMemory) Log(memory.Line());
+    LogDecidingLearner(m_session.lastEvaluation.decider);
     Log("");
     FillErrorList();
     if (tested == 0 && !m_bStopRequested) ReportNothingEvaluated(testing == 0);

@@ -35,7 +35,7 @@ bool CWorkbench::RunExtractTrainFeature() {
     }
     set.WriteTrainFeatureFiles();
     LogWriteFailures();
-    m_flags.m_bTrainFeaturesReady = true;
+    m_session.flags.m_bTrainFeaturesReady = true;
     return true;
 }
 
@@ -66,7 +66,7 @@ bool CWorkbench::RunExtractFeature() {
         if (kind.hist) {
             ComputeImageHistogram(*kind.hist, image);
             ShowHistogram(*kind.hist, kind.title, m_pHistogramWindow, &m_writeFailures,
-                          &m_workFolder);
+                          &m_session.workFolder);
         }
         LogWriteFailures();
         Log(zv::StrPrintf(kind.line, FEATURE_DIM, zv::TickSeconds(start, zv::GetTickMs())));

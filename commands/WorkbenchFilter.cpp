@@ -46,20 +46,20 @@ bool CWorkbench::RunExportFilter(const std::string& path, std::string& error) {
     if (!BeginCommand(Command::kExportFilter)) return false;
     if (error = Refusal(Command::kExportFilter); !error.empty()) return false;
     FollowMaxFalseBlock();
-    if (!m_trained.learner) {
-        error = "learner " + m_policy.learner.strName + " could not be trained; there is no filter";
+    if (!m_session.trained.learner) {
+        error = "learner " + m_session.policy.learner.strName + " could not be trained; there is no filter";
         return false;
     }
     FilterContents contents;
-    contents.learner = m_trained.spec.strName;
-    contents.dim = LearnerRowDim(m_trained.spec);
-    contents.features = CurrentFilterFeatures(m_trained.spec);
-    contents.threshold = m_trained.threshold;
-    contents.thresholdFor = m_trained.threshold ? m_trained.thresholdFor : std::nullopt;
-    if (m_trained.words) contents.words = m_trained.words->Weights();
-    if (m_pFilterTraining) {
+    contents.learner = m_session.trained.spec.strName;
+    contents.dim = LearnerRowDim(m_session.trained.spec);
+    contents.features = CurrentFilterFeatures(m_session.trained.spec);
+    contents.threshold = m_session.trained.threshold;
+    contents.thresholdFor = m_session.trained.threshold ? m_session.trained.thresholdFor : std::nullopt;
+    if (m_session.trained.words) contents.words = m_session.trained.words->Weights();
+    if (m_session.filterTraining) {
         // A filter exported again keeps what it was trained on.
-        contents.training = *m_pFilterTraining;
+        contents.training = *m_session.filterTraining;
     } else {
         const CSampleSet& set = m_doc.m_sampleSet;
         for (const int sample : set.m_featureSamples) {
@@ -69,24 +69,24 @@ bool CWorkbench::RunExportFilter(const std::string& path, std::string& error) {
         }
         contents.training.date = zv::UtcNowIso();
         contents.training.sampleFolder = zv::PathToNarrow(set.m_strFolder);
-        contents.training.trainedOn = set.m_testIndices.empty() && m_provenance.source ==
+        contents.training.trainedOn = set.m_testIndices.empty() && m_session.provenance.source ==
                                                                        TrainingProvenance::Source::kSplit
                                           ? std::string("all labelled images")
-                                          : m_provenance.SplitText();
+                                          : m_session.provenance.SplitText();
     }
-    if (m_trained.memory) {
-        contents.memory = *m_trained.memory;
-    } else if (m_settings.bMemory && !m_pFilterTraining) {
+    if (m_session.trained.memory) {
+        contents.memory = *m_session.trained.memory;
+    } else if (m_session.settings.bMemory && !m_session.filterTraining) {
         contents.memory = TrainingMemory(contents.training.date);
     }
     std::string reason;
-    if (!WriteFilterFile(path, contents, *m_trained.learner, reason)) {
+    if (!WriteFilterFile(path, contents, *m_session.trained.learner, reason)) {
         error = "cannot write filter file " + path + ": " + reason;
         NoteWriteFailure();
         return false;
     }
     Log("Filter of learner " + contents.learner + " written to " + path);
-    m_bFoldExportConfirmed = false;
+    m_session.bFoldExportConfirmed = false;
     return true;
 }
 
@@ -94,7 +94,7 @@ std::optional<CTrainedLearner> CWorkbench::ReadFilter(
     const std::string& path, CTreesLearner::Trees* trees,
     std::shared_ptr<const FilterTraining>& training, std::string& error, FilterContents* read) {
     return ReadFilterLearner(
-        path, trees, m_settings.nJobs, [this](std::string& reason) { return CheckTextKind(reason); },
+        path, trees, m_session.settings.nJobs, [this](std::string& reason) { return CheckTextKind(reason); },
         training, error, read);
 }
 
@@ -107,9 +107,9 @@ bool CWorkbench::LoadFilter(const std::string& path, std::string& error) {
             ReadFilter(path, &m_doc.m_sampleSet.m_trees, training, error);
         if (!loaded) return false;
         UseTrainedLearner(std::move(*loaded));
-        m_provenance = FilterProvenance(path, *training);
-        m_pFilterTraining = training;
-        m_strFilterPath = path;
+        m_session.provenance = FilterProvenance(path, *training);
+        m_session.filterTraining = training;
+        m_session.filterPath = path;
         return true;
     });
 }
@@ -121,7 +121,7 @@ bool CWorkbench::ClassifyFolderWithFilter(const std::string& folder, const std::
         std::optional<CTrainedLearner> loaded = ReadFilter(filter, nullptr, training, error);
         if (!loaded) return false;
         // Without a sample set the folder classified holds what the run writes.
-        if (!m_flags.IsReached(Stage::kSampleSource) && !SetWorkFolder(folder, error))
+        if (!m_session.flags.IsReached(Stage::kSampleSource) && !SetWorkFolder(folder, error))
             return false;
         // The filter decides for this folder only: what decided before comes back after,
         // whatever happens in between.
@@ -132,16 +132,16 @@ bool CWorkbench::ClassifyFolderWithFilter(const std::string& folder, const std::
             TrainingProvenance provenance;
             bool bReady;
             ~Restore() {
-                bench.m_trained = std::move(trained);
-                bench.m_policy = policy;
-                bench.m_provenance = provenance;
-                bench.m_flags.m_bClassifierReady = bReady;
+                bench.m_session.trained = std::move(trained);
+                bench.m_session.policy = policy;
+                bench.m_session.provenance = provenance;
+                bench.m_session.flags.m_bClassifierReady = bReady;
             }
-        } restore{*this, std::move(m_trained), m_policy, m_provenance,
-                  m_flags.m_bClassifierReady};
+        } restore{*this, std::move(m_session.trained), m_session.policy, m_session.provenance,
+                  m_session.flags.m_bClassifierReady};
         Log("Filter of learner " + loaded->spec.strName + " read from " + filter);
         UseTrainedLearner(std::move(*loaded));
-        m_provenance = FilterProvenance(filter, *training);
+        m_session.provenance = FilterProvenance(filter, *training);
         return RunClassifyFolder(folder, error);
     });
 }
@@ -152,7 +152,7 @@ bool CWorkbench::CheckFilterFile(const std::string& path, std::string& error) {
 }
 
 void CWorkbench::UseTrainedLearner(CTrainedLearner trained) {
-    m_policy = {trained.spec, trained.thresholdFor};
-    m_trained = std::move(trained);
-    m_flags.m_bClassifierReady = true;
+    m_session.policy = {trained.spec, trained.thresholdFor};
+    m_session.trained = std::move(trained);
+    m_session.flags.m_bClassifierReady = true;
 }

@@ -5,10 +5,10 @@
 #include "sampleset/ZorvDoc.h"
 
 std::unique_ptr<CGroupedFolds> CWorkbench::PlanGroupedFolds() {
-    m_lastFamilies.clear();
-    if (m_settings.folds != zv::FoldKind::kGrouped) return nullptr;
+    m_session.lastFamilies.clear();
+    if (m_session.settings.folds != zv::FoldKind::kGrouped) return nullptr;
     const CSampleSet& set = m_doc.m_sampleSet;
-    auto folds = std::make_unique<CGroupedFolds>(m_doc.m_sampleSet, m_settings.nFolds);
+    auto folds = std::make_unique<CGroupedFolds>(m_doc.m_sampleSet, m_session.settings.nFolds);
     Log(zv::StrPrintf("Grouped folds: %d families, the largest %d images", folds->Families(),
                       folds->Largest()));
     Log(zv::StrPrintf("Grouped folds: %d test images with a near-duplicate in their fold's "
@@ -16,13 +16,13 @@ std::unique_ptr<CGroupedFolds> CWorkbench::PlanGroupedFolds() {
                       folds->NearDuplicatesAcrossFolds(set)));
     for (int s = 0; s < set.m_nImages; ++s)
         if (const int family = folds->FamilyOf(s); family > 0)
-            m_lastFamilies.emplace_back(zv::PathToNarrow(set.GetFileName(s)), family);
+            m_session.lastFamilies.emplace_back(zv::PathToNarrow(set.GetFileName(s)), family);
     return folds;
 }
 
 SampleSplit CWorkbench::SampleFold(const CGroupedFolds* grouped, int fold) const {
     const CSampleSet& set = m_doc.m_sampleSet;
-    const int nFolds = m_settings.nFolds;
+    const int nFolds = m_session.settings.nFolds;
     return grouped ? grouped->Fold(set, fold)
                    : set.PositionalFold(100 * fold / nFolds, 100 * (fold + 1) / nFolds);
 }

@@ -44,7 +44,7 @@ std::string CWorkbench::FolderAnswer::CsvRow(const std::string& name) const {
 
 std::string CWorkbench::WriteFolderScores(const std::string& csv, std::string& path,
                                           std::string& writeError) {
-    path = m_workFolder.File(kFolderScoresFile);
+    path = m_session.workFolder.File(kFolderScoresFile);
     if (zv::ReplaceFileContents(path, csv, writeError))
         return std::string("scores in ") + kFolderScoresFile;
     NoteWriteFailure();
@@ -52,15 +52,15 @@ std::string CWorkbench::WriteFolderScores(const std::string& csv, std::string& p
 }
 
 std::string CWorkbench::FolderPatternText() const {
-    return m_settings.folderPattern.empty() ? std::string("an image format the loader reads")
-                                            : m_settings.folderPattern;
+    return m_session.settings.folderPattern.empty() ? std::string("an image format the loader reads")
+                                            : m_session.settings.folderPattern;
 }
 
 std::string CWorkbench::SkippedFilesLine(const std::string& folder, int skipped) const {
     if (skipped == 0) return {};
-    const std::string why = m_settings.folderPattern.empty()
+    const std::string why = m_session.settings.folderPattern.empty()
                                 ? "named as no image format the loader reads"
-                                : "not matching " + m_settings.folderPattern;
+                                : "not matching " + m_session.settings.folderPattern;
     return zv::StrPrintf("Skipped %d files of %s, %s.", skipped, folder.c_str(), why.c_str());
 }
 
@@ -79,9 +79,9 @@ bool CWorkbench::ScoreFolderImages(const std::string& folder, bool bTrees,
         return !fs::is_regular_file(fs::path(folder) / name, ec);
     });
     // The run's own files in its work folder (the lock, the log, scores) are no images.
-    if (m_workFolder.IsFolder(folder))
+    if (m_session.workFolder.IsFolder(folder))
         std::erase_if(names, [](const std::string& name) { return zv::CWorkFolder::IsRunFile(name); });
-    const std::string& pattern = m_settings.folderPattern;
+    const std::string& pattern = m_session.settings.folderPattern;
     const std::size_t files = names.size();
     std::erase_if(names, [&](const std::string& name) {
         return pattern.empty() ? !zv::IsImageFileName(name) : !zv::MatchesPattern(name, pattern);
@@ -90,16 +90,16 @@ bool CWorkbench::ScoreFolderImages(const std::string& folder, bool bTrees,
     answers.assign(names.size(), FolderAnswer{});
     std::vector<std::vector<double>> texts(names.size());
     std::vector<std::vector<std::string>> words(names.size());
-    if (m_trained.spec.ReadsText()) {
+    if (m_session.trained.spec.ReadsText()) {
         std::vector<std::string> paths;
         for (const std::string& name : names) paths.push_back((fs::path(folder) / name).string());
         if (!ComputeFileText(paths, texts, words, error)) return false;
     }
-    const int workers = zv::WorkerCount(static_cast<int>(names.size()), m_settings.nJobs);
+    const int workers = zv::WorkerCount(static_cast<int>(names.size()), m_session.settings.nJobs);
     std::vector<std::unique_ptr<CFeatureEngine>> engines(static_cast<std::size_t>(workers));
     zv::ParallelFor(static_cast<int>(names.size()), workers, [&](int i, int worker) {
         const std::string path = (fs::path(folder) / names[i]).string();
-        const zv::LoadResult loaded = zv::LoadImageFile(path, m_settings.loader);
+        const zv::LoadResult loaded = zv::LoadImageFile(path, m_session.settings.loader);
         if (!loaded.HasImage()) return;
         auto& engine = engines[static_cast<std::size_t>(worker)];
         if (!engine) engine = std::make_unique<CFeatureEngine>();
@@ -111,8 +111,8 @@ bool CWorkbench::ScoreFolderImages(const std::string& folder, bool bTrees,
             ComputeLayoutFeatures(loaded.image, sizeError ? 0 : static_cast<std::int64_t>(size));
         features.text = texts[static_cast<std::size_t>(i)];
         features.textWords = words[static_cast<std::size_t>(i)];
-        if (m_trained.memory) features.print = MakeImagePrint(loaded.image);
-        const ImageDecision decision = m_trained.Decide(features);
+        if (m_session.trained.memory) features.print = MakeImagePrint(loaded.image);
+        const ImageDecision decision = m_session.trained.Decide(features);
         FolderAnswer& answer = answers[static_cast<std::size_t>(i)];
         answer = {true, decision.verdict.score, decision.bSpam};
         answer.known = decision.known;
@@ -126,7 +126,7 @@ bool CWorkbench::ScoreFolderImages(const std::string& folder, bool bTrees,
 bool CWorkbench::ChooseFolderThreshold(const std::string& folder,
                                        const std::vector<std::string>& names,
                                        std::vector<FolderAnswer>& answers, std::string& error) {
-    if (!m_pFilterTraining || !m_trained.learner) {
+    if (!m_session.filterTraining || !m_session.trained.learner) {
         error = "a threshold is chosen on a folder only for the learner of a filter file";
         return false;
     }
@@ -156,12 +156,12 @@ bool CWorkbench::ChooseFolderThreshold(const std::string& folder,
         chosen.blocked += label < 0 && answers[i].bSpam;
     }
     // The model stays; only the threshold and what it was chosen on change.
-    m_trained.threshold = threshold;
-    m_trained.thresholdFor = share;
-    m_policy.maxFalseBlock = share;
-    FilterTraining training = *m_pFilterTraining;
+    m_session.trained.threshold = threshold;
+    m_session.trained.thresholdFor = share;
+    m_session.policy.maxFalseBlock = share;
+    FilterTraining training = *m_session.filterTraining;
     training.thresholdFolder = chosen;
-    m_pFilterTraining = std::make_shared<const FilterTraining>(std::move(training));
+    m_session.filterTraining = std::make_shared<const FilterTraining>(std::move(training));
     Log(
         zv::StrPrintf("Threshold %.6g chosen on folder %s: %d of its %d normal images blocked "
                       "(at most %.4g %%)",
@@ -204,8 +204,8 @@ bool CWorkbench::RunTestFolder(const std::string& folder, std::string& error) {
                       static_cast<int>(names.size())));
     if (skipped > 0) Log(SkippedFilesLine(folder, skipped));
 
-    m_lastEvaluation.Start(EvaluationKind::kTestFolder, DecidingLearner());
-    m_lastEvaluation.folder = folder;
+    m_session.lastEvaluation.Start(EvaluationKind::kTestFolder, DecidingLearner());
+    m_session.lastEvaluation.folder = folder;
     std::string csv = "file,score,decision,label\r\n";
     CompareRow ranking;  // the deciding learner's scores of the labelled images, for the AUC
     ConfusionMatrix counts;  // of the labelled images only
@@ -228,9 +228,9 @@ bool CWorkbench::RunTestFolder(const std::string& folder, std::string& error) {
         sample.bHasScores = true;
         sample.colourScore = a.treeScore[0];
         sample.gradientScore = a.treeScore[1];
-        if (m_trained.learner) sample.learnerScore = a.score;
+        if (m_session.trained.learner) sample.learnerScore = a.score;
         sample.decision = a.bSpam ? 1.0f : -1.0f;
-        m_lastEvaluation.samples.push_back(std::move(sample));
+        m_session.lastEvaluation.samples.push_back(std::move(sample));
         if (label == 0) {
             ++unlabelled;
             continue;
@@ -244,7 +244,7 @@ bool CWorkbench::RunTestFolder(const std::string& folder, std::string& error) {
                       tested, zv::TickSeconds(start, zv::GetTickMs())));
     for (const auto& line : RateLines(counts)) Log(line);
     const std::optional<double> auc = CompareRowCurve(ranking).auc;
-    Log("AUC (" + m_policy.learner.strName + ") : " +
+    Log("AUC (" + m_session.policy.learner.strName + ") : " +
         (auc ? zv::StrPrintf("%6.4f", *auc) : std::string("n/a (needs both classes)")));
 
     std::string path, writeError;

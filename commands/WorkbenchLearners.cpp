@@ -45,83 +45,83 @@ bool CWorkbench::SetLearner(const std::string& name, std::string& error) {
     const auto spec = ParseLearner(name, error);
     if (!spec) return false;
     if (spec->ReadsText() && !CheckTextKind(error)) return false;
-    m_policy.learner = *spec;
+    m_session.policy.learner = *spec;
     // Chosen after training (the window): the trained classifier has no such learner yet.
-    m_trained = {};
+    m_session.trained = {};
     return true;
 }
 
 bool CWorkbench::IsDefaultDecision() const {
-    return m_policy.IsTreesRule();
+    return m_session.policy.IsTreesRule();
 }
 
 void CWorkbench::FollowMaxFalseBlock() {
-    if (m_trained.IsFor(m_policy.learner, m_policy.maxFalseBlock)) return;
+    if (m_session.trained.IsFor(m_session.policy.learner, m_session.policy.maxFalseBlock)) return;
     if (IsDefaultDecision()) {
         // The trees as Train Classifier trained them, by their rule.
-        m_trained = {};
-        m_trained.spec = m_policy.learner;
-        m_trained.learner = MakeLearner(m_policy.learner, {&m_doc.m_sampleSet.m_trees, m_settings.nJobs});
+        m_session.trained = {};
+        m_session.trained.spec = m_session.policy.learner;
+        m_session.trained.learner = MakeLearner(m_session.policy.learner, {&m_doc.m_sampleSet.m_trees, m_session.settings.nJobs});
     } else if (!m_doc.m_sampleSet.m_featureSamples.empty()) {
         TrainLearner(std::string());
-        if (m_trained.learner) LogDecidingLearner(DecidingLearner());
+        if (m_session.trained.learner) LogDecidingLearner(DecidingLearner());
     }
 }
 
 void CWorkbench::TrainLearner(const std::string& modelFile) {
     CSampleSet& set = m_doc.m_sampleSet;
-    m_trained = {};
-    m_trained.spec = m_policy.learner;
-    m_trained.thresholdFor = m_policy.maxFalseBlock;
-    if (std::string error; !EnsureTextFeatures(m_policy.learner, set.m_featureSamples, error)) {
-        Log("Learner " + m_policy.learner.strName + " not trained: " + error);
+    m_session.trained = {};
+    m_session.trained.spec = m_session.policy.learner;
+    m_session.trained.thresholdFor = m_session.policy.maxFalseBlock;
+    if (std::string error; !EnsureTextFeatures(m_session.policy.learner, set.m_featureSamples, error)) {
+        Log("Learner " + m_session.policy.learner.strName + " not trained: " + error);
         Fail(error);
         return;
     }
-    CLearnerRowStore store = BuildLearnerRows(set, set.m_featureSamples, m_policy.learner);
+    CLearnerRowStore store = BuildLearnerRows(set, set.m_featureSamples, m_session.policy.learner);
     const LearnerRows& rows = store.rows;
     const int n = static_cast<int>(rows.rows.size());
     if (store.words) {
         // The word score of every image to come is learnt from all the training images.
         std::vector<int> all(static_cast<std::size_t>(n));
         for (int p = 0; p < n; ++p) all[static_cast<std::size_t>(p)] = p;
-        m_trained.words = std::make_unique<CWordScorer>(
+        m_session.trained.words = std::make_unique<CWordScorer>(
             CWordScorer::Fit(*store.words, rows.labels, all, kWordScoreVocabulary));
-        FillWordScores(store, *m_trained.words);
+        FillWordScores(store, *m_session.trained.words);
     }
-    m_trained.learner = MakeLearner(m_policy.learner, {&set.m_trees, m_settings.nJobs});
+    m_session.trained.learner = MakeLearner(m_session.policy.learner, {&set.m_trees, m_session.settings.nJobs});
     // Train Classifier and each fold have trained the trees already; only a rule may differ.
     const bool trained =
-        TrainingKey(m_policy.learner) == TrainingKey(DefaultLearnerSpec()) ||
-        m_trained.learner->Train(n, rows.dim, rows.rows.data(), rows.labels.data());
-    if (std::string error; trained && m_policy.maxFalseBlock &&
-                           !ChooseLearnerThreshold(rows, *m_policy.maxFalseBlock, error)) {
-        m_trained.learner.reset();
-        m_trained.words.reset();
-        Log("Learner " + m_policy.learner.strName + " not trained: " + error);
+        TrainingKey(m_session.policy.learner) == TrainingKey(DefaultLearnerSpec()) ||
+        m_session.trained.learner->Train(n, rows.dim, rows.rows.data(), rows.labels.data());
+    if (std::string error; trained && m_session.policy.maxFalseBlock &&
+                           !ChooseLearnerThreshold(rows, *m_session.policy.maxFalseBlock, error)) {
+        m_session.trained.learner.reset();
+        m_session.trained.words.reset();
+        Log("Learner " + m_session.policy.learner.strName + " not trained: " + error);
         Fail(error);
         return;
     }
-    const std::optional<double>& threshold = m_trained.threshold;
-    std::string line = "Learner " + m_policy.learner.strName + ", threshold " +
+    const std::optional<double>& threshold = m_session.trained.threshold;
+    std::string line = "Learner " + m_session.policy.learner.strName + ", threshold " +
                        (threshold ? zv::StrPrintf("%.6g", *threshold) : std::string("default"));
-    if (m_policy.maxFalseBlock)
+    if (m_session.policy.maxFalseBlock)
         line += zv::StrPrintf(" (at most %.4g %% of normal training images blocked)",
-                              *m_policy.maxFalseBlock * 100.0);
+                              *m_session.policy.maxFalseBlock * 100.0);
     if (!trained) {
         line += ": the learner could not be trained and calls every image normal";
-        m_trained.learner.reset();
-        m_trained.words.reset();
+        m_session.trained.learner.reset();
+        m_session.trained.words.reset();
         // The last run's model beside new node files would pass for this training's.
         std::error_code ec;
-        fs::remove(m_workFolder.File(LearnerModelFileName(m_policy.learner)), ec);
+        fs::remove(m_session.workFolder.File(LearnerModelFileName(m_session.policy.learner)), ec);
         Log(line);
         Fail("the learner could not be trained");
         return;
     } else if (!modelFile.empty()) {
         std::string error;
-        if (SaveLearnerModel(m_policy.learner, *m_trained.learner, m_trained.words.get(),
-                             m_workFolder.File(modelFile), error)) {
+        if (SaveLearnerModel(m_session.policy.learner, *m_session.trained.learner, m_session.trained.words.get(),
+                             m_session.workFolder.File(modelFile), error)) {
             line += ", model " + modelFile;
         } else {
             NoteWriteFailure();
@@ -133,13 +133,13 @@ void CWorkbench::TrainLearner(const std::string& modelFile) {
 
 bool CWorkbench::ChooseLearnerThreshold(const LearnerRows& rows, double share,
                                         std::string& error) {
-    const auto scratch = m_workFolder.MakeScratch(error);
+    const auto scratch = m_session.workFolder.MakeScratch(error);
     if (!scratch) return false;
     // Scores of the training images from models that did not see them: inner folds.
     const std::vector<FoldSplit> inner = InnerFolds(rows.labels);
     const FoldOutcome outcome = EvaluateOnFolds(
-        {m_policy.learner}, [&](const LearnerSpec&) -> const LearnerRows& { return rows; }, inner, {},
-        scratch->Path(), zv::ResolveJobCount(m_settings.nJobs));
+        {m_session.policy.learner}, [&](const LearnerSpec&) -> const LearnerRows& { return rows; }, inner, {},
+        scratch->Path(), zv::ResolveJobCount(m_session.settings.nJobs));
     if (std::count(outcome.trained[0].begin(), outcome.trained[0].end(), false) > 0) {
         // Its default score would set the threshold.
         error = "the threshold cannot be chosen: a model of the inner folds could not be "
@@ -159,21 +159,21 @@ bool CWorkbench::ChooseLearnerThreshold(const LearnerRows& rows, double share,
             scores.push_back(outcome.verdicts[0][f][t].score);
             labels.push_back(rows.labels[inner[f].test[t]]);
         }
-    m_trained.threshold = ChooseThreshold(scores, labels, share);
+    m_session.trained.threshold = ChooseThreshold(scores, labels, share);
     return true;
 }
 
 float CWorkbench::Decide(const SampleFeatures& features) const {
-    return m_trained.IsSpam(features) ? 1.0f : -1.0f;
+    return m_session.trained.IsSpam(features) ? 1.0f : -1.0f;
 }
 
 CDecidingLearner CWorkbench::DecidingLearner() const {
     if (IsDefaultDecision()) return {};
     CDecidingLearner decider;
-    decider.name = m_trained.spec.strName.empty() ? m_policy.learner.strName : m_trained.spec.strName;
-    if (m_trained.threshold) {
-        decider.share = m_trained.thresholdFor;
-        decider.thresholds = {*m_trained.threshold};
+    decider.name = m_session.trained.spec.strName.empty() ? m_session.policy.learner.strName : m_session.trained.spec.strName;
+    if (m_session.trained.threshold) {
+        decider.share = m_session.trained.thresholdFor;
+        decider.thresholds = {*m_session.trained.threshold};
     }
     return decider;
 }
@@ -186,17 +186,17 @@ void CWorkbench::LogDecidingLearner(const CDecidingLearner& decider) {
 TreeDecider CWorkbench::MakeDecider() {
     if (IsDefaultDecision()) return {};
     if (std::string error;
-        !EnsureTextFeatures(m_policy.learner, m_doc.m_sampleSet.m_testIndices, error)) {
-        Log("Learner " + m_policy.learner.strName + ": " + error);
+        !EnsureTextFeatures(m_session.policy.learner, m_doc.m_sampleSet.m_testIndices, error)) {
+        Log("Learner " + m_session.policy.learner.strName + ": " + error);
         Fail(error);
-        m_trained.learner.reset();
-        m_trained.words.reset();
+        m_session.trained.learner.reset();
+        m_session.trained.words.reset();
     }
     return [this](SampleScore& s) {
         const SampleFeatures& features =
             m_doc.m_sampleSet.m_sampleFeatures[static_cast<std::size_t>(s.sample)];
-        if (!m_trained.learner) return -1.0f;  // untrained: every image normal, no score
-        const ImageDecision decision = m_trained.Decide(features);
+        if (!m_session.trained.learner) return -1.0f;  // untrained: every image normal, no score
+        const ImageDecision decision = m_session.trained.Decide(features);
         s.learnerScore = decision.verdict.score;
         return decision.bSpam ? 1.0f : -1.0f;
     };
@@ -228,7 +228,7 @@ bool CWorkbench::RunCompareClassifiers(const std::vector<std::string>& names,
     }
     CSampleSet& set = m_doc.m_sampleSet;
     Log("");
-    const int nFolds = m_settings.nFolds;
+    const int nFolds = m_session.settings.nFolds;
     Log(zv::StrPrintf("Compare classifiers on the %d folds of cross-validation", nFolds));
     const auto grouped = PlanGroupedFolds();
     const std::uint32_t start = zv::GetTickMs();
@@ -267,7 +267,7 @@ bool CWorkbench::RunCompareClassifiers(const std::vector<std::string>& names,
         if (!stores.count(KindsKey(spec)))
             stores[KindsKey(spec)] = BuildLearnerRows(set, samples, spec);
 
-    const auto scratch = m_workFolder.MakeScratch(error);
+    const auto scratch = m_session.workFolder.MakeScratch(error);
     if (!scratch) {
         Log("Comparison stopped: " + error);
         Fail(error);
@@ -276,14 +276,14 @@ bool CWorkbench::RunCompareClassifiers(const std::vector<std::string>& names,
     const FoldOutcome outcome = EvaluateOnFolds(
         specs,
         [&](const LearnerSpec& spec) -> const LearnerRows& { return stores[KindsKey(spec)].rows; },
-        folds, kCompareRates, scratch->Path(), zv::ResolveJobCount(m_settings.nJobs),
+        folds, kCompareRates, scratch->Path(), zv::ResolveJobCount(m_session.settings.nJobs),
         {[this](int done, int total) { ReportProgress(done, total); }, &m_bStopRequested});
     if (outcome.bStopped) {
         // Learners with folds left untrained would be ranked on part of the set: no table.
         Log(zv::StrPrintf("Compare Classifiers stopped after %d of %d trainings.",
                           outcome.trainingsDone, outcome.trainingsTotal));
         Log("");
-        m_lastComparison = {};
+        m_session.lastComparison = {};
         return true;
     }
 
@@ -329,7 +329,7 @@ bool CWorkbench::RunCompareClassifiers(const std::vector<std::string>& names,
         comparison.rows.push_back(std::move(row));
     }
     for (const std::string& line : ComparisonTableLines(comparison)) Log(line);
-    if (m_settings.bMemory) {
+    if (m_session.settings.bMemory) {
         FoldMemoryCount memory;
         for (const SampleSplit& fold : sampleFolds) memory.AddFold(set, fold.train, fold.test);
         Log(memory.Line());
@@ -338,7 +338,7 @@ bool CWorkbench::RunCompareClassifiers(const std::vector<std::string>& names,
                       static_cast<int>(specs.size()), comparison.images,
                       zv::TickSeconds(start, zv::GetTickMs())));
     Log("");
-    m_lastComparison = std::move(comparison);
+    m_session.lastComparison = std::move(comparison);
     return true;
 }
 
@@ -369,11 +369,11 @@ bool CWorkbench::RunClassifyFolder(const std::string& folder, std::string& error
     }
     std::string path, writeError;
     const std::string where = WriteFolderScores(csv, path, writeError);
-    m_lastFolder = {folder,     static_cast<int>(names.size()), spam, normal, unreadable, path,
+    m_session.lastFolder = {folder,     static_cast<int>(names.size()), spam, normal, unreadable, path,
                     writeError, DescribeClassifier(),          std::move(scores)};
     Log(zv::StrPrintf("Classified %d images of %s with %s in %7.3f seconds: %d spam, %d normal, "
                       "%d not readable; ",
-                      static_cast<int>(names.size()), folder.c_str(), m_policy.learner.strName.c_str(),
+                      static_cast<int>(names.size()), folder.c_str(), m_session.policy.learner.strName.c_str(),
                       zv::TickSeconds(start, zv::GetTickMs()), spam, normal, unreadable) +
         where);
     if (skipped > 0) Log(SkippedFilesLine(folder, skipped));

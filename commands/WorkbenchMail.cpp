@@ -31,7 +31,7 @@ bool CWorkbench::ClassifyMail(const std::string& path, std::string& error) {
 }
 
 std::string CWorkbench::MailVerdict(const std::string& message, std::string& reason) {
-    if (!m_flags.m_bClassifierReady) {
+    if (!m_session.flags.m_bClassifierReady) {
         reason = "no trained learner";
         return {};
     }
@@ -42,7 +42,7 @@ std::string CWorkbench::MailVerdict(const std::string& message, std::string& rea
     }
     FollowMaxFalseBlock();
     std::unique_ptr<zv::CScratchFolder> scratch;
-    const CMailJudge judge(m_trained, m_mailLimits, m_settings.loader,
+    const CMailJudge judge(m_session.trained, m_mailLimits, m_session.settings.loader,
                            [&](const zv::MailImage& image, std::vector<double>& text,
                                std::vector<std::string>& words, std::string& why) {
                                return ReadMailImageText(image, scratch, text, words, why);
@@ -57,7 +57,7 @@ bool CWorkbench::ReadMailImageText(const zv::MailImage& image,
                                    std::unique_ptr<zv::CScratchFolder>& scratch,
                                    std::vector<double>& text, std::vector<std::string>& words,
                                    std::string& why) {
-    if (!scratch) scratch = m_workFolder.MakeScratch(why);
+    if (!scratch) scratch = m_session.workFolder.MakeScratch(why);
     if (!scratch) return false;
     const std::string file =
         (fs::path(scratch->Path()) / ("image" + image.part + "." + image.extension)).string();

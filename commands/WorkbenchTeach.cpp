@@ -46,13 +46,13 @@ std::vector<std::string> TeachFiles(const std::string& path, std::string& error)
 
 bool CWorkbench::LearnSpam(const std::string& path, std::string& error) {
     return Guarded("Teach Filter", [&] {
-        return RunTeachFilter(Command::kLearnSpam, m_strFilterPath, path, true, error);
+        return RunTeachFilter(Command::kLearnSpam, m_session.filterPath, path, true, error);
     });
 }
 
 bool CWorkbench::LearnNormal(const std::string& path, std::string& error) {
     return Guarded("Teach Filter", [&] {
-        return RunTeachFilter(Command::kLearnNormal, m_strFilterPath, path, false, error);
+        return RunTeachFilter(Command::kLearnNormal, m_session.filterPath, path, false, error);
     });
 }
 
@@ -96,7 +96,7 @@ bool CWorkbench::RunTeachFilter(Command command, const std::string& filter,
 void CWorkbench::FilePrints(const std::vector<std::string>& files, std::vector<ImagePrint>& prints,
                             int& skipped) const {
     for (const std::string& file : files) {
-        const zv::LoadResult loaded = zv::LoadImageFile(file, m_settings.loader);
+        const zv::LoadResult loaded = zv::LoadImageFile(file, m_session.settings.loader);
         const auto print = loaded.HasImage() ? MakeImagePrint(loaded.image) : std::nullopt;
         if (print)
             prints.push_back(*print);
@@ -115,7 +115,7 @@ bool CWorkbench::MailPrints(const std::string& path, std::vector<ImagePrint>& pr
         [&](const zv::MailboxMessage& got) {
             if (got.message == nullptr) return;
             const zv::MessageScan scan =
-                zv::ScanMessage(got.message, limits, m_settings.loader, [&](zv::MailImage& image) {
+                zv::ScanMessage(got.message, limits, m_session.settings.loader, [&](zv::MailImage& image) {
                     if (const auto print = MakeImagePrint(image.loaded.image)) prints.push_back(*print);
                     image.loaded.image.release();
                 });
@@ -153,7 +153,7 @@ bool CWorkbench::TeachPrints(const std::string& filter, const std::string& path,
     const int spam = static_cast<int>(memory.spam.size());
     const int normal = static_cast<int>(memory.normal.size());
     // Another filter file than the one deciding here leaves this run's decisions alone.
-    if (filter == m_strFilterPath) m_trained.SetMemory(std::move(memory));
+    if (filter == m_session.filterPath) m_session.trained.SetMemory(std::move(memory));
     Log(zv::StrPrintf("Taught the filter %d %s images of %s%s; its memory holds %d spam and %d "
                       "normal images",
                       added, bSpam ? "spam" : "normal", path.c_str(),

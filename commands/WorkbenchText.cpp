@@ -60,19 +60,19 @@ bool CWorkbench::ReadImageText(const std::string& path, COcrResult& words, std::
 bool CWorkbench::CheckTextKind(std::string& error) {
     if (m_bTextChecked || m_pText) return true;
     COcrSettings settings;
-    settings.m_loaderOptions = m_settings.loader;
+    settings.m_loaderOptions = m_session.settings.loader;
     m_bTextChecked = TextRecognitionAvailable(settings, error);
     return m_bTextChecked;
 }
 
 CTextFeatures* CWorkbench::TextReader(std::string& error) {
     // The cache lives in the work folder, which Open Sample Set may have changed since.
-    const std::string folder = m_workFolder.Path().string();
+    const std::string folder = m_session.workFolder.Path().string();
     if (m_pText && m_strTextWorkDir == folder) return m_pText.get();
     m_pText.reset();
     m_bOcrCacheFailureLogged = false;
     COcrSettings settings;
-    settings.m_loaderOptions = m_settings.loader;
+    settings.m_loaderOptions = m_session.settings.loader;
     m_pText = CTextFeatures::Create(folder, error, settings);
     m_strTextWorkDir = folder;
     return m_pText.get();
@@ -101,7 +101,7 @@ bool CWorkbench::ComputeFileText(const std::vector<std::string>& paths,
     {
         CTextPhase phase(*this);
         rows = reader->Compute(
-            paths, m_settings.nJobs, [this](int done, int total) { ReportProgress(done, total); },
+            paths, m_session.settings.nJobs, [this](int done, int total) { ReportProgress(done, total); },
             &m_bStopRequested);
     }
     LogOcrCacheFailure();
