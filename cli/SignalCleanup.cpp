@@ -21,7 +21,7 @@ bool IsIgnored(int signal) {
     int signal = 0;
     while (::sigwait(&signals, &signal) != 0) {
     }
-    zv::RemoveLiveScratchFolders();
+    zv::EndScratchFolders();
     // Ended by the signal itself, so that whoever started the run sees why it ended.
     ::signal(signal, SIG_DFL);
     sigset_t only;

@@ -25,6 +25,12 @@ std::set<std::string>& LiveFolders() {
     return folders;
 }
 
+// Set once the run is ending by a signal: no folder made after the clean-up may outlive it.
+bool& Ending() {
+    static bool ending = false;
+    return ending;
+}
+
 // A thread still writing into the folder can refill it while it goes; a few rounds catch up.
 void RemoveTree(const std::string& path) {
     std::error_code ec;
@@ -42,22 +48,35 @@ std::unique_ptr<CScratchFolder> CScratchFolder::Make(const fs::path& parent, std
         return nullptr;
     }
     std::string pattern = (parent / (std::string(kNamePrefix) + "XXXXXX")).string();
+    // Made and listed under one lock: a clean-up on a signal either waits for it or comes
+    // first and refuses it, so that no folder is made that it does not see.
+    const std::lock_guard<std::mutex> lock(LiveMutex());
+    if (Ending()) {
+        error = "cannot make a scratch folder: the run is ending";
+        return nullptr;
+    }
     if (::mkdtemp(pattern.data()) == nullptr) {
         error = "cannot make a scratch folder in " + parent.string() + ": " + std::strerror(errno);
         return nullptr;
     }
+    LiveFolders().insert(pattern);
     return std::unique_ptr<CScratchFolder>(new CScratchFolder(pattern));
 }
 
-CScratchFolder::CScratchFolder(std::string path) : m_strPath(std::move(path)) {
-    const std::lock_guard<std::mutex> lock(LiveMutex());
-    LiveFolders().insert(m_strPath);
-}
+CScratchFolder::CScratchFolder(std::string path) : m_strPath(std::move(path)) {}
 
 CScratchFolder::~CScratchFolder() {
     const std::lock_guard<std::mutex> lock(LiveMutex());
     RemoveTree(m_strPath);
     LiveFolders().erase(m_strPath);
+}
+
+void EndScratchFolders() {
+    {
+        const std::lock_guard<std::mutex> lock(LiveMutex());
+        Ending() = true;
+    }
+    RemoveLiveScratchFolders();
 }
 
 void RemoveLiveScratchFolders() {

@@ -30,6 +30,8 @@ class CScratchFolder {
 // Removes every scratch folder still alive; for the end of a run that skips the destructors
 // (a signal). Safe to call from any thread.
 void RemoveLiveScratchFolders();
+// The same for a run that a signal ends, and no scratch folder is made from then on.
+void EndScratchFolders();
 
 // Removes scratch folders that a run of `parent` left behind when it ended without cleaning
 // up (a crash, SIGKILL). Only the holder of the folder's lock may call it.
