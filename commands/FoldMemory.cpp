@@ -9,7 +9,7 @@ namespace {
 const std::optional<ImagePrint>& PrintOf(const CSampleSet& set, int sample) {
     static const std::optional<ImagePrint> kNone;
     if (!set.IsLoaded(sample)) return kNone;
-    return set.m_sampleFeatures[static_cast<std::size_t>(sample)].print;
+    return set.FeaturesOf(sample).print;
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ CLearnerRowStore BuildLearnerRows(const CSampleSet& set, const std::vector<int>&
     auto words = std::make_shared<RowWords>();
     const int column = WordScoreColumn(spec);
     for (const int s : samples) {
-        const SampleFeatures& features = set.m_sampleFeatures[static_cast<std::size_t>(s)];
+        const SampleFeatures& features = set.FeaturesOf(s);
         AppendLearnerRow(features, spec, store.values);
         store.rows.labels.push_back(set.GetLabel(s));
         if (column >= 0) words->push_back(features.textWords);

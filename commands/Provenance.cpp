@@ -40,18 +40,18 @@ std::string TrainingProvenance::Describe(const DecisionPolicy& policy,
 }
 
 std::string SampleSetName(const CSampleSet& set) {
-    return zv::PathToNarrow(set.m_strFolder) + zv::PathToNarrow(set.m_strPattern);
+    return zv::PathToNarrow(set.Folder()) + zv::PathToNarrow(set.Pattern());
 }
 
 std::uint64_t SampleSetFingerprint(const CSampleSet& set, int images) {
     std::string names;
-    for (int i = 0; i < images && i < set.m_nImages; ++i) names += zv::PathToNarrow(set.GetFileName(i)) + '\n';
+    for (int i = 0; i < images && i < set.Count(); ++i) names += zv::PathToNarrow(set.GetFileName(i)) + '\n';
     return zv::Fnv1aHash(names);
 }
 
 std::string StaleReason(const TrainingProvenance& trained, const CSampleSet& set) {
     if (trained.source == TrainingProvenance::Source::kFilter || !trained.IsTrained()) return {};
-    if (set.m_nImages == trained.images &&
+    if (set.Count() == trained.images &&
         SampleSetFingerprint(set, trained.images) == trained.fingerprint)
         return {};
     return "the trained classifier belongs to another sample set (" + trained.set +

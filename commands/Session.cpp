@@ -18,11 +18,11 @@ void CSession::NoteTraining(TrainingProvenance::Source source, int fold) {
     TrainingProvenance made;
     made.source = source;
     made.set = SampleSetName(set);
-    made.images = set.m_nImages;
-    made.fingerprint = SampleSetFingerprint(set, set.m_nImages);
+    made.images = set.Count();
+    made.fingerprint = SampleSetFingerprint(set, set.Count());
     made.fold = fold;
     made.folds = source == TrainingProvenance::Source::kFold ? settings.nFolds : 0;
-    for (const int sample : set.m_featureSamples) {
+    for (const int sample : set.FeatureSamples()) {
         const int label = set.GetLabel(sample);
         made.spam += label > 0;
         made.normal += label < 0;

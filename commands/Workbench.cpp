@@ -254,7 +254,7 @@ bool CWorkbench::RunLoadSampleSet() {
     else
         ReportDocument();
     CSampleSet& set = m_doc.m_sampleSet;
-    if (set.m_nImages > 0 && m_pLists) m_pLists->FillSampleList(set);
+    if (set.Count() > 0 && m_pLists) m_pLists->FillSampleList(set);
     m_session.flags.m_bSamplesLoaded = true;
     // The folder may hold other images than when the classifier was trained.
     if (!m_session.StaleClassifier().empty()) m_session.Forget(false);
@@ -263,8 +263,8 @@ bool CWorkbench::RunLoadSampleSet() {
 
 void CWorkbench::LoadFromFolder() {
     CSampleSet& set = m_doc.m_sampleSet;
-    const std::string folder = zv::PathToNarrow(set.m_strFolder);
-    const std::string pattern = zv::PathToNarrow(set.m_strPattern);
+    const std::string folder = zv::PathToNarrow(set.Folder());
+    const std::string pattern = zv::PathToNarrow(set.Pattern());
     std::error_code error;
     auto matches = zv::FindMatchingEntries(folder, pattern, error);
     // The work folder's lock file is never a sample.
@@ -289,7 +289,7 @@ void CWorkbench::LoadFromFolder() {
     set.ProbeAndAddImages(
         names,
         [&](std::size_t i, const CSampleSet::ProbeOutcome& outcome) {
-            Log(zv::StrPrintf("Image %5d opened", set.m_nImages), set.m_nImages <= 1);
+            Log(zv::StrPrintf("Image %5d opened", set.Count()), set.Count() <= 1);
             probed = static_cast<int>(i) + 1;
             ReportProgress(probed, total);
             if (outcome.kind == CSampleSet::ProbeOutcome::Kind::kAdded) return;
@@ -304,7 +304,7 @@ void CWorkbench::LoadFromFolder() {
     else
         Log(zv::StrPrintf("Enumerate images for %7.3lf seconds",
                           zv::TickSeconds(start, zv::GetTickMs())));
-    Log(zv::StrPrintf("Spam images: %5d     Normal images: %5d", set.m_nSpam, set.m_nNormal));
+    Log(zv::StrPrintf("Spam images: %5d     Normal images: %5d", set.SpamCount(), set.NormalCount()));
     if (skipped == 1) Log("1 file could not be read and was skipped.");
     if (skipped > 1) Log(zv::StrPrintf("%d files could not be read and were skipped.", skipped));
     if (damaged == 1) Log("1 file is damaged; what could be decoded of it is used.");
@@ -315,10 +315,10 @@ void CWorkbench::LoadFromFolder() {
 
 void CWorkbench::ReportDocument() {
     const CSampleSet& set = m_doc.m_sampleSet;
-    if (set.m_nImages <= 0) return;
-    Log("Open folder: " + zv::PathToNarrow(set.m_strFolder));
-    Log(zv::StrPrintf("Image %5d opened", set.m_nImages));
-    Log(zv::StrPrintf("Spam images: %5d      Normal images: %5d", set.m_nSpam, set.m_nNormal));
+    if (set.Count() <= 0) return;
+    Log("Open folder: " + zv::PathToNarrow(set.Folder()));
+    Log(zv::StrPrintf("Image %5d opened", set.Count()));
+    Log(zv::StrPrintf("Spam images: %5d      Normal images: %5d", set.SpamCount(), set.NormalCount()));
     ReportMissingDocumentSamples();
 }
 
@@ -326,14 +326,14 @@ void CWorkbench::ReportMissingDocumentSamples() {
     const CSampleSet& set = m_doc.m_sampleSet;
     constexpr std::size_t kNamesLogged = 20;  // the command line names all of them
     std::vector<std::string> missing;
-    for (int i = 0; i < set.m_nImages; ++i) {
+    for (int i = 0; i < set.Count(); ++i) {
         struct stat info {};
         if (::stat(zv::PathToNarrow(set.GetFilePath(i)).c_str(), &info) == 0) continue;
         missing.push_back(zv::PathToNarrow(set.GetFileName(i)));
     }
     if (missing.empty()) return;
     Log(zv::StrPrintf("%d samples of the document cannot be found in %s:",
-                      static_cast<int>(missing.size()), zv::PathToNarrow(set.m_strFolder).c_str()));
+                      static_cast<int>(missing.size()), zv::PathToNarrow(set.Folder()).c_str()));
     for (std::size_t k = 0; k < missing.size() && k < kNamesLogged; ++k) Log("    " + missing[k]);
     if (missing.size() > kNamesLogged)
         Log(zv::StrPrintf("    and %d more", static_cast<int>(missing.size() - kNamesLogged)));
@@ -364,7 +364,7 @@ bool CWorkbench::RunCreateTrainingSet(bool bAll) {
     m_session.Forget(false);
     Log(zv::StrPrintf(
         "Training Set:  %5d  images randomly selected (about %2d %% of labelled images).",
-        static_cast<int>(set.m_trainIndices.size()), bAll ? 100 : 50));
+        static_cast<int>(set.TrainIndices().size()), bAll ? 100 : 50));
     Log(zv::StrPrintf("Spam images: %5d      Normal images: %5d", counts.nTrainSpam,
                       counts.nTrainNormal));
     return true;
@@ -372,10 +372,10 @@ bool CWorkbench::RunCreateTrainingSet(bool bAll) {
 
 void CWorkbench::FillTrainingList() {
     CSampleSet& set = m_doc.m_sampleSet;
-    if (!set.m_trainIndices.empty() && m_pLists) m_pLists->FillTrainingList(set);
+    if (!set.TrainIndices().empty() && m_pLists) m_pLists->FillTrainingList(set);
 }
 
 void CWorkbench::FillErrorList() {
     CSampleSet& set = m_doc.m_sampleSet;
-    if (!set.m_errorIndices.empty() && m_pLists) m_pLists->FillErrorList(set);
+    if (!set.ErrorIndices().empty() && m_pLists) m_pLists->FillErrorList(set);
 }

@@ -32,7 +32,7 @@ bool CWorkbench::RunTrainClassifier() {
         bool bFiles = false;
         for (const CBoostingTree& tree : set.m_trees) bFiles = bFiles || tree.FileWriteFailed();
         Log(bFiles ? "Training failed: the classifier's model files could not be written."
-            : set.m_featureSamples.empty()
+            : set.FeatureSamples().empty()
                 ? "Training failed: the training set has no images; create a training set "
                   "with labelled images first."
                 : "Training failed: each boosting tree needs training images of both spam and "
@@ -140,7 +140,7 @@ bool CWorkbench::RunTestAllSamples() {
     Log("");
     FollowMaxFalseBlock();
     Log(zv::StrPrintf("Test classifier for testing set: %4d images.",
-                      static_cast<int>(set.m_testIndices.size())));
+                      static_cast<int>(set.TestIndices().size())));
     const std::uint32_t start = zv::GetTickMs();
     TestCounts c;
     std::vector<SampleScore> scores;
@@ -149,7 +149,7 @@ bool CWorkbench::RunTestAllSamples() {
     m_session.lastEvaluation.Start(EvaluationKind::kTestAllSamples, DecidingLearner());
     m_session.lastEvaluation.AddFold(set, 0, scores);
     LogTreeReports();
-    ReportUnreadable(set.m_testIndices, "testing");
+    ReportUnreadable(set.TestIndices(), "testing");
     Log(zv::StrPrintf("Test classifier for testing set: %4d images for %7.3lf seconds.",
                       c.all.Tested(), seconds));
     for (const auto& line : RateLines(c.all)) Log(line);
@@ -163,7 +163,7 @@ bool CWorkbench::RunTestAllSamples() {
     FillErrorList();
     WriteErrorSet(set);
     LogWriteFailures();
-    if (c.all.Tested() == 0) ReportNothingEvaluated(set.m_testIndices.empty());
+    if (c.all.Tested() == 0) ReportNothingEvaluated(set.TestIndices().empty());
     return true;
 }
 
@@ -222,15 +222,15 @@ bool CWorkbench::RunCrossValidation() {
         TestCounts c;
         std::vector<SampleScore> scores;
         EvaluateTestSet(set, c, &scores, {}, MakeDecider());
-        if (m_session.settings.bMemory) memory.AddFold(set, set.m_trainIndices, set.m_testIndices);
+        if (m_session.settings.bMemory) memory.AddFold(set, set.TrainIndices(), set.TestIndices());
         m_session.lastEvaluation.AddFold(set, f + 1, scores);
         LogTreeReports();
-        ReportUnreadable(set.m_testIndices, "testing");
+        ReportUnreadable(set.TestIndices(), "testing");
         tested += c.all.Tested();
-        testing += static_cast<int>(set.m_testIndices.size());
+        testing += static_cast<int>(set.TestIndices().size());
         // The images measured: a sample whose file went away since loading is not counted.
         Log(zv::StrPrintf("One round training images %5d testing image %5d takes %7.3f second",
-                          static_cast<int>(set.m_featureSamples.size()), c.all.Tested(),
+                          static_cast<int>(set.FeatureSamples().size()), c.all.Tested(),
                           zv::TickSeconds(foldStart, zv::GetTickMs())));
         for (const auto& line : RateLines(c.all)) Log(line);
         Log("");

@@ -14,7 +14,7 @@ bool CWorkbench::ExtractTrainFeature() {
 bool CWorkbench::RunExtractTrainFeature() {
     if (!BeginCommand(Command::kExtractTrainFeature)) return false;
     CSampleSet& set = m_doc.m_sampleSet;
-    const int n = static_cast<int>(set.m_trainIndices.size());
+    const int n = static_cast<int>(set.TrainIndices().size());
     Log(zv::StrPrintf("Extrac all feature vectors from training set: %4d images.", n));
     Log("Please wait for a few seconds ......");
     const std::uint32_t start = zv::GetTickMs();
@@ -23,12 +23,12 @@ bool CWorkbench::RunExtractTrainFeature() {
     Log(zv::StrPrintf(
         "Extrac all feature vectors from training set: %4d images for %7.3lf seconds.", n,
         seconds));
-    const int skipped = n - static_cast<int>(set.m_featureSamples.size());
+    const int skipped = n - static_cast<int>(set.FeatureSamples().size());
     if (skipped > 0) {
         Log(skipped == 1 ? std::string("1 training image could not be loaded and was skipped.")
                          : zv::StrPrintf("%d training images could not be loaded and were skipped.",
                                          skipped));
-        for (const int s : set.m_trainIndices)
+        for (const int s : set.TrainIndices())
             if (!set.IsLoaded(s))
                 m_missingSamples.push_back(
                     {zv::PathToNarrow(set.GetFileName(s)), "could not be read again; left out"});

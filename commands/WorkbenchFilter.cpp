@@ -30,13 +30,13 @@ bool CWorkbench::ExportFilter(const std::string& path, std::string& error) {
 ImageMemory CWorkbench::TrainingMemory(const std::string& date) const {
     const CSampleSet& set = m_doc.m_sampleSet;
     ImageMemory memory;
-    for (const int sample : set.m_featureSamples) {
-        const auto& print = set.m_sampleFeatures[static_cast<std::size_t>(sample)].print;
+    for (const int sample : set.FeatureSamples()) {
+        const auto& print = set.FeaturesOf(sample).print;
         const int label = set.GetLabel(sample);
         if (!print || label == 0) continue;
         (label > 0 ? memory.spam : memory.normal).push_back(*print);
     }
-    memory.sources.push_back({"training", zv::PathToNarrow(set.m_strFolder),
+    memory.sources.push_back({"training", zv::PathToNarrow(set.Folder()),
                               static_cast<int>(memory.spam.size()),
                               static_cast<int>(memory.normal.size()), date});
     return memory;
@@ -62,14 +62,14 @@ bool CWorkbench::RunExportFilter(const std::string& path, std::string& error) {
         contents.training = *m_session.filterTraining;
     } else {
         const CSampleSet& set = m_doc.m_sampleSet;
-        for (const int sample : set.m_featureSamples) {
+        for (const int sample : set.FeatureSamples()) {
             const int label = set.GetLabel(sample);
             contents.training.spam += label > 0;
             contents.training.normal += label < 0;
         }
         contents.training.date = zv::UtcNowIso();
-        contents.training.sampleFolder = zv::PathToNarrow(set.m_strFolder);
-        contents.training.trainedOn = set.m_testIndices.empty() && m_session.provenance.source ==
+        contents.training.sampleFolder = zv::PathToNarrow(set.Folder());
+        contents.training.trainedOn = set.TestIndices().empty() && m_session.provenance.source ==
                                                                        TrainingProvenance::Source::kSplit
                                           ? std::string("all labelled images")
                                           : m_session.provenance.SplitText();

@@ -14,7 +14,7 @@ std::unique_ptr<CGroupedFolds> CWorkbench::PlanGroupedFolds() {
     Log(zv::StrPrintf("Grouped folds: %d test images with a near-duplicate in their fold's "
                       "training images",
                       folds->NearDuplicatesAcrossFolds(set)));
-    for (int s = 0; s < set.m_nImages; ++s)
+    for (int s = 0; s < set.Count(); ++s)
         if (const int family = folds->FamilyOf(s); family > 0)
             m_session.lastFamilies.emplace_back(zv::PathToNarrow(set.GetFileName(s)), family);
     return folds;

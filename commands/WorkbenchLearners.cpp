@@ -62,7 +62,7 @@ void CWorkbench::FollowMaxFalseBlock() {
         m_session.trained = {};
         m_session.trained.spec = m_session.policy.learner;
         m_session.trained.learner = MakeLearner(m_session.policy.learner, {&m_doc.m_sampleSet.m_trees, m_session.settings.nJobs});
-    } else if (!m_doc.m_sampleSet.m_featureSamples.empty()) {
+    } else if (!m_doc.m_sampleSet.FeatureSamples().empty()) {
         TrainLearner(std::string());
         if (m_session.trained.learner) LogDecidingLearner(DecidingLearner());
     }
@@ -73,12 +73,12 @@ void CWorkbench::TrainLearner(const std::string& modelFile) {
     m_session.trained = {};
     m_session.trained.spec = m_session.policy.learner;
     m_session.trained.thresholdFor = m_session.policy.maxFalseBlock;
-    if (std::string error; !EnsureTextFeatures(m_session.policy.learner, set.m_featureSamples, error)) {
+    if (std::string error; !EnsureTextFeatures(m_session.policy.learner, set.FeatureSamples(), error)) {
         Log("Learner " + m_session.policy.learner.strName + " not trained: " + error);
         Fail(error);
         return;
     }
-    CLearnerRowStore store = BuildLearnerRows(set, set.m_featureSamples, m_session.policy.learner);
+    CLearnerRowStore store = BuildLearnerRows(set, set.FeatureSamples(), m_session.policy.learner);
     const LearnerRows& rows = store.rows;
     const int n = static_cast<int>(rows.rows.size());
     if (store.words) {
@@ -186,7 +186,7 @@ void CWorkbench::LogDecidingLearner(const CDecidingLearner& decider) {
 TreeDecider CWorkbench::MakeDecider() {
     if (IsDefaultDecision()) return {};
     if (std::string error;
-        !EnsureTextFeatures(m_session.policy.learner, m_doc.m_sampleSet.m_testIndices, error)) {
+        !EnsureTextFeatures(m_session.policy.learner, m_doc.m_sampleSet.TestIndices(), error)) {
         Log("Learner " + m_session.policy.learner.strName + ": " + error);
         Fail(error);
         m_session.trained.learner.reset();
@@ -194,7 +194,7 @@ TreeDecider CWorkbench::MakeDecider() {
     }
     return [this](SampleScore& s) {
         const SampleFeatures& features =
-            m_doc.m_sampleSet.m_sampleFeatures[static_cast<std::size_t>(s.sample)];
+            m_doc.m_sampleSet.FeaturesOf(s.sample);
         if (!m_session.trained.learner) return -1.0f;  // untrained: every image normal, no score
         const ImageDecision decision = m_session.trained.Decide(features);
         s.learnerScore = decision.verdict.score;

@@ -132,7 +132,7 @@ bool CWorkbench::EnsureTextFeatures(const LearnerSpec& spec, const std::vector<i
     std::vector<std::string> paths;
     for (const int s : samples) {
         if (!set.IsLoaded(s)) continue;
-        const SampleFeatures& f = set.m_sampleFeatures[static_cast<std::size_t>(s)];
+        const SampleFeatures& f = set.FeaturesOf(s);
         if (!f.text.empty()) continue;
         missing.push_back(s);
         paths.push_back(zv::PathToNarrow(set.GetFilePath(s)));

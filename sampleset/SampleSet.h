@@ -163,6 +163,21 @@ class CSampleSet {
     // The path of a file of the work folder.
     std::string WorkFile(std::string_view name) const;
 
+    // What the layers above read of the set; the fields below are the set's own to change.
+    int Count() const { return m_nImages; }
+    int SpamCount() const { return m_nSpam; }
+    int NormalCount() const { return m_nNormal; }
+    const std::u16string& Folder() const { return m_strFolder; }
+    const std::u16string& Pattern() const { return m_strPattern; }
+    const std::vector<int>& TrainIndices() const { return m_trainIndices; }
+    const std::vector<int>& TestIndices() const { return m_testIndices; }
+    const std::vector<int>& ErrorIndices() const { return m_errorIndices; }
+    const std::vector<int>& FeatureSamples() const { return m_featureSamples; }
+    // The kept features of sample `s`, which must be in range.
+    const SampleFeatures& FeaturesOf(int s) const {
+        return m_sampleFeatures[static_cast<std::size_t>(s)];
+    }
+
     std::u16string m_strFolder;
     std::u16string m_strPattern;
     int m_nImages = 0;

@@ -462,22 +462,22 @@ QString CMainFrame::LoadSummary() const {
     for (const CWorkbench::FileProblem& problem : m_workbench.GetLoadProblems())
         (problem.bDamaged ? damaged : skipped) += 1;
     QString text;
-    if (set.m_nImages <= 0) {
+    if (set.Count() <= 0) {
         const std::string& error = m_workbench.GetLoadError();
         text = error.empty() ? tr("No image could be read.")
                              : QString::fromStdString(error) + QLatin1Char('.');
     } else {
         int spam = 0, normal = 0;
-        for (int i = 0; i < set.m_nImages; ++i) {
+        for (int i = 0; i < set.Count(); ++i) {
             const int label = set.GetLabel(i);
             spam += label > 0;
             normal += label < 0;
         }
         text = tr("The set holds %1: %2 spam, %3 normal, %4 unlabelled.")
-                   .arg(Plural(set.m_nImages, "image", "images"))
+                   .arg(Plural(set.Count(), "image", "images"))
                    .arg(spam)
                    .arg(normal)
-                   .arg(set.m_nImages - spam - normal);
+                   .arg(set.Count() - spam - normal);
     }
     if (skipped > 0) {
         const auto& problems = m_workbench.GetLoadProblems();
@@ -502,7 +502,7 @@ void CMainFrame::OnTestThisSample() {
     if (model == nullptr || !current.isValid() || current.row() >= model->rowCount()) return;
     const int sample = model->RowAt(current.row()).sample;
     const CSampleSet& set = m_doc.m_sampleSet;
-    if (sample < 0 || sample >= set.m_nImages) return;
+    if (sample < 0 || sample >= set.Count()) return;
     const QString path = QString::fromStdString(zv::PathToNarrow(set.GetFilePath(sample)));
     CommandArgument argument;
     argument.value = path.toStdString();

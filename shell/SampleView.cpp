@@ -78,17 +78,17 @@ void CSampleView::SizeColumns() {
 }
 
 void CSampleView::FillSampleList() {
-    std::vector<int> all(m_pSampleSet != nullptr ? std::max(0, m_pSampleSet->m_nImages) : 0);
+    std::vector<int> all(m_pSampleSet != nullptr ? std::max(0, m_pSampleSet->Count()) : 0);
     std::iota(all.begin(), all.end(), 0);
     FillIndices(all);
 }
 
 void CSampleView::FillTrainingList() {
-    FillIndices(m_pSampleSet != nullptr ? m_pSampleSet->m_trainIndices : std::vector<int>());
+    FillIndices(m_pSampleSet != nullptr ? m_pSampleSet->TrainIndices() : std::vector<int>());
 }
 
 void CSampleView::FillErrorList() {
-    FillIndices(m_pSampleSet != nullptr ? m_pSampleSet->m_errorIndices : std::vector<int>());
+    FillIndices(m_pSampleSet != nullptr ? m_pSampleSet->ErrorIndices() : std::vector<int>());
 }
 
 void CSampleView::FillIndices(const std::vector<int>& samples) {

@@ -142,7 +142,7 @@ bool CZorvaneApp::OpenDocumentFile(const QString& path) {
     m_doc.SetModifiedFlag(false);
     AddToRecentFileList(absolute);
     AfterDocumentChange();
-    const int samples = m_doc.m_sampleSet.m_nImages;
+    const int samples = m_doc.m_sampleSet.Count();
     m_pFrame->SetIdleMessage(samples > 0 ? tr("%1 lists %2 %3. Load Sample Set reads them.")
                                                .arg(file.fileName())
                                                .arg(samples)
