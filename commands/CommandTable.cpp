@@ -66,6 +66,12 @@ bool ClassifyFolder(CWorkbench& workbench, const CommandArgument& argument, std:
     return workbench.ClassifyFolder(argument.value, error);
 }
 
+bool TestFolder(CWorkbench& workbench, const CommandArgument& argument, std::string& error) {
+    if (!argument.filter.empty())
+        return workbench.TestFolderWithFilter(argument.value, argument.filter, error);
+    return workbench.TestFolder(argument.value, error);
+}
+
 constexpr const char* kImageDialog = "Open";
 
 }  // namespace
@@ -225,7 +231,7 @@ const std::vector<CommandEntry>& Commands() {
                     .askTitle = "Teach Filter",
                     .failure = "Cannot teach the filter with %1.\nReason: %2"}},
         {.command = Command::kTestFolder,
-         .run = OnValue<&CWorkbench::TestFolder>,
+         .run = TestFolder,
          .argument = ArgumentKind::kFolder,
          .stage = Stage::kClassifier,
          .result = CommandResult::kEvaluation,

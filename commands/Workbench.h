@@ -205,6 +205,9 @@ class CWorkbench {
     // Classify Folder with the filter in `filter` deciding instead; the trained learner stays.
     bool ClassifyFolderWithFilter(const std::string& folder, const std::string& filter,
                                   std::string& error);
+    // Test Labelled Folder with the filter in `filter` deciding instead, as above.
+    bool TestFolderWithFilter(const std::string& folder, const std::string& filter,
+                              std::string& error);
     // Whether `path` is a filter file this program can decide with; false with the reason.
     bool CheckFilterFile(const std::string& path, std::string& error);
 
@@ -316,6 +319,9 @@ class CWorkbench {
                                               std::shared_ptr<const FilterTraining>& training,
                                               std::string& error,
                                               FilterContents* read = nullptr);
+    // Runs `run` with the filter file deciding, then puts back what decided before.
+    bool WithFilter(const std::string& filter, const std::string& folder, std::string& error,
+                    const std::function<bool()>& run);
     // The trained learner and the choices that made it (learner, share), as one.
     void UseTrainedLearner(CTrainedLearner trained);
     bool RunTestFolder(const std::string& folder, std::string& error);

@@ -117,33 +117,45 @@ bool CWorkbench::LoadFilter(const std::string& path, std::string& error) {
 bool CWorkbench::ClassifyFolderWithFilter(const std::string& folder, const std::string& filter,
                                           std::string& error) {
     return Guarded("Classify Folder", [&] {
-        std::shared_ptr<const FilterTraining> training;
-        std::optional<CTrainedLearner> loaded = ReadFilter(filter, nullptr, training, error);
-        if (!loaded) return false;
-        // Without a sample set the folder classified holds what the run writes.
-        if (!m_session.flags.IsReached(Stage::kSampleSource) && !SetWorkFolder(folder, error))
-            return false;
-        // The filter decides for this folder only: what decided before comes back after,
-        // whatever happens in between.
-        struct Restore {
-            CWorkbench& bench;
-            CTrainedLearner trained;
-            DecisionPolicy policy;
-            TrainingProvenance provenance;
-            bool bReady;
-            ~Restore() {
-                bench.m_session.trained = std::move(trained);
-                bench.m_session.policy = policy;
-                bench.m_session.provenance = provenance;
-                bench.m_session.flags.m_bClassifierReady = bReady;
-            }
-        } restore{*this, std::move(m_session.trained), m_session.policy, m_session.provenance,
-                  m_session.flags.m_bClassifierReady};
-        Log("Filter of learner " + loaded->spec.strName + " read from " + filter);
-        UseTrainedLearner(std::move(*loaded));
-        m_session.provenance = FilterProvenance(filter, *training);
-        return RunClassifyFolder(folder, error);
+        return WithFilter(filter, folder, error, [&] { return RunClassifyFolder(folder, error); });
     });
+}
+
+bool CWorkbench::TestFolderWithFilter(const std::string& folder, const std::string& filter,
+                                      std::string& error) {
+    return Guarded("Test Labelled Folder", [&] {
+        return WithFilter(filter, folder, error, [&] { return RunTestFolder(folder, error); });
+    });
+}
+
+bool CWorkbench::WithFilter(const std::string& filter, const std::string& folder,
+                            std::string& error, const std::function<bool()>& run) {
+    std::shared_ptr<const FilterTraining> training;
+    std::optional<CTrainedLearner> loaded = ReadFilter(filter, nullptr, training, error);
+    if (!loaded) return false;
+    // Without a sample set the folder decided on holds what the run writes.
+    if (!m_session.flags.IsReached(Stage::kSampleSource) && !SetWorkFolder(folder, error))
+        return false;
+    // The filter decides for this folder only: what decided before comes back after,
+    // whatever happens in between.
+    struct Restore {
+        CSession& session;
+        CTrainedLearner trained;
+        DecisionPolicy policy;
+        TrainingProvenance provenance;
+        bool bReady;
+        ~Restore() {
+            session.trained = std::move(trained);
+            session.policy = policy;
+            session.provenance = provenance;
+            session.flags.m_bClassifierReady = bReady;
+        }
+    } restore{m_session, std::move(m_session.trained), m_session.policy, m_session.provenance,
+              m_session.flags.m_bClassifierReady};
+    Log("Filter of learner " + loaded->spec.strName + " read from " + filter);
+    UseTrainedLearner(std::move(*loaded));
+    m_session.provenance = FilterProvenance(filter, *training);
+    return run();
 }
 
 bool CWorkbench::CheckFilterFile(const std::string& path, std::string& error) {

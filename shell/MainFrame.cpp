@@ -351,6 +351,7 @@ void CMainFrame::UpdateCommandStates() {
     // A filter file classifies a folder without a training of this run.
     for (const PipelineAction& entry : m_pipeline)
         entry.action->setEnabled(idle && (entry.command == Command::kClassifyFolder ||
+                                          entry.command == Command::kTestFolder ||
                                           m_workbench.IsEnabled(entry.command)));
     for (QAction* action : m_alwaysDisabled) action->setEnabled(false);
     m_pTestThisSample->setEnabled(idle && m_workbench.IsEnabled(Command::kTestSample));

@@ -157,7 +157,7 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     // Runs a command of the table: its argument asked for, its failure and result shown.
     void OnTableCommand(const CommandEntry& entry);
     bool AskArgument(const CommandEntry& entry, CommandArgument& argument, QString& shown);
-    bool AskFolderFilter(CommandArgument& argument);
+    bool AskFolderFilter(const CommandEntry& entry, CommandArgument& argument);
     bool ConfirmExport();
     void ReportFailure(const CommandEntry& entry, const QString& shown, const std::string& error);
     void ShowCommandResult(const CommandEntry& entry, bool bDone, const CommandArgument& argument);

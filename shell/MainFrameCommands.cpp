@@ -101,7 +101,9 @@ bool CMainFrame::AskArgument(const CommandEntry& entry, CommandArgument& argumen
                                                QStringLiteral("zvf"));
             break;
         case ArgumentKind::kFolder:
-            if (entry.command == Command::kClassifyFolder && !AskFolderFilter(argument))
+            if ((entry.command == Command::kClassifyFolder ||
+                 entry.command == Command::kTestFolder) &&
+                !AskFolderFilter(entry, argument))
                 return false;
             // Where the last folder was picked; the dialog's own default the first time.
             chosen = m_prompts.getExistingDirectory(this, tr(entry.window.askTitle),
@@ -124,12 +126,12 @@ bool CMainFrame::AskArgument(const CommandEntry& entry, CommandArgument& argumen
     return true;
 }
 
-// Classify Folder decides with the trained classifier or with a filter file; untrained, only a
-// filter file can. False when the user cancelled.
-bool CMainFrame::AskFolderFilter(CommandArgument& argument) {
-    if (m_workbench.IsEnabled(Command::kClassifyFolder)) {
+// Classify Folder and Test Labelled Folder decide with the trained classifier or with a filter
+// file; untrained, only a filter file can. False when the user cancelled.
+bool CMainFrame::AskFolderFilter(const CommandEntry& entry, CommandArgument& argument) {
+    if (m_workbench.IsEnabled(entry.command)) {
         const int answer = m_prompts.choose(
-            this, tr("Classify Folder"), tr("Which classifier decides for the folder?"),
+            this, tr(entry.window.askTitle), tr("Which classifier decides for the folder?"),
             {tr("&Trained Classifier"), tr("&Filter File...")});
         if (answer == 0) return true;
         if (answer != 1) return false;

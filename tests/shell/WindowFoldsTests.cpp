@@ -37,12 +37,13 @@ TEST(MainFrame, TestLabelledFolderShowsItsEvaluationInTheResultsDock) {
     RunAction(f.frame, "actionLoadSampleSet");
     RunAction(f.frame, "actionCreateTrainingSet");
     RunAction(f.frame, "actionExtractTrainFeature");
-    EXPECT_FALSE(test->isEnabled()) << "no classifier yet";
+    EXPECT_TRUE(test->isEnabled()) << "a filter file needs no training";
     RunAction(f.frame, "actionTrainClassifier");
     ASSERT_TRUE(test->isEnabled());
 
     const fs::path incoming = f.dir.path / "incoming";
     MakeFolder(incoming, 3, "in");
+    f.script.choices = {0};  // the trained classifier decides
     f.script.folders = QStringList{QString::fromStdString(incoming.string())};
     test->trigger();
     ASSERT_TRUE(WaitUntilIdle(f.frame));
@@ -79,6 +80,7 @@ TEST(MainFrame, TestLabelledFolderShowsItsEvaluationInTheResultsDock) {
 
     // A folder that holds no image is said so.
     fs::create_directories(f.dir.path / "empty");
+    f.script.choices = {0};
     f.script.folders = QStringList{QString::fromStdString((f.dir.path / "empty").string())};
     RunAction(f.frame, "actionTestFolder");
     ASSERT_EQ(f.script.errors.size(), 1);

@@ -49,17 +49,19 @@ TEST(MainFrame, AClassifierOfAnotherSetDecidesNothingThere) {
     // Another document: the first one's classifier and results are gone with it.
     OpenDocument(f, b);
     EXPECT_EQ(ClassifierLine(f.frame), QStringLiteral("Classifier: no classifier trained"));
-    for (const char* name :
-         {"actionTestAllSamples", "actionTestSample", "actionTestFolder", "actionExportFilter"})
+    for (const char* name : {"actionTestAllSamples", "actionTestSample", "actionExportFilter"})
         EXPECT_FALSE(Act(f.frame, name)->isEnabled()) << name;
     EXPECT_FALSE(f.frame->ResultsDock()->isVisible());
     EXPECT_FALSE(f.frame->ResultsDock()->toggleViewAction()->isEnabled());
     EXPECT_FALSE(f.frame->Workbench().GetLastEvaluation().HasRun());
-    // Classify Folder still runs, with a filter file only: it asks for one straight away.
-    f.script.openFiles = QStringList{QString()};  // the filter dialog, cancelled
-    ASSERT_TRUE(Act(f.frame, "actionClassifyFolder")->isEnabled());
-    Act(f.frame, "actionClassifyFolder")->trigger();
-    EXPECT_TRUE(f.script.openFiles.isEmpty()) << "the filter file is asked for";
+    // Classify Folder and Test Labelled Folder still run, with a filter file only: they ask for
+    // one straight away.
+    for (const char* name : {"actionClassifyFolder", "actionTestFolder"}) {
+        f.script.openFiles = QStringList{QString()};  // the filter dialog, cancelled
+        ASSERT_TRUE(Act(f.frame, name)->isEnabled()) << name;
+        Act(f.frame, name)->trigger();
+        EXPECT_TRUE(f.script.openFiles.isEmpty()) << name << ": the filter file is asked for";
+    }
     for (const QString& question : f.script.questions)
         EXPECT_FALSE(question.contains(QStringLiteral("Which classifier")));
 
