@@ -120,9 +120,12 @@ TEST(MailImport, WritesEachImageOnceUnderTheLabelRuleAndListsIt) {
     EXPECT_NE(log.find("message 2, part 2 skipped: a gif image that cannot be read"),
               std::string::npos) << log;
     EXPECT_NE(log.find("Read 2 messages from 1 mailboxes: 2 images written, 1 duplicates, "
-                       "2 parts skipped, 0 messages could not be parsed"),
+                       "1 parts skipped, 0 messages could not be parsed\n"
+                       "  1 other parts, no images: text/plain\n"),
               std::string::npos) << log;
-    EXPECT_NE(log.find("1 parts skipped: not an image"), std::string::npos) << log;
+    EXPECT_EQ(r.summary.skipped, 1) << "the text part is no skipped image";
+    EXPECT_EQ(r.summary.otherParts, 1);
+    EXPECT_EQ(log.find("skipped: not an image"), std::string::npos) << log;
 }
 
 TEST(MailImport, ExtendsTheFolderFromMaildirsAndSingleFilesAndKeepsImagesOnce) {
