@@ -19,6 +19,7 @@
 #include "platform/StringFormat.h"
 #include "platform/TextCodec.h"
 #include "report/ScoresCsv.h"
+#include "sampleset/CategoryNames.h"
 #include "sampleset/ZorvDoc.h"
 
 namespace fs = std::filesystem;
@@ -93,7 +94,7 @@ bool CMailImport::Run(std::string& error) {
 bool CMailImport::RunLocked(std::string& error) {
     if (!PrepareFolder(error)) return false;
     for (const std::string& mailbox : m_options.mailboxes) ImportMailbox(mailbox);
-    if (!WriteDocument(error) || !WriteSources(error)) return false;
+    if (!WriteDocument(error) || !WriteSources(error) || !WriteCategoryName(error)) return false;
     LogSummary();
     return true;
 }
@@ -356,6 +357,15 @@ bool CMailImport::WriteDocument(std::string& error) {
             set.InsertSample(wide, size.width, size.height);
     }
     return doc.OnSaveDocument(m_summary.document, error);
+}
+
+bool CMailImport::WriteCategoryName(std::string& error) {
+    const std::string name = CleanCategoryName(m_options.categoryName);
+    if (!m_options.bSpam || name.empty()) return true;
+    CategoryNames names = ReadCategoryNames(m_options.folder);
+    if (names.IsNamed(m_options.category) && names.Name(m_options.category) == name) return true;
+    names.Set(m_options.category, name);
+    return WriteCategoryNames(m_options.folder, names, error);
 }
 
 bool CMailImport::WriteSources(std::string& error) {

@@ -18,6 +18,8 @@ struct MailImportOptions {
     std::vector<std::string> mailboxes;  // mbox files, Maildir folders, message files
     bool bSpam = true;
     int category = 1;  // the spam category digit, 1 to 6
+    // Spam: the category's name, kept in the folder's categories.csv; empty: left as it is.
+    std::string categoryName;
     zv::MailLimits limits;
     zv::LoaderOptions loader;
     int nJobs = 0;  // threads that decode the images; 0: one per core
@@ -104,6 +106,7 @@ class CMailImport {
     bool CheckSources(std::string& error) const;
     bool WriteDocument(std::string& error);
     bool WriteSources(std::string& error);
+    bool WriteCategoryName(std::string& error);
     void LogSummary();
 
     MailImportOptions m_options;
