@@ -115,8 +115,8 @@ case "${1:-}" in
         seconds=${2:-60}
         build build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
             -DZORVANE_FUZZ=ON -DZORVANE_BUILD_TESTS=OFF -DZORVANE_BUILD_BENCH=OFF \
-            --target zv_fuzz_document zv_fuzz_image zv_fuzz_mail zv_fuzz_filter
-        for target in document image mail filter; do
+            --target zv_fuzz_document zv_fuzz_image zv_fuzz_mail zv_fuzz_filter zv_fuzz_categories
+        for target in document image mail filter categories; do
             # New inputs go to a scratch corpus; the committed seeds are only read.
             corpus=build-fuzz/corpus-$target
             mkdir -p "$corpus"

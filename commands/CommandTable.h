@@ -62,6 +62,9 @@ struct CommandWindow {
     const char* failure = nullptr;
     // The reason told when the command gives none; null: no message box then.
     const char* defaultReason = nullptr;
+    // The pipeline's steps in menu order on Ctrl+1 to Ctrl+9, clear of the File and Edit
+    // keys, F2, F6 and Esc; null: none.
+    const char* shortcut = nullptr;
 };
 
 // The command as the command line runs it.

@@ -19,6 +19,7 @@
 #include "platform/StringFormat.h"
 #include "platform/TextCodec.h"
 #include "report/ScoresCsv.h"
+#include "sampleset/CategoryNames.h"
 #include "sampleset/ZorvDoc.h"
 
 namespace fs = std::filesystem;
@@ -66,6 +67,13 @@ CMailImport::Unread UnreadOf(zv::MailboxMessage::Outcome outcome) {
     return CMailImport::Unread::kUnparsable;
 }
 
+// "not an image (text/plain)" is counted as text/plain; a reason without a type as itself.
+std::string OtherPartKind(const std::string& reason) {
+    const std::size_t open = reason.find(" (");
+    if (open == std::string::npos || reason.back() != ')') return reason;
+    return reason.substr(open + 2, reason.size() - open - 3);
+}
+
 }  // namespace
 
 CMailImport::CMailImport(MailImportOptions options, LogLine log)
@@ -86,7 +94,7 @@ bool CMailImport::Run(std::string& error) {
 bool CMailImport::RunLocked(std::string& error) {
     if (!PrepareFolder(error)) return false;
     for (const std::string& mailbox : m_options.mailboxes) ImportMailbox(mailbox);
-    if (!WriteDocument(error) || !WriteSources(error)) return false;
+    if (!WriteDocument(error) || !WriteSources(error) || !WriteCategoryName(error)) return false;
     LogSummary();
     return true;
 }
@@ -225,12 +233,15 @@ void CMailImport::ImportMessage(Pending& message) {
         return PartBefore(a.part, b.part);
     });
     for (const zv::SkippedPart& part : skipped) {
-        ++m_summary.skipped;
-        if (part.bImageLike || part.bDeclaredImage)
+        if (part.bImageLike || part.bDeclaredImage) {
+            ++m_summary.skipped;
             m_log(message.mailbox + ", " + message.where + ", part " + part.part +
                   " skipped: " + part.reason);
-        else
-            ++m_skipReasons[part.reason.substr(0, part.reason.find(" ("))];
+        } else {
+            // A text body is no lost image: it is counted apart, by its kind.
+            ++m_summary.otherParts;
+            ++m_otherParts[OtherPartKind(part.reason)];
+        }
     }
 }
 
@@ -348,6 +359,15 @@ bool CMailImport::WriteDocument(std::string& error) {
     return doc.OnSaveDocument(m_summary.document, error);
 }
 
+bool CMailImport::WriteCategoryName(std::string& error) {
+    const std::string name = CleanCategoryName(m_options.categoryName);
+    if (!m_options.bSpam || name.empty()) return true;
+    CategoryNames names = ReadCategoryNames(m_options.folder);
+    if (names.IsNamed(m_options.category) && names.Name(m_options.category) == name) return true;
+    names.Set(m_options.category, name);
+    return WriteCategoryNames(m_options.folder, names, error);
+}
+
 bool CMailImport::WriteSources(std::string& error) {
     const fs::path path = fs::path(m_options.folder) / kSourcesFile;
     std::string content;
@@ -375,8 +395,8 @@ void CMailImport::LogSummary() {
                         "%d parts skipped, %d messages could not be parsed",
                         s.messages, static_cast<int>(m_options.mailboxes.size()), s.written,
                         s.duplicates, s.skipped, s.unparsable));
-    for (const auto& [reason, count] : m_skipReasons)
-        m_log(zv::StrPrintf("  %d parts skipped: %s", count, reason.c_str()));
+    for (const auto& [kind, count] : m_otherParts)
+        m_log(zv::StrPrintf("  %d other parts, no images: %s", count, kind.c_str()));
     if (s.refused > 0)
         m_log(zv::StrPrintf("%d messages past the limits were not read", s.refused));
     if (s.unreadableMessages > 0)

@@ -18,6 +18,8 @@ struct MailImportOptions {
     std::vector<std::string> mailboxes;  // mbox files, Maildir folders, message files
     bool bSpam = true;
     int category = 1;  // the spam category digit, 1 to 6
+    // Spam: the category's name, kept in the folder's categories.csv; empty: left as it is.
+    std::string categoryName;
     zv::MailLimits limits;
     zv::LoaderOptions loader;
     int nJobs = 0;  // threads that decode the images; 0: one per core
@@ -32,7 +34,8 @@ struct MailImportSummary {
     int unparsable = 0;
     int written = 0;
     int duplicates = 0;
-    int skipped = 0;            // parts that gave no image, text parts left aside
+    int skipped = 0;            // image parts that gave no image file
+    int otherParts = 0;         // text and other parts that are no images: not skipped images
     int unreadableMailboxes = 0;
     int unreadableMessages = 0;  // message files that could not be read
     int refused = 0;             // messages past the limits, left unread
@@ -103,6 +106,7 @@ class CMailImport {
     bool CheckSources(std::string& error) const;
     bool WriteDocument(std::string& error);
     bool WriteSources(std::string& error);
+    bool WriteCategoryName(std::string& error);
     void LogSummary();
 
     MailImportOptions m_options;
@@ -113,7 +117,7 @@ class CMailImport {
     std::map<std::string, std::string> m_fileHashes;  // content hashes of the folder's files
     std::vector<std::string> m_sourceRows;        // in order, without duplicates
     std::set<std::string> m_sourceRowSet;
-    std::map<std::string, int> m_skipReasons;     // parts that are no images, by their kind
+    std::map<std::string, int> m_otherParts;      // parts that are no images, by their kind
     Batch m_batch;                                // read, not yet decoding
     std::size_t m_batchBytes = 0;
     Batch m_decoding;                             // on the decoding threads

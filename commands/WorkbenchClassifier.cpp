@@ -44,6 +44,7 @@ bool CWorkbench::RunTrainClassifier() {
     m_session.NoteTraining(TrainingProvenance::Source::kSplit);
     Log(zv::StrPrintf("Classifier trained in %7.3lf seconds seconds",
                       zv::TickSeconds(start, zv::GetTickMs())));
+    if (const auto warning = SmallTrainingSetWarning(set)) Log(*warning);
     if (!IsDefaultDecision()) {
         TrainLearner(LearnerModelFileName(m_session.policy.learner));
         if (m_session.trained.learner) LogDecidingLearner(DecidingLearner());

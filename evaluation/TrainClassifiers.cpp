@@ -1,6 +1,9 @@
 #include "TrainClassifiers.h"
 
+#include <string>
 #include <vector>
+
+#include "platform/StringFormat.h"
 
 #include "classifier/TreesLearner.h"
 #include "sampleset/SampleSet.h"
@@ -23,4 +26,18 @@ bool TrainClassifiers(CSampleSet& set) {
     }
     CTreesLearner learner(set.m_trees, TreesRule::kBoth, set.Settings().nJobs);
     return learner.Train(n, kDim, rows.data(), labels.data());
+}
+
+std::optional<std::string> SmallTrainingSetWarning(const CSampleSet& set) {
+    int spam = 0, normal = 0;
+    for (const int sample : set.m_featureSamples) {
+        const int label = set.GetLabel(sample);
+        spam += label > 0;
+        normal += label < 0;
+    }
+    if (spam >= kFewTrainingImages && normal >= kFewTrainingImages) return std::nullopt;
+    return zv::StrPrintf("Warning: the training set holds %d spam and %d normal images; with "
+                         "fewer than %d of a class the classifier learns little and its "
+                         "results vary much from set to set.",
+                         spam, normal, kFewTrainingImages);
 }

@@ -1,5 +1,7 @@
 #include "CategoryRates.h"
 
+#include <filesystem>
+
 #include "EvaluationRecord.h"
 
 namespace {
@@ -30,4 +32,12 @@ std::vector<int> ErrorsOfCategory(const std::vector<CEvaluatedSample>& samples, 
     for (const CEvaluatedSample& s : samples)
         if (s.label != 0 && GroupOf(s.label) == category && s.IsError()) indices.push_back(s.index);
     return indices;
+}
+
+CategoryNames RecordCategoryNames(const CEvaluationRecord& record) {
+    for (const CEvaluatedSample& s : record.samples) {
+        const std::filesystem::path folder = std::filesystem::path(s.path).parent_path();
+        if (!folder.empty()) return ReadCategoryNames(folder.string());
+    }
+    return {};
 }

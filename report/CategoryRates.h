@@ -1,7 +1,10 @@
 #pragma once
 #include <vector>
 
+#include "sampleset/CategoryNames.h"
+
 struct CEvaluatedSample;
+struct CEvaluationRecord;
 
 // How the workbench's decision treated one group: a spam category 1..6 (blocked = detected)
 // or the normal images, category -1 (blocked = wrongly blocked).
@@ -17,3 +20,7 @@ std::vector<CategoryRate> CountCategories(const std::vector<CEvaluatedSample>& s
 // The misclassified samples of a group: the spam of that category that passed, or for -1 the
 // normal images that were blocked; in evaluation order.
 std::vector<int> ErrorsOfCategory(const std::vector<CEvaluatedSample>& samples, int category);
+
+// The category names of the folder the evaluated images came from (the sample folder, or the
+// folder Test Labelled Folder tested); none when the record holds no image path.
+CategoryNames RecordCategoryNames(const CEvaluationRecord& record);

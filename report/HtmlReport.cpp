@@ -98,15 +98,18 @@ std::string FoldTable(const CEvaluationRecord& record) {
     return html + "</table>\n";
 }
 
-std::string CategoryTable(const CEvaluationRecord& record) {
+std::string CategoryTable(const CEvaluationRecord& record, const CategoryNames& names) {
     std::string html =
         "<h2>Categories</h2>\n<table>\n<tr><th class=\"name\">group</th><th>tested</th>"
         "<th>blocked</th><th>rate</th></tr>\n";
     for (const CategoryRate& c : CountCategories(record.samples)) {
         const auto rate = Rate(c.blocked, c.total);
-        const std::string name = c.category > 0
-                                     ? zv::StrPrintf("spam category %d (detection)", c.category)
-                                     : std::string("normal (false block)");
+        const std::string named =
+            names.IsNamed(c.category) ? ", " + zv::HtmlEscape(names.Name(c.category)) : "";
+        const std::string name =
+            c.category > 0
+                ? zv::StrPrintf("spam category %d%s (detection)", c.category, named.c_str())
+                : std::string("normal (false block)");
         html += zv::StrPrintf(
             "<tr><td class=\"name\">%s</td><td>%d</td><td>%d</td><td>%s</td></tr>\n", name.c_str(),
             c.total, c.blocked, rate ? zv::StrPrintf("%.3f", *rate).c_str() : "n/a");
@@ -212,7 +215,7 @@ ImageSource SampleImageLoader(const zv::LoaderOptions& options) {
 }
 
 std::string RenderHtmlReport(const CEvaluationRecord& record, const ImageSource& images,
-                             const CComparison* comparison) {
+                             const CComparison* comparison, const CategoryNames& names) {
     const ConfusionMatrix all = CountConfusion(record.samples, ScoreKind::kCombined);
     std::string html =
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -226,7 +229,7 @@ std::string RenderHtmlReport(const CEvaluationRecord& record, const ImageSource&
         "<h1>Evaluation report: %s</h1>\n<p>%d images tested: %d spam, %d "
         "normal, %d unlabelled.</p>\n",
         Title(record.kind), all.Tested(), all.Spam(), all.Normal(), all.unlabelled);
-    html += Matrices(record) + FoldTable(record) + CategoryTable(record) + RocSection(record) +
+    html += Matrices(record) + FoldTable(record) + CategoryTable(record, names) + RocSection(record) +
             Misclassified(record, images);
     if (comparison != nullptr) html += RenderComparisonHtml(*comparison);
     return html + "</body>\n</html>\n";

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/LoaderOptions.h"
+#include "sampleset/CategoryNames.h"
 
 struct CEvaluationRecord;
 struct CEvaluatedSample;
@@ -25,6 +26,8 @@ constexpr int kMaxThumbnails = 200;
 // as embedded JPEG thumbnails. Nothing refers to a file or address outside the page.
 // A comparison, when given, adds its table and curves (and stands alone when no evaluation
 // has run).
+// The category table names the categories that `names` names.
 std::string RenderHtmlReport(const CEvaluationRecord& record,
                              const ImageSource& images = LoadSampleImage,
-                             const CComparison* comparison = nullptr);
+                             const CComparison* comparison = nullptr,
+                             const CategoryNames& names = {});

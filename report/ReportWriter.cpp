@@ -4,6 +4,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "CategoryRates.h"
 #include "Comparison.h"
 #include "EvaluationRecord.h"
 #include "ScoresCsv.h"
@@ -64,5 +65,7 @@ bool WriteEvaluationReport(const std::string& dir, const CEvaluationRecord& reco
         if (!WriteFile(fs::path(dir) / "families.csv", csv.str(), error)) return false;
     }
     return WriteFile(fs::path(dir) / "report.html",
-                     RenderHtmlReport(record, images, bCompared ? comparison : nullptr), error);
+                     RenderHtmlReport(record, images, bCompared ? comparison : nullptr,
+                                      RecordCategoryNames(record)),
+                     error);
 }

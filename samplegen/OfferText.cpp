@@ -85,6 +85,12 @@ const char* CategoryWord(int category) {
     return kOffers.at(category - 1).word;
 }
 
+const char* CategoryTitle(int category) {
+    static constexpr const char* kTitles[kSpamCategories] = {"stocks", "pharmacy", "watches",
+                                                             "software", "loans", "dating"};
+    return kTitles[category - 1];
+}
+
 QStringList OfferLines(int category, CPrng& prng) {
     const Offer& offer = kOffers.at(category - 1);
     const QString ticker = Letters(prng, prng.Between(3, 4), 'A');

@@ -9,6 +9,8 @@ constexpr int kSpamCategories = 6;
 
 // "stock", "pharmacy", "watch", "software", "loan", "dating" for categories 1..6.
 const char* CategoryWord(int category);
+// The category's name in the folder's categories.csv: "stocks", ..., "loans", "dating".
+const char* CategoryTitle(int category);
 
 // Several lines of offer text of a category, headline first, with invented names and figures.
 QStringList OfferLines(int category, CPrng& prng);

@@ -23,6 +23,7 @@
 #include "SpamTemplate.h"
 #include "Variation.h"
 #include "platform/TextCodec.h"
+#include "sampleset/CategoryNames.h"
 #include "sampleset/ZorvDoc.h"
 
 namespace {
@@ -240,6 +241,9 @@ bool GenerateSamples(const SampleOptions& options, SampleSummary& summary, std::
         error = "cannot write " + csv.string();
         return false;
     }
+    CategoryNames names;
+    for (int c = 1; c <= kSpamCategories; ++c) names.Set(c, CategoryTitle(c));
+    if (!WriteCategoryNames(options.folder.string(), names, error)) return false;
     summary.document = DocumentPath(options.folder);
     return doc.OnSaveDocument(summary.document.string(), error);
 }

@@ -20,10 +20,7 @@ CCategoryTable::CCategoryTable(QWidget* parent) : QWidget(parent) {
     m_pTable = MakeResultTable(7, 3, {tr("tested"), tr("blocked"), tr("rate")});
     m_pTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pTable->setMinimumWidth(230);
-    QStringList groups;
-    for (int c = 1; c <= 6; ++c) groups << tr("spam %1").arg(c);
-    groups << tr("normal");
-    m_pTable->setVerticalHeaderLabels(groups);
+    SetNames({});
     connect(m_pTable, &QTableWidget::cellClicked, this,
             [this](int row, int) { emit categoryClicked(row); });
     // The row's heading ("spam 2") names the category: a click on it is a click on the row.
@@ -31,6 +28,23 @@ CCategoryTable::CCategoryTable(QWidget* parent) : QWidget(parent) {
             &CCategoryTable::categoryClicked);
     layout->addWidget(m_pTable);
     layout->addStretch(1);
+}
+
+QString CategoryHeading(const CategoryNames& names, int category) {
+    return names.IsNamed(category)
+               ? QStringLiteral("%1 %2").arg(category).arg(
+                     QString::fromStdString(names.Name(category)))
+               : CCategoryTable::tr("category %1").arg(category);
+}
+
+void CCategoryTable::SetNames(const CategoryNames& names) {
+    QStringList groups;
+    for (int c = 1; c <= kNamedCategories; ++c) groups << CategoryHeading(names, c);
+    groups << tr("normal");
+    m_pTable->setVerticalHeaderLabels(groups);
+    for (int c = 1; c <= kNamedCategories; ++c)
+        m_pTable->verticalHeaderItem(c - 1)->setToolTip(
+            tr("Spam category %1: the images whose names begin with %1").arg(c));
 }
 
 void CCategoryTable::ClearSelection() {

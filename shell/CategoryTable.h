@@ -3,8 +3,12 @@
 #include <vector>
 
 #include "report/EvaluationRecord.h"
+#include "sampleset/CategoryNames.h"
 
 class QTableWidget;
+
+// "category 3", or "3 stocks" when the folder names it.
+QString CategoryHeading(const CategoryNames& names, int category);
 
 // The detection rate of each spam category and the false-block rate of normal images; a click
 // on a category's row asks for its misclassified samples.
@@ -14,6 +18,8 @@ class CCategoryTable : public QWidget {
     explicit CCategoryTable(QWidget* parent = nullptr);
 
     void SetSamples(const std::vector<CEvaluatedSample>& samples);
+    // The rows' headings: the categories' names where the folder has them.
+    void SetNames(const CategoryNames& names);
     void ClearSelection();
     QTableWidget* Table() const { return m_pTable; }
 

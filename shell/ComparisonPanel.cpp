@@ -17,6 +17,7 @@
 
 #include "ChartLegend.h"
 #include "ResultTables.h"
+#include "report/ConfusionMatrix.h"
 #include "report/RocCurve.h"
 
 using namespace QtCharts;
@@ -30,6 +31,13 @@ const QColor kColours[] = {QColor("#d62728"), QColor("#1f77b4"), QColor("#2ca02c
 
 QString Figure(const std::optional<double>& value, int decimals) {
     return value ? QString::number(*value, 'f', decimals) : QStringLiteral("n/a");
+}
+
+// A rate as the Evaluation page gives it, the count behind it in the tooltip.
+QTableWidgetItem* RateItem(int count, int total, const QString& of) {
+    QTableWidgetItem* item = ResultItem(RateFigure(Rate(count, total)));
+    item->setToolTip(QStringLiteral("%1 of %2 %3").arg(count).arg(total).arg(of));
+    return item;
 }
 
 }  // namespace
@@ -65,6 +73,10 @@ CComparisonPanel::CComparisonPanel(QWidget* parent) : QWidget(parent) {
     m_pWholeRange->setToolTip(
         tr("Off: false-positive rates up to 10 %, where a spam filter has to work"));
     connect(m_pWholeRange, &QCheckBox::toggled, this, &CComparisonPanel::ApplyRange);
+    connect(m_pTable, &QTableWidget::cellClicked, this, [this](int row, int) {
+        if (const QTableWidgetItem* item = m_pTable->item(row, 0))
+            emit learnerChosen(item->text());
+    });
 
     auto* left = new QVBoxLayout;
     left->addWidget(m_pSummary);
@@ -100,8 +112,9 @@ int CComparisonPanel::FittingHeight() const {
 void CComparisonPanel::SetComparison(const CComparison& comparison) {
     m_pSummary->setText(
         tr("%1 learners on the %3 folds of cross-validation, %2 images. Accuracy, FP and FN "
-           "at each learner's default threshold; spam caught with the threshold each fold's "
-           "training data allows for at most 1 % or 2 % of normal images blocked.")
+           "rates at each learner's default threshold; spam caught with the threshold each "
+           "fold's training data allows for at most 1 % or 2 % of normal images blocked. "
+           "Click a learner to decide with it.")
             .arg(comparison.rows.size())
             .arg(comparison.images)
             .arg(comparison.rows.empty() ? 0 : comparison.rows.front().folds));
@@ -132,8 +145,10 @@ void CComparisonPanel::FillTable(const CComparison& comparison) {
             continue;
         }
         m_pTable->setItem(r, 1, ResultItem(Figure(row.Accuracy(), 4)));
-        m_pTable->setItem(r, 2, ResultItem(QString::number(row.falsePositives)));
-        m_pTable->setItem(r, 3, ResultItem(QString::number(row.falseNegatives)));
+        const int spam = static_cast<int>(std::count(row.spam.begin(), row.spam.end(), true));
+        const int normal = static_cast<int>(row.spam.size()) - spam;
+        m_pTable->setItem(r, 2, RateItem(row.falsePositives, normal, tr("normal images blocked")));
+        m_pTable->setItem(r, 3, RateItem(row.falseNegatives, spam, tr("spam images passed")));
         m_pTable->setItem(r, 4, ResultItem(Figure(row.auc, 4)));
         m_pTable->setItem(r, 5, ResultItem(Figure(row.caughtAt1, 3)));
         m_pTable->setItem(r, 6, ResultItem(Figure(row.caughtAt2, 3)));

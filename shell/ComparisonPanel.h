@@ -14,7 +14,8 @@ class QValueAxis;
 // The last Compare Classifiers run: one row per learner (accuracy, false positives and
 // negatives, AUC, spam caught at the 1 % and 2 % operating points, seconds) beside the
 // learners' ROC curves on one plot, which shows the false-positive rates up to 10 %, where the
-// learners differ, unless the whole range is asked for. Shown in the Results dock.
+// learners differ, unless the whole range is asked for. FP and FN are rates, as on the
+// Evaluation page. Shown in the Results dock.
 class CComparisonPanel : public QWidget {
     Q_OBJECT
   public:
@@ -32,6 +33,10 @@ class CComparisonPanel : public QWidget {
 
     // The false-positive rates the plot shows by default.
     static constexpr double kZoomedFalsePositives = 0.1;
+
+  signals:
+    // A click on a learner's row: the frame makes it the one that decides.
+    void learnerChosen(const QString& learner);
 
   private:
     void FillTable(const CComparison& comparison);

@@ -10,7 +10,7 @@ class QListWidget;
 class QSpinBox;
 
 // File > Import Mail...: the mailboxes to read, the label of their images and the sample
-// folder they go to.
+// folder they go to, with the spam category's name kept in the folder's categories.csv.
 class CImportMailDialog : public QDialog {
     Q_OBJECT
   public:
@@ -23,10 +23,13 @@ class CImportMailDialog : public QDialog {
     void AddMaildir();
     void ChooseFolder();
     void UpdateState();
+    // The chosen digit's name as the folder's categories.csv has it.
+    void ShowCategoryName();
 
     QListWidget* m_pMailboxes;
     QComboBox* m_pLabel;
     QSpinBox* m_pCategory;
+    QLineEdit* m_pCategoryName;
     QLineEdit* m_pFolder;
     QDialogButtonBox* m_pButtons;
 };

@@ -178,6 +178,8 @@ void CMainFrame::CreateResultsDock() {
     connect(ResultsPanel(), &CResultsPanel::samplesRequested, this, &CMainFrame::ListSamples);
     connect(ResultsPanel(), &CResultsPanel::sampleActivated, this, &CMainFrame::ShowSample);
     connect(ResultsPanel(), &CResultsPanel::fileActivated, this, &CMainFrame::ShowImageFile);
+    connect(ComparisonPanel(), &CComparisonPanel::learnerChosen, this,
+            &CMainFrame::ChooseLearnerByName);
 }
 
 CResultsPanel* CMainFrame::ResultsPanel() const {
@@ -232,6 +234,18 @@ void CMainFrame::ShowResults() {
     if (!record.HasRun()) return;
     ResultsPanel()->SetEvaluation(record);
     RevealResults(ResultsPanel());
+    if (record.kind == EvaluationKind::kTestFolder) ClearUpperListForFolder();
+}
+
+// A tested folder's images are no samples of the set: the upper list shows none of them, nor
+// the errors of an earlier evaluation, and says where the folder's are.
+void CMainFrame::ClearUpperListForFolder() {
+    m_pUpperView->m_pSampleSet = &m_doc.m_sampleSet;
+    m_pUpperView->FillIndices({});
+    m_pUpperCaption->setText(
+        tr("Errors of Test Labelled Folder %1: shown as thumbnails in the Results dock (click "
+           "a matrix cell or a category)")
+            .arg(QString::fromStdString(m_workbench.GetLastEvaluation().folder)));
 }
 
 void CMainFrame::ShowComparison() {
@@ -239,18 +253,27 @@ void CMainFrame::ShowComparison() {
     if (!comparison.HasRun()) return;
     ComparisonPanel()->SetComparison(comparison);
     RevealResults(ComparisonPanel());
-    // The status bar says what ended, and where its answer is.
-    const auto best = std::max_element(
-        comparison.rows.begin(), comparison.rows.end(), [](const auto& a, const auto& b) {
-            return a.auc.value_or(-1.0) < b.auc.value_or(-1.0);
-        });
-    SetIdleMessage(tr("Compared %1 classifiers on %2 images; highest AUC: %3 (%4). The table "
-                      "and curves are in the Results dock.")
+    // The status bar says what ended, and where its answer is: the best ranking and the best
+    // catch where a filter works need not be the same learner.
+    const auto best = [&](auto figure) {
+        return std::max_element(comparison.rows.begin(), comparison.rows.end(),
+                                [&](const auto& a, const auto& b) {
+                                    return figure(a).value_or(-1.0) < figure(b).value_or(-1.0);
+                                });
+    };
+    const auto auc = best([](const CompareRow& row) { return row.auc; });
+    const auto caught = best([](const CompareRow& row) { return row.caughtAt1; });
+    const auto figure = [](const std::optional<double>& value, int decimals) {
+        return value ? QString::number(*value, 'f', decimals) : QStringLiteral("n/a");
+    };
+    SetIdleMessage(tr("Compared %1 classifiers on %2 images; highest AUC: %3 (%4); most spam "
+                      "caught at 1 %: %5 (%6). The table and curves are in the Results dock; "
+                      "click a learner there to decide with it.")
                        .arg(comparison.rows.size())
                        .arg(comparison.images)
-                       .arg(QString::fromStdString(best->learner))
-                       .arg(best->auc ? QString::number(*best->auc, 'f', 4)
-                                      : QStringLiteral("n/a")));
+                       .arg(QString::fromStdString(auc->learner), figure(auc->auc, 4),
+                            QString::fromStdString(caught->learner),
+                            figure(caught->caughtAt1, 3)));
 }
 
 void CMainFrame::ShowFolderResults() {
@@ -287,6 +310,8 @@ void CMainFrame::FitResultsDock() {
 // The samples of a results cell go to the upper right list, as the error set does.
 void CMainFrame::ListSamples(const std::vector<int>& samples, const QString& caption) {
     if (IsCommandRunning()) return;
+    if (m_workbench.GetLastEvaluation().kind == EvaluationKind::kTestFolder)
+        return ClearUpperListForFolder();
     m_pUpperView->m_pSampleSet = &m_doc.m_sampleSet;
     // An evaluated folder's images are no samples of the set.
     std::vector<int> listed = samples;

@@ -125,6 +125,7 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     void ConnectLogAndProgress(COutputLog& log);
     void ShowResults();
     void ShowComparison();
+    void ClearUpperListForFolder();
     // Opens the Results dock on one of its pages.
     void RevealResults(QWidget* page);
     void FitResultsDock();
@@ -179,6 +180,7 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     void UpdateLearnerStates(bool bIdle);
     void DisableTextLearners(const QString& why);
     void OnChooseLearner(QAction* action);
+    void ChooseLearnerByName(const QString& name);
     void CheckChosenLearner();
     std::vector<std::string> CompareLearnerNames() const;
     void OnSplit();

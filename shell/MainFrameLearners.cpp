@@ -107,6 +107,13 @@ void CMainFrame::OnChooseLearner(QAction* action) {
         });
 }
 
+// A learner picked in the comparison table is chosen as through its menu entry.
+void CMainFrame::ChooseLearnerByName(const QString& name) {
+    for (QAction* action : m_learnerActions)
+        if (action->data().toString() == name && action->isEnabled())
+            return OnChooseLearner(action);
+}
+
 void CMainFrame::CheckChosenLearner() {
     const QString current = QString::fromStdString(m_workbench.GetLearner().strName);
     for (QAction* action : m_learnerActions)

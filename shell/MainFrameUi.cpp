@@ -56,6 +56,8 @@ void CMainFrame::CreatePipelineAction(const CommandEntry& entry) {
     const bool hasIcon = QFile::exists(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(icon)));
     QAction* action = NewAction(entry.window.actionName, tr(entry.window.menuText),
                                 tr(entry.window.prompt), hasIcon ? icon.constData() : nullptr);
+    if (entry.window.shortcut != nullptr)
+        action->setShortcut(QKeySequence(QString::fromLatin1(entry.window.shortcut)));
     m_pipeline.push_back({action, entry.command});
     connect(action, &QAction::triggered, this, [this, &entry] { OnTableCommand(entry); });
 }

@@ -151,6 +151,8 @@ void CResultsPanel::SetEvaluation(const CEvaluationRecord& record, const ImageSo
     m_pSummary->setText(summary);
     m_pSummary->setToolTip(ruleTip);
     m_pMatrices->SetSamples(m_record.samples, m_record.decider);
+    m_categoryNames = RecordCategoryNames(m_record);
+    m_pCategories->SetNames(m_categoryNames);
     m_pCategories->SetSamples(m_record.samples);
     m_pChart->SetSamples(m_record.samples, m_record.decider);
     FillChartLegend(m_pLegend, *m_pChart->chart());
@@ -198,7 +200,8 @@ void CResultsPanel::OnMatrixClicked(ScoreKind kind, int row, int column) {
 void CResultsPanel::OnCategoryClicked(int row) {
     if (row < 0 || row > 6) return;
     const QString what =
-        row < 6 ? tr("Missed spam of category %1").arg(row + 1) : tr("Normal images blocked");
+        row < 6 ? tr("Missed spam of %1").arg(CategoryHeading(m_categoryNames, row + 1))
+                : tr("Normal images blocked");
     const QString caption = what + QStringLiteral(", ") + EvaluationName();
     if (m_record.kind == EvaluationKind::kTestFolder)
         ShowFolderImages(ErrorsOfCategory(NumberedSamples(), row < 6 ? row + 1 : -1), caption);

@@ -5,6 +5,7 @@
 #include "report/EvaluationRecord.h"
 #include "report/HtmlReport.h"
 #include "report/ScoreKind.h"
+#include "sampleset/CategoryNames.h"
 
 class CCategoryTable;
 class CConfusionMatrices;
@@ -70,6 +71,7 @@ class CResultsPanel : public QWidget {
     QLabel* m_pSummary = nullptr;
     CConfusionMatrices* m_pMatrices = nullptr;
     CCategoryTable* m_pCategories = nullptr;
+    CategoryNames m_categoryNames;  // of the folder the evaluated images came from
     CEvaluationChart* m_pChart = nullptr;
     QLabel* m_pLegend = nullptr;  // the chart's, under it
     CThumbnailStrip* m_pThumbnails = nullptr;

@@ -1198,7 +1198,7 @@ TEST(CommandLine, AChosenLearnerAndThresholdAreNamedInOneLine) {
                             std::sregex_iterator()),
               6)
         << chosen.out;
-    EXPECT_FALSE(Has(plain.out, "Warning:"));
+    EXPECT_FALSE(Has(plain.out, "normal training images is fewer than")) << plain.out;
     // Every image of the folder scored, one summary line.
     const Rows scored = ParseCsv(ReadFile(dir.path / "b" / "FolderScores.csv"));
     ASSERT_EQ(scored.size(), 61u);

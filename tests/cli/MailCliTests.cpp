@@ -163,8 +163,10 @@ TEST(MailCommandLine, ImportMailFillsAFolderAndChecksItsArguments) {
     }
     const CliRun r = RunCli(dir.path, "import-mail --label spam --category 2 out spam.mbox");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("Read 2 messages from 1 mailboxes: 1 images written, 0 duplicates, 1 "
-                         "parts skipped, 0 messages could not be parsed"),
+    // The text body is no skipped image.
+    EXPECT_NE(r.out.find("Read 2 messages from 1 mailboxes: 1 images written, 0 duplicates, 0 "
+                         "parts skipped, 0 messages could not be parsed\n"
+                         "  1 other parts, no images: text/plain\n"),
               std::string::npos)
         << r.out;
     EXPECT_TRUE(fs::exists(dir.path / "out" / "out.zvn"));

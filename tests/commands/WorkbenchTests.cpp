@@ -596,3 +596,43 @@ TEST(Workbench, ALabelEditMarksTheDocumentModifiedOnlyWhenItChangesALabel) {
     EXPECT_EQ(set.GetLabel(spam), -1);
     EXPECT_TRUE(b.doc.IsModified());
 }
+
+// Train Classifier warns of a class with few training images, and of nothing otherwise, so
+// that a set of usual size keeps its log line for line.
+TEST(Workbench, TrainingWarnsOnlyOfAClassWithFewImages) {
+    for (const int perClass : {6, 50}) {
+        Bench b;
+        cv::RNG rng(perClass);
+        for (int i = 0; i < perClass; ++i)
+            for (const auto& [prefix, base] : {std::pair{"1spam", 200}, std::pair{"zzz_n", 40}}) {
+                cv::Mat image(16, 20, CV_8UC3);
+                rng.fill(image, cv::RNG::UNIFORM, base - 40, base + 40);
+                ASSERT_TRUE(cv::imwrite(
+                    (b.dir.path / (prefix + std::to_string(i) + ".png")).string(), image));
+            }
+        b.workbench.OpenSampleSet((b.dir.path / "x.png").string());
+        b.workbench.LoadSampleSet();
+        b.workbench.CreateTrainingSet();
+        ASSERT_TRUE(b.workbench.ExtractTrainFeature());
+        ASSERT_TRUE(b.workbench.TrainClassifier());
+        ASSERT_TRUE(b.workbench.IsEnabled(Command::kTestAllSamples)) << perClass;
+        int spam = 0, normal = 0;
+        const CSampleSet& set = b.doc.m_sampleSet;
+        for (const int s : set.m_featureSamples) (set.GetLabel(s) > 0 ? spam : normal) += 1;
+        std::vector<std::string> warnings;
+        for (const std::string& line : b.Shown())
+            if (line.rfind("Warning", 0) == 0) warnings.push_back(line);
+        if (perClass == 6) {
+            ASSERT_LT(spam, 20);
+            EXPECT_EQ(warnings, std::vector<std::string>{
+                                    "Warning: the training set holds " + std::to_string(spam) +
+                                    " spam and " + std::to_string(normal) +
+                                    " normal images; with fewer than 20 of a class the "
+                                    "classifier learns little and its results vary much from "
+                                    "set to set."});
+        } else {
+            ASSERT_GE(std::min(spam, normal), 20);
+            EXPECT_TRUE(warnings.empty()) << warnings.front();
+        }
+    }
+}

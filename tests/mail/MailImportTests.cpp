@@ -32,8 +32,10 @@ struct Imported {
 };
 
 Imported Import(const fs::path& folder, const std::vector<fs::path>& mailboxes, bool spam,
-                int category = 1, const zv::MailLimits& limits = {}) {
+                int category = 1, const zv::MailLimits& limits = {},
+                const std::string& categoryName = {}) {
     MailImportOptions options;
+    options.categoryName = categoryName;
     options.folder = folder.string();
     for (const fs::path& box : mailboxes) options.mailboxes.push_back(box.string());
     options.bSpam = spam;
@@ -120,9 +122,12 @@ TEST(MailImport, WritesEachImageOnceUnderTheLabelRuleAndListsIt) {
     EXPECT_NE(log.find("message 2, part 2 skipped: a gif image that cannot be read"),
               std::string::npos) << log;
     EXPECT_NE(log.find("Read 2 messages from 1 mailboxes: 2 images written, 1 duplicates, "
-                       "2 parts skipped, 0 messages could not be parsed"),
+                       "1 parts skipped, 0 messages could not be parsed\n"
+                       "  1 other parts, no images: text/plain\n"),
               std::string::npos) << log;
-    EXPECT_NE(log.find("1 parts skipped: not an image"), std::string::npos) << log;
+    EXPECT_EQ(r.summary.skipped, 1) << "the text part is no skipped image";
+    EXPECT_EQ(r.summary.otherParts, 1);
+    EXPECT_EQ(log.find("skipped: not an image"), std::string::npos) << log;
 }
 
 TEST(MailImport, ExtendsTheFolderFromMaildirsAndSingleFilesAndKeepsImagesOnce) {
@@ -385,4 +390,26 @@ TEST(MailImport, NamesMessagesPastTheLimitsAndMaildirEntriesThatCannotBeRead) {
           "md, new/2.fifo: cannot be read: not a regular file\n",
           "2 messages past the limits were not read\n", "2 message files could not be read\n"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
+// A spam category's name from the label box joins the folder's categories.csv beside the
+// names already there; none given, or normal mail, leaves the file as it is.
+TEST(MailImport, KeepsTheCategorysNameBesideTheOthers) {
+    TempDir dir;
+    std::ofstream(dir.path / "a.mbox", std::ios::binary)
+        << Mbox({Message("a", ImagePart(Encode(Picture(7), ".png")))});
+    const fs::path folder = dir.path / "samples";
+    fs::create_directories(folder);
+    std::ofstream(folder / "categories.csv") << "1,stocks\n4,software\n";
+    const auto names = [&] {
+        std::ifstream in(folder / "categories.csv");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    ASSERT_TRUE(Import(folder, {dir.path / "a.mbox"}, true, 4, {}, " cheap\nsoftware ").bDone);
+    EXPECT_EQ(names(), "1,stocks\n4,cheap software\n");
+    ASSERT_TRUE(Import(folder, {dir.path / "a.mbox"}, true, 2, {}, "pharmacy").bDone);
+    EXPECT_EQ(names(), "1,stocks\n2,pharmacy\n4,cheap software\n");
+    ASSERT_TRUE(Import(folder, {dir.path / "a.mbox"}, true, 3).bDone);
+    ASSERT_TRUE(Import(folder, {dir.path / "a.mbox"}, false, 3, {}, "ignored").bDone);
+    EXPECT_EQ(names(), "1,stocks\n2,pharmacy\n4,cheap software\n");
 }

@@ -241,6 +241,31 @@ TEST(ReportWriter, WritesBothFilesAndExplainsABadFolder) {
     EXPECT_FALSE(WriteEvaluationReport("", r, error, Grey));
 }
 
+// The category table names what the images' folder names (escaped), and only that; without
+// categories.csv it reads as it always did.
+TEST(ReportWriter, NamesTheCategoriesOfTheImagesFolder) {
+    TempDir dir;
+    fs::create_directories(dir.path / "set");
+    CEvaluationRecord r;
+    r.Start(EvaluationKind::kTestAllSamples);
+    r.samples = Mixed();
+    for (CEvaluatedSample& s : r.samples) s.path = (dir.path / "set" / s.file).string();
+    std::string error;
+    ASSERT_TRUE(WriteEvaluationReport((dir.path / "plain").string(), r, error, Grey)) << error;
+    const std::string plain = ReadFile(dir.path / "plain" / "report.html");
+    EXPECT_NE(plain.find(">spam category 1 (detection)<"), std::string::npos);
+    EXPECT_NE(plain.find(">spam category 6 (detection)<"), std::string::npos);
+
+    std::ofstream(dir.path / "set" / "categories.csv") << "1,stocks\n6,<b>dating</b>\n";
+    ASSERT_TRUE(WriteEvaluationReport((dir.path / "named").string(), r, error, Grey)) << error;
+    const std::string named = ReadFile(dir.path / "named" / "report.html");
+    EXPECT_NE(named.find(">spam category 1, stocks (detection)<"), std::string::npos);
+    EXPECT_NE(named.find(">spam category 2 (detection)<"), std::string::npos);
+    EXPECT_NE(named.find(">spam category 6, &lt;b&gt;dating&lt;/b&gt; (detection)<"),
+              std::string::npos);
+    EXPECT_EQ(named.find("<b>dating"), std::string::npos);
+}
+
 namespace {
 
 // A disk that fills up after the first 100 bytes of each file.

@@ -185,6 +185,9 @@ TEST(SampleGenerator, WritesLabelledImagesAndAMatchingDocument) {
         }
     }
     EXPECT_EQ(rows, 41);
+    // The categories' names, as the campaigns' offers of each digit.
+    EXPECT_EQ(ReadFile(options.folder / "categories.csv"),
+              "1,stocks\n2,pharmacy\n3,watches\n4,software\n5,loans\n6,dating\n");
     EXPECT_GE(designOf.size(), 2u);
     EXPECT_LT(designOf.size(), 12u) << "campaigns send several variants";
 }

@@ -4,8 +4,10 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
@@ -30,6 +32,7 @@
 #include "sampleset/ZorvDoc.h"
 #include "shell/ComparisonPanel.h"
 #include "shell/EvaluationChart.h"
+#include "shell/ImportMailDialog.h"
 #include "shell/ResultsPanel.h"
 #include "tests/SampleImages.h"
 #include "tests/TempDir.h"
@@ -490,4 +493,49 @@ TEST(ComparisonPanel, AnUntrainedLearnerIsSaidNotScored) {
     EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](const QLabel* label) {
         return label->text().contains("svm: n/a, not trained in 2 of 5 folds.");
     }));
+}
+
+// The category table and the caption of a category's errors name the categories that the
+// evaluated images' folder names; the rest stay numbered.
+TEST(ResultsPanel, TheCategoriesCarryTheNamesOfTheImagesFolder) {
+    TempDir dir;
+    std::ofstream(dir.path / "categories.csv") << "2,pharmacy\n";
+    CEvaluationRecord record = Mixed();
+    for (CEvaluatedSample& s : record.samples) s.path = (dir.path / s.file).string();
+    ShownPanel p(record);
+    QTableWidget* table = p.panel.CategoryTable();
+    EXPECT_EQ(table->verticalHeaderItem(0)->text(), QStringLiteral("category 1"));
+    EXPECT_EQ(table->verticalHeaderItem(1)->text(), QStringLiteral("2 pharmacy"));
+    EXPECT_EQ(table->verticalHeaderItem(6)->text(), QStringLiteral("normal"));
+    QSignalSpy asked(&p.panel, &CResultsPanel::samplesRequested);
+    EXPECT_EQ(p.Click(table, 1, 2), (std::vector<int>{5, 8}));
+    ASSERT_EQ(asked.count(), 1);
+    EXPECT_TRUE(asked.at(0).at(1).toString().startsWith(QStringLiteral("Missed spam of 2 pharmacy")))
+        << asked.at(0).at(1).toString().toStdString();
+
+    // An evaluation of images from a folder without names numbers them all again.
+    p.panel.SetEvaluation(Mixed(), Grey);
+    EXPECT_EQ(table->verticalHeaderItem(1)->text(), QStringLiteral("category 2"));
+}
+
+// Import Mail's label box shows the chosen digit's name from the folder and passes an edited
+// one on; a folder without names shows "category N" as the hint.
+TEST(ImportMailDialog, ShowsAndPassesOnTheCategorysName) {
+    TempDir dir;
+    std::ofstream(dir.path / "categories.csv") << "3,watches\n";
+    CImportMailDialog dialog;
+    auto* folder = dialog.findChild<QLineEdit*>(QStringLiteral("folderEdit"));
+    auto* digit = dialog.findChild<QSpinBox*>(QStringLiteral("categoryChoice"));
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("categoryName"));
+    ASSERT_TRUE(folder && digit && name);
+    EXPECT_EQ(name->placeholderText(), QStringLiteral("category 1"));
+    folder->setText(QString::fromStdString(dir.path.string()));
+    digit->setValue(3);
+    EXPECT_EQ(name->text(), QStringLiteral("watches"));
+    digit->setValue(4);
+    EXPECT_EQ(name->text(), QString());
+    EXPECT_EQ(name->placeholderText(), QStringLiteral("category 4"));
+    name->setText(QStringLiteral("software"));
+    EXPECT_EQ(dialog.Options().category, 4);
+    EXPECT_EQ(dialog.Options().categoryName, "software");
 }

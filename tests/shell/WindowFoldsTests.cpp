@@ -40,6 +40,7 @@ TEST(MainFrame, TestLabelledFolderShowsItsEvaluationInTheResultsDock) {
     EXPECT_TRUE(test->isEnabled()) << "a filter file needs no training";
     RunAction(f.frame, "actionTrainClassifier");
     ASSERT_TRUE(test->isEnabled());
+    ASSERT_GT(f.frame->UpperListPane()->model()->rowCount(), 0) << "the training set";
 
     const fs::path incoming = f.dir.path / "incoming";
     MakeFolder(incoming, 3, "in");
@@ -56,6 +57,13 @@ TEST(MainFrame, TestLabelledFolderShowsItsEvaluationInTheResultsDock) {
     EXPECT_EQ(f.frame->ResultsTabs()->currentWidget(), f.frame->ResultsPanel());
     EXPECT_TRUE(f.frame->ResultsPanel()->Summary()->text().contains(
         QString::fromStdString(incoming.string())));
+    // The upper list keeps nothing of the set, and its caption says where the errors are.
+    const QString folderCaption = f.frame->UpperCaption();
+    EXPECT_TRUE(folderCaption.startsWith(QStringLiteral("Errors of Test Labelled Folder ") +
+                                         QString::fromStdString(incoming.string())))
+        << folderCaption.toStdString();
+    EXPECT_TRUE(folderCaption.contains(QStringLiteral("thumbnails in the Results dock")));
+    EXPECT_EQ(f.frame->UpperListPane()->model()->rowCount(), 0);
 
     // Its images are the folder's, not the set's: a category shows them as thumbnails, and a
     // thumbnail opens its file.
@@ -72,6 +80,7 @@ TEST(MainFrame, TestLabelledFolderShowsItsEvaluationInTheResultsDock) {
     }
     EXPECT_EQ(shown, 3);
     EXPECT_EQ(listed.count(), 0) << "the set's list is not asked to show the folder's images";
+    EXPECT_EQ(f.frame->UpperCaption(), folderCaption);
     ASSERT_EQ(opened.count(), 1);
     const std::string path = opened.at(0).at(0).toString().toStdString();
     EXPECT_EQ(fs::path(path).parent_path(), incoming);

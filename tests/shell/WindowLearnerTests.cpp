@@ -4,6 +4,8 @@
 #include <QMenu>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
+#include <algorithm>
 #include <QtCharts/QChart>
 #include <QtCharts/QLineSeries>
 
@@ -50,6 +52,19 @@ TEST(MainFrame, ComparesTheClassifiersAndShowsTheirTableAndCurves) {
     EXPECT_TRUE(f.frame->statusBar()->currentMessage().startsWith(
         QStringLiteral("Compared 6 classifiers on 16 images")))
         << f.frame->statusBar()->currentMessage().toStdString();
+    // The best ranking and the best catch at 1 % are named each, whichever learners they are.
+    const auto best = [&](auto figure) {
+        const auto top = std::max_element(
+            comparison.rows.begin(), comparison.rows.end(),
+            [&](const auto& a, const auto& b) { return figure(a) < figure(b); });
+        return QString::fromStdString(top->learner);
+    };
+    const QString status = f.frame->statusBar()->currentMessage();
+    EXPECT_TRUE(status.contains(QStringLiteral("highest AUC: %1 (").arg(best([](const auto& row) {
+        return row.auc.value_or(-1.0);
+    })))) << status.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("most spam caught at 1 %: %1 (").arg(best(
+        [](const auto& row) { return row.caughtAt1.value_or(-1.0); })))) << status.toStdString();
     EXPECT_TRUE(f.frame->ResultsDock()->isVisible());
     EXPECT_EQ(f.frame->ResultsTabs()->currentWidget(), f.frame->ComparisonPanel());
     QTableWidget* table = f.frame->ComparisonPanel()->Table();
@@ -60,8 +75,17 @@ TEST(MainFrame, ComparesTheClassifiersAndShowsTheirTableAndCurves) {
         const CompareRow& row = comparison.rows[static_cast<std::size_t>(r)];
         EXPECT_EQ(table->item(r, 0)->text(), kDefaultLearners[r]);
         EXPECT_EQ(table->item(r, 1)->text(), QString::number(*row.Accuracy(), 'f', 4));
-        EXPECT_EQ(table->item(r, 2)->text().toInt(), row.falsePositives);
-        EXPECT_EQ(table->item(r, 3)->text().toInt(), row.falseNegatives);
+        // Rates, as on the Evaluation page; the counts behind them in the tooltips.
+        const int spam = static_cast<int>(std::count(row.spam.begin(), row.spam.end(), true));
+        const int normal = static_cast<int>(row.spam.size()) - spam;
+        ASSERT_EQ(spam, 8);
+        ASSERT_EQ(normal, 8);
+        EXPECT_EQ(table->item(r, 2)->text(), QString::number(row.falsePositives / 8.0, 'f', 3));
+        EXPECT_EQ(table->item(r, 3)->text(), QString::number(row.falseNegatives / 8.0, 'f', 3));
+        EXPECT_EQ(table->item(r, 2)->toolTip(),
+                  QStringLiteral("%1 of 8 normal images blocked").arg(row.falsePositives));
+        EXPECT_EQ(table->item(r, 3)->toolTip(),
+                  QStringLiteral("%1 of 8 spam images passed").arg(row.falseNegatives));
         EXPECT_EQ(curves[r]->name(), kDefaultLearners[r]);
         // From blocking nothing to blocking everything.
         const auto* curve = static_cast<QtCharts::QLineSeries*>(curves[r]);
@@ -321,6 +345,17 @@ TEST(MainFrame, CompareClassifiersAddsTheChosenLearner) {
     ChooseLearner(f.frame, "svm");
     RunAction(f.frame, "actionCompareClassifiers");
     EXPECT_EQ(f.frame->Workbench().GetLastComparison().rows.size(), 6u);
+
+    // A click on a row chooses that learner, as its menu entry does.
+    table = f.frame->ComparisonPanel()->Table();
+    const QString picked = table->item(4, 0)->text();
+    ASSERT_NE(picked, QStringLiteral("svm"));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualItemRect(table->item(4, 2)).center());
+    ASSERT_TRUE(WaitUntilIdle(f.frame));
+    EXPECT_EQ(QString::fromStdString(f.frame->Workbench().GetLearner().strName), picked);
+    EXPECT_TRUE(LearnerItem(f.frame, picked)->isChecked());
+    EXPECT_FALSE(LearnerItem(f.frame, "svm")->isChecked());
 }
 
 TEST(MainFrame, WithoutLanguageDataTheTextLearnersNameThePackage) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QMenuBar>
+#include <QTest>
 #include <QToolBar>
 
 #include "commands/Workbench.h"
@@ -135,6 +136,40 @@ TEST(MainFrame, MenusAndToolbarKeepTheirCommandsInPlace) {
               "actionExtractFeature actionExtractTrainFeature actionTrainClassifier | "
               "actionTestSample actionTestAllSamples actionCrossValidation | "
               "actionViewSmallIcons actionViewList actionViewDetails | actionMaxFalseBlock");
+}
+
+// The nine steps of the Train and Test menus on Ctrl+1 to Ctrl+9, in menu order; no key of
+// the window serves two actions, and a key runs its step as the menu does.
+TEST(MainFrame, TheStepsHaveKeysOfTheirOwn) {
+    AppFixture f;
+    ASSERT_TRUE(f.Start());
+    const char* steps[] = {"actionOpenSampleSet",     "actionLoadSampleSet",
+                           "actionCreateTrainingSet", "actionExtractFeature",
+                           "actionExtractTrainFeature", "actionTrainClassifier",
+                           "actionTestSample",        "actionTestAllSamples",
+                           "actionCrossValidation"};
+    for (int k = 0; k < 9; ++k)
+        EXPECT_EQ(Act(f.frame, steps[k])->shortcut(),
+                  QKeySequence(QStringLiteral("Ctrl+%1").arg(k + 1)))
+            << steps[k];
+    QMap<QString, QString> owners;
+    for (QAction* action : f.frame->findChildren<QAction*>())
+        for (const QKeySequence& key : action->shortcuts()) {
+            const QString text = key.toString();
+            EXPECT_FALSE(owners.contains(text))
+                << text.toStdString() << ": " << owners.value(text).toStdString() << " and "
+                << action->objectName().toStdString();
+            owners[text] = action->objectName();
+        }
+    EXPECT_TRUE(owners.contains(QStringLiteral("Ctrl+O")) && owners.contains("Ctrl+C"))
+        << "the File and Edit keys are among those checked";
+
+    f.OpenSampleFolder();
+    LogLines log(f.frame);
+    QApplication::setActiveWindow(f.frame);
+    QTest::keyClick(f.frame, Qt::Key_2, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntilIdle(f.frame));
+    EXPECT_EQ(f.app.Document().m_sampleSet.m_nImages, 2 * kPerClass) << Text(log.lines);
 }
 
 TEST(MainFrame, CrossValidationShowsTheFoldsInTheStatusBar) {
