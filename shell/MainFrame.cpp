@@ -64,6 +64,9 @@ QWidget* Captioned(QLabel* caption, QWidget* pane) {
     layout->setSpacing(2);
     caption->setContentsMargins(4, 2, 4, 0);
     caption->setTextFormat(Qt::PlainText);
+    // A long caption (a folder's path) wraps within the pane instead of widening the window.
+    caption->setWordWrap(true);
+    caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(caption);
     layout->addWidget(pane, 1);
     return box;

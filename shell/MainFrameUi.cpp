@@ -271,6 +271,7 @@ void CMainFrame::CreateStatusBar() {
     m_pClassifierLabel = new QLabel(bar);
     m_pClassifierLabel->setObjectName("classifierLabel");
     m_pClassifierLabel->setMaximumWidth(460);
+    m_pClassifierLabel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     bar->addPermanentWidget(m_pClassifierLabel);
     m_pIndicators = new CKeyStateIndicators(bar);
     bar->addPermanentWidget(m_pIndicators);
