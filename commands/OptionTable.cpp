@@ -66,7 +66,10 @@ const std::vector<OptionEntry>& Options() {
          [](RunOptions& o, const std::string& v) {
              o.pattern = NonEmpty("--pattern", v);
              o.patternGiven = true;
-         }},
+         },
+         "actionFolderPattern",
+         "The files that Classify Folder and Test Labelled Folder take: every image format "
+         "unless a pattern is given"},
         {"--workdir", "DIR",
          "where the log, feature, model and error-set files go\n"
          "(default: the sample folder or the document's folder)",

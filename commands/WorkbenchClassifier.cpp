@@ -148,6 +148,7 @@ bool CWorkbench::RunTestAllSamples() {
     EvaluateTestSet(set, c, &scores, m_progress, MakeDecider());
     const double seconds = zv::TickSeconds(start, zv::GetTickMs());
     m_session.lastEvaluation.Start(EvaluationKind::kTestAllSamples, DecidingLearner());
+    m_session.lastEvaluation.classifier = DescribeClassifier();
     m_session.lastEvaluation.AddFold(set, 0, scores);
     LogTreeReports();
     ReportUnreadable(set.TestIndices(), "testing");

@@ -206,6 +206,7 @@ bool CWorkbench::RunTestFolder(const std::string& folder, std::string& error) {
 
     m_session.lastEvaluation.Start(EvaluationKind::kTestFolder, DecidingLearner());
     m_session.lastEvaluation.folder = folder;
+    m_session.lastEvaluation.classifier = DescribeClassifier();
     std::string csv = "file,score,decision,label\r\n";
     CompareRow ranking;  // the deciding learner's scores of the labelled images, for the AUC
     ConfusionMatrix counts;  // of the labelled images only

@@ -41,6 +41,9 @@ struct CEvaluationRecord {
     CDecidingLearner decider;  // whose decisions they are
     int plannedFolds = 0;      // Cross Validation: the folds it set out to run
     std::string folder;        // Test Labelled Folder: the folder tested
+    // What decided, in a line (learner, rule, what it was trained on or the filter file);
+    // empty for Cross Validation, whose folds each train their own.
+    std::string classifier;
 
     bool HasRun() const { return kind != EvaluationKind::kNone; }
     void Start(EvaluationKind runKind, CDecidingLearner by = {}) {
@@ -49,6 +52,7 @@ struct CEvaluationRecord {
         decider = std::move(by);
         plannedFolds = 0;
         folder.clear();
+        classifier.clear();
     }
     // Adds one evaluation's scores under the given fold, with names and paths from the set.
     void AddFold(const CSampleSet& set, int fold, const std::vector<SampleScore>& scores);

@@ -177,6 +177,8 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     // Test > Grouped Folds: checked, Cross Validation and Compare Classifiers keep
     // near-duplicate families in one fold.
     void CreateFoldsAction(QMenu* parent);
+    void AskFolderPattern();
+    QString FolderPatternText() const;
     void UpdateLearnerStates(bool bIdle);
     void DisableTextLearners(const QString& why);
     void OnChooseLearner(QAction* action);
@@ -245,6 +247,7 @@ class CMainFrame : public QMainWindow, public ISampleListSink {
     std::vector<PipelineAction> m_pipeline;
     std::vector<QAction*> m_learnerActions;
     QAction* m_pGroupedFolds = nullptr;
+    QAction* m_pFolderPattern = nullptr;
     QToolBar* m_pToolBar = nullptr;
 
     CLogFeed* m_pLogFeed = nullptr;

@@ -106,8 +106,10 @@ bool CMainFrame::AskArgument(const CommandEntry& entry, CommandArgument& argumen
                 !AskFolderFilter(entry, argument))
                 return false;
             // Where the last folder was picked; the dialog's own default the first time.
-            chosen = m_prompts.getExistingDirectory(this, tr(entry.window.askTitle),
-                                                    m_strLastFolder);
+            // The caption says which files of the folder are taken (Test > Folder Pattern).
+            chosen = m_prompts.getExistingDirectory(
+                this, tr("%1 \u2013 %2").arg(tr(entry.window.askTitle), FolderPatternText()),
+                m_strLastFolder);
             if (!chosen.isEmpty()) m_strLastFolder = chosen;
             break;
         case ArgumentKind::kLearnerList:

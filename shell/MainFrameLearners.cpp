@@ -57,11 +57,35 @@ void CMainFrame::CreateFoldsAction(QMenu* parent) {
         m_workbench.SetFoldKind(bGrouped ? zv::FoldKind::kGrouped : zv::FoldKind::kPositional);
     });
     parent->addAction(m_pGroupedFolds);
+    m_pFolderPattern = NewAction("actionFolderPattern", tr("Folder &Pattern..."),
+                                 tr(OptionOfControl("actionFolderPattern")->windowPrompt));
+    connect(m_pFolderPattern, &QAction::triggered, this, &CMainFrame::AskFolderPattern);
+    parent->addAction(m_pFolderPattern);
+}
+
+// The files Classify Folder and Test Labelled Folder take: every image format unless a pattern
+// is given.
+void CMainFrame::AskFolderPattern() {
+    const QString current = QString::fromStdString(m_workbench.GetSettings().folderPattern);
+    const std::optional<QString> pattern = m_prompts.getText(
+        this, tr("Folder Pattern"),
+        tr("Files that Classify Folder and Test Labelled Folder take (such as *.png); empty: "
+           "every image format"),
+        current);
+    if (!pattern) return;
+    m_workbench.SetFolderPattern(pattern->trimmed().toStdString());
+    SetIdleMessage(tr("Classify Folder and Test Labelled Folder take %1.").arg(FolderPatternText()));
+}
+
+QString CMainFrame::FolderPatternText() const {
+    const std::string& pattern = m_workbench.GetSettings().folderPattern;
+    return pattern.empty() ? tr("every image format") : QString::fromStdString(pattern);
 }
 
 void CMainFrame::UpdateLearnerStates(bool bIdle) {
     // The folds are read by the command that runs.
     if (m_pGroupedFolds) m_pGroupedFolds->setEnabled(bIdle);
+    if (m_pFolderPattern) m_pFolderPattern->setEnabled(bIdle);
     const bool textReadable = m_textKindAvailable.value_or(true);
     for (QAction* action : m_learnerActions)
         action->setEnabled(bIdle && (textReadable || !ReadsText(action)));

@@ -148,6 +148,9 @@ void CResultsPanel::SetEvaluation(const CEvaluationRecord& record, const ImageSo
         summary += tr(";<br>decided by %1: %2")
                        .arg(QString::fromStdString(m_record.decider.Name()).toHtmlEscaped(),
                             rule.toHtmlEscaped());
+    if (!m_record.classifier.empty())
+        summary += tr("<br>Classifier: %1")
+                       .arg(QString::fromStdString(m_record.classifier).toHtmlEscaped());
     m_pSummary->setText(summary);
     m_pSummary->setToolTip(ruleTip);
     m_pMatrices->SetSamples(m_record.samples, m_record.decider);

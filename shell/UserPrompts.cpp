@@ -1,5 +1,8 @@
 #include "UserPrompts.h"
 
+#include <QInputDialog>
+#include <QLineEdit>
+
 #include <QAbstractButton>
 #include <QFileDialog>
 #include <QPushButton>
@@ -23,6 +26,14 @@ CUserPrompts CUserPrompts::Interactive() {
     prompts.question = [](QWidget* parent, const QString& title, const QString& text,
                           QMessageBox::StandardButtons buttons) {
         return QMessageBox::question(parent, title, text, buttons);
+    };
+    prompts.getText = [](QWidget* parent, const QString& title, const QString& label,
+                         const QString& text) -> std::optional<QString> {
+        bool ok = false;
+        const QString value =
+            QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, &ok);
+        if (!ok) return std::nullopt;
+        return value;
     };
     prompts.critical = [](QWidget* parent, const QString& title, const QString& text) {
         QMessageBox::critical(parent, title, text);

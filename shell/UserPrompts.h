@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -28,6 +29,11 @@ struct CUserPrompts {
     std::function<int(QWidget* parent, const QString& title, const QString& text,
                       const QStringList& choices)>
         choose;
+
+    // A line of text, starting as `text`; none when cancelled.
+    std::function<std::optional<QString>(QWidget* parent, const QString& title,
+                                          const QString& label, const QString& text)>
+        getText;
 
     // The real dialogs.
     static CUserPrompts Interactive();

@@ -98,6 +98,31 @@ TEST(MainFrame, AFolderWithoutImagesIsAnErrorThatKeepsTheLastScores) {
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), before);
 }
 
+// Test > Folder Pattern narrows the files the folder commands take; the folder dialog says which.
+TEST(MainFrame, AFolderPatternNarrowsTheFilesAFolderCommandTakes) {
+    AppFixture f;
+    ASSERT_TRUE(f.Start());
+    f.TrainOnSampleFolder();
+    const fs::path mixed = f.dir.path / "mixed";
+    MakeFolder(mixed, 2, "jpg");
+    std::mt19937 random(5);
+    cv::imwrite((mixed / "shot.png").string(), MakeSampleImage(true, random));
+    f.script.choices = {0};
+    f.script.folders = QStringList{QString::fromStdString(mixed.string())};
+    RunAction(f.frame, "actionClassifyFolder");
+    EXPECT_EQ(f.frame->Workbench().GetLastFolderSummary().images, 5);
+    EXPECT_TRUE(f.script.folderCaptions.last().endsWith(QStringLiteral("every image format")));
+
+    f.script.texts = QStringList{QStringLiteral("*.png")};
+    Act(f.frame, "actionFolderPattern")->trigger();
+    f.script.choices = {0};
+    f.script.folders = QStringList{QString::fromStdString(mixed.string())};
+    RunAction(f.frame, "actionClassifyFolder");
+    EXPECT_EQ(f.frame->Workbench().GetLastFolderSummary().images, 1);
+    EXPECT_TRUE(f.script.folderCaptions.last().endsWith(QStringLiteral("*.png")))
+        << f.script.folderCaptions.last().toStdString();
+}
+
 // Test A Sample asks under its own name, shows the image with its verdict and says it.
 TEST(MainFrame, TestASampleShowsItsVerdictAndScore) {
     AppFixture f;

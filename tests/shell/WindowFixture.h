@@ -75,6 +75,8 @@ struct Script {
     QStringList saveFiles;
     QStringList folders;
     QStringList folderStarts;  // where each folder dialog opened
+    QStringList folderCaptions;
+    QStringList texts;  // answers to text prompts
     QList<QMessageBox::StandardButton> answers;
     QStringList questions;
     QList<int> choices;  // the index chosen at each choice, -1 for Cancel
@@ -92,8 +94,9 @@ inline CUserPrompts Scripted(Script& s) {
         if (s.saveFiles.isEmpty()) ADD_FAILURE() << "unexpected save-file dialog";
         return s.saveFiles.isEmpty() ? QString() : s.saveFiles.takeFirst();
     };
-    prompts.getExistingDirectory = [&s](QWidget*, const QString&, const QString& dir) {
+    prompts.getExistingDirectory = [&s](QWidget*, const QString& caption, const QString& dir) {
         s.folderStarts.append(dir);
+        s.folderCaptions.append(caption);
         if (s.folders.isEmpty()) ADD_FAILURE() << "unexpected folder dialog";
         return s.folders.isEmpty() ? QString() : s.folders.takeFirst();
     };
@@ -103,6 +106,12 @@ inline CUserPrompts Scripted(Script& s) {
         if (s.beforeAnswer) s.beforeAnswer();
         if (s.answers.isEmpty()) ADD_FAILURE() << "unexpected question: " << text.toStdString();
         return s.answers.isEmpty() ? QMessageBox::Cancel : s.answers.takeFirst();
+    };
+    prompts.getText = [&s](QWidget*, const QString&, const QString&,
+                           const QString&) -> std::optional<QString> {
+        if (s.texts.isEmpty()) ADD_FAILURE() << "unexpected text prompt";
+        if (s.texts.isEmpty()) return std::nullopt;
+        return s.texts.takeFirst();
     };
     prompts.critical = [&s](QWidget*, const QString&, const QString& text) {
         s.errors.append(text);

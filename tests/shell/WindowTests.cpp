@@ -120,10 +120,11 @@ TEST(MainFrame, MenusAndToolbarKeepTheirCommandsInPlace) {
     EXPECT_EQ(Items(menus["Te&st"]->actions()),
               "actionTestSample actionTestAllSamples actionCrossValidation | "
               "actionCompareClassifiers actionClassifyFolder actionTeachFilter actionTestFolder "
-              "C&lassifier actionGroupedFolds");
+              "C&lassifier actionGroupedFolds actionFolderPattern");
     EXPECT_EQ(Items(menus["Te&st"]->actions(), true),
               "Test A Sample Test All Samples Cross Validation | Compare Classifiers Classify "
-              "Folder... Teach Filter... Test Labelled Folder... C&lassifier &Grouped Folds");
+              "Folder... Teach Filter... Test Labelled Folder... C&lassifier &Grouped Folds "
+              "Folder &Pattern...");
     EXPECT_EQ(Act(f.frame, "actionExtractFeature")->statusTip(),
               QStringLiteral("Extract the feature of current image"));
     EXPECT_EQ(Act(f.frame, "actionTrainClassifier")->statusTip(), QString());
