@@ -333,6 +333,7 @@ class CliSession {
             case ArgumentKind::kOptionalLearner:
                 if (step.argument.empty()) return {};
                 return Learners({step.argument}, step.argument);
+            case ArgumentKind::kTeaching:  // the window's Teach Filter only
             case ArgumentKind::kNone:
                 break;
         }

@@ -47,7 +47,7 @@ struct SampleVerdict {
 // trained and found belongs to the set, and goes with it (Forget).
 class CSession {
   public:
-    explicit CSession(CZorvDoc& doc) : doc(doc) {}
+    explicit CSession(CZorvDoc& document) : doc(document) {}
     CSession(const CSession&) = delete;
     CSession& operator=(const CSession&) = delete;
 

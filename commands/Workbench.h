@@ -251,6 +251,7 @@ class CWorkbench {
     // The near-duplicate family of each labelled sample (file name, family) as the last
     // grouped folds made them; empty when the last folds were positional.
     const std::vector<std::pair<std::string, int>>& GetLastFamilies() const {
+        return m_session.lastFamilies;
     }
 
     // A file of the last Load Sample Set that was skipped, or kept although damaged.

@@ -284,6 +284,7 @@ void ReadBody(const cv::FileStorage& fs, FilterContents& c) {
                   Count(training["normal"], "training count"),
                   Text(training["date"], "training date"),
                   Text(training["sampleFolder"], "sample folder"),
+                  {},
                   {}};
     if (bOverFolder) c.training.thresholdFolder = ReadThresholdFolder(training["thresholdFolder"]);
     if (!training["trainedOn"].empty())

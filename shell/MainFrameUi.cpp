@@ -271,7 +271,8 @@ void CMainFrame::CreateStatusBar() {
     m_pClassifierLabel = new QLabel(bar);
     m_pClassifierLabel->setObjectName("classifierLabel");
     m_pClassifierLabel->setMaximumWidth(460);
-    m_pClassifierLabel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    m_pClassifierLabel->setFrameShape(QFrame::StyledPanel);
+    m_pClassifierLabel->setFrameShadow(QFrame::Sunken);
     bar->addPermanentWidget(m_pClassifierLabel);
     m_pIndicators = new CKeyStateIndicators(bar);
     bar->addPermanentWidget(m_pIndicators);
