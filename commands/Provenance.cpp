@@ -8,7 +8,7 @@
 std::string TrainingProvenance::SplitText() const {
     switch (source) {
         case Source::kSplit:
-            return "the user's split";
+            return bAllImages ? "all labelled images" : "the user's split";
         case Source::kFold:
             return zv::StrPrintf("fold %d of Cross Validation", fold);
         case Source::kFilter:
@@ -45,7 +45,8 @@ std::string SampleSetName(const CSampleSet& set) {
 
 std::uint64_t SampleSetFingerprint(const CSampleSet& set, int images) {
     std::string names;
-    for (int i = 0; i < images && i < set.Count(); ++i) names += zv::PathToNarrow(set.GetFileName(i)) + '\n';
+    for (int i = 0; i < images && i < set.Count(); ++i)
+        names += zv::PathToNarrow(set.GetFileName(i)) + '\n';
     return zv::Fnv1aHash(names);
 }
 

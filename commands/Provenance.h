@@ -17,14 +17,15 @@ struct TrainingProvenance {
     // The set's images then, and a fingerprint of their names in order.
     int images = 0;
     std::uint64_t fingerprint = 0;
-    int fold = 0, folds = 0;       // kFold: fold `fold` (from 1) of `folds`
+    int fold = 0;                  // kFold: the fold, from 1
+    bool bAllImages = false;       // kSplit: every labelled image trained (split=all)
     int spam = 0, normal = 0;      // training images
     std::string when;              // UTC, ISO 8601
     std::string filter;            // kFilter: the file
 
     bool IsTrained() const { return source != Source::kNone; }
     bool IsFold() const { return source == Source::kFold; }
-    // "the user's split", "fold 5 of Cross Validation", "filter file F".
+    // "the user's split", "all labelled images", "fold 5 of Cross Validation", "filter file F".
     std::string SplitText() const;
     // One line naming the classifier: learner, rule and threshold, and what it was trained on.
     std::string Describe(const DecisionPolicy& policy, const std::optional<double>& threshold) const;

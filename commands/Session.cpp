@@ -2,6 +2,7 @@
 // evaluating it. Here is where that is recorded and forgotten.
 #include "Session.h"
 
+#include "CommandTable.h"
 #include "platform/TimeStamp.h"
 #include "sampleset/ZorvDoc.h"
 
@@ -13,6 +14,12 @@ std::string CSession::StaleClassifier() const {
     return StaleReason(provenance, doc.m_sampleSet);
 }
 
+std::string CSession::StaleFor(Command command) const {
+    const CommandEntry* entry = FindCommand(command);
+    if (entry == nullptr || entry->stage != Stage::kClassifier) return {};
+    return StaleClassifier();
+}
+
 void CSession::NoteTraining(TrainingProvenance::Source source, int fold) {
     const CSampleSet& set = doc.m_sampleSet;
     TrainingProvenance made;
@@ -21,7 +28,7 @@ void CSession::NoteTraining(TrainingProvenance::Source source, int fold) {
     made.images = set.Count();
     made.fingerprint = SampleSetFingerprint(set, set.Count());
     made.fold = fold;
-    made.folds = source == TrainingProvenance::Source::kFold ? settings.nFolds : 0;
+    made.bAllImages = source == TrainingProvenance::Source::kSplit && set.TestIndices().empty();
     for (const int sample : set.FeatureSamples()) {
         const int label = set.GetLabel(sample);
         made.spam += label > 0;

@@ -55,6 +55,8 @@ class CSession {
     std::string DescribeClassifier() const;
     // Why the trained classifier may not decide on the set loaded; empty when it may.
     std::string StaleClassifier() const;
+    // The same for `command`: empty for a command that does not decide with the classifier.
+    std::string StaleFor(Command command) const;
     // What has just been trained on the set's training images: the user's split, or fold
     // `fold` (from 1) of Cross Validation.
     void NoteTraining(TrainingProvenance::Source source, int fold = 0);

@@ -91,15 +91,16 @@ bool CWorkbench::SetWorkFolder(const std::string& folder, std::string& error, bo
 }
 
 bool CWorkbench::IsEnabled(Command command) {
-    m_session.flags.m_bEvaluated = m_session.lastEvaluation.HasRun() || m_session.lastComparison.HasRun();
-    if (!m_session.flags.IsEnabled(command)) return false;
-    // A classifier of another set decides nothing here.
-    const CommandEntry* entry = FindCommand(command);
-    return entry->stage != Stage::kClassifier || m_session.StaleClassifier().empty();
+    m_session.flags.m_bEvaluated =
+        m_session.lastEvaluation.HasRun() || m_session.lastComparison.HasRun();
+    return m_session.flags.IsEnabled(command);
 }
 
 bool CWorkbench::BeginCommand(Command command) {
-    if (!IsEnabled(command)) return false;
+    // Every change of the set's names forgets its classifier (CSession::Forget); the names are
+    // checked once more here, per command rather than per enabling, which the window asks for
+    // every action whenever a menu opens.
+    if (!IsEnabled(command) || !m_session.StaleFor(command).empty()) return false;
     m_bStopRequested = false;
     ProgressPhase phase;
     if (const CommandEntry* entry = FindCommand(command)) {

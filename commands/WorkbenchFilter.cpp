@@ -5,7 +5,6 @@
 #include "features/text/WordScorer.h"
 #include "filter/FilterFile.h"
 #include "platform/TextCodec.h"
-#include "platform/TimeStamp.h"
 #include "sampleset/ZorvDoc.h"
 
 namespace {
@@ -61,18 +60,13 @@ bool CWorkbench::RunExportFilter(const std::string& path, std::string& error) {
         // A filter exported again keeps what it was trained on.
         contents.training = *m_session.filterTraining;
     } else {
-        const CSampleSet& set = m_doc.m_sampleSet;
-        for (const int sample : set.FeatureSamples()) {
-            const int label = set.GetLabel(sample);
-            contents.training.spam += label > 0;
-            contents.training.normal += label < 0;
-        }
-        contents.training.date = zv::UtcNowIso();
-        contents.training.sampleFolder = zv::PathToNarrow(set.Folder());
-        contents.training.trainedOn = set.TestIndices().empty() && m_session.provenance.source ==
-                                                                       TrainingProvenance::Source::kSplit
-                                          ? std::string("all labelled images")
-                                          : m_session.provenance.SplitText();
+        // What the training recorded when it ran.
+        const TrainingProvenance& trained = m_session.provenance;
+        contents.training.spam = trained.spam;
+        contents.training.normal = trained.normal;
+        contents.training.date = trained.when;
+        contents.training.sampleFolder = zv::PathToNarrow(m_doc.m_sampleSet.Folder());
+        contents.training.trainedOn = trained.SplitText();
     }
     if (m_session.trained.memory) {
         contents.memory = *m_session.trained.memory;

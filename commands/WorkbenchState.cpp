@@ -3,9 +3,7 @@
 #include "Workbench.h"
 
 std::string CWorkbench::Refusal(Command command) const {
-    const CommandEntry* entry = FindCommand(command);
-    if (entry == nullptr || entry->stage != Stage::kClassifier) return {};
-    if (std::string stale = m_session.StaleClassifier(); !stale.empty()) return stale;
+    if (std::string stale = m_session.StaleFor(command); !stale.empty()) return stale;
     if (command == Command::kExportFilter && !m_session.bFoldExportConfirmed)
         return FoldExportRefusal(m_session.provenance);
     return {};
