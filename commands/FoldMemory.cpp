@@ -9,7 +9,7 @@ namespace {
 const std::optional<ImagePrint>& PrintOf(const CSampleSet& set, int sample) {
     static const std::optional<ImagePrint> kNone;
     if (!set.IsLoaded(sample)) return kNone;
-    return set.FeaturesOf(sample).print;
+    return set.FeaturesOf(sample).contentPrint;
 }
 
 }  // namespace

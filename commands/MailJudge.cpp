@@ -100,7 +100,8 @@ bool CMailJudge::JudgeImage(zv::MailImage& image, Run& run, std::string& why) co
     features.values = run.engine.Compute(image.loaded.image);
     features.layout =
         ComputeLayoutFeatures(image.loaded.image, static_cast<std::int64_t>(image.bytes.size()));
-    if (m_trained.memory) features.print = MakeImagePrint(image.loaded.image);
+    if (const auto& memory = m_trained.memory)
+        features.PrintIn(memory->frame) = memory->PrintOf(image.loaded.image);
     // Released before the text engine decodes the image again.
     image.loaded.image.release();
     if (m_trained.spec.ReadsText()) {

@@ -12,8 +12,10 @@ CTrainedLearner::CTrainedLearner(CTrainedLearner&&) noexcept = default;
 CTrainedLearner& CTrainedLearner::operator=(CTrainedLearner&&) noexcept = default;
 
 ImageMemory::Match CTrainedLearner::Recall(const SampleFeatures& features) const {
-    if (!memory || !features.print) return ImageMemory::Match::kNone;
-    return lookup ? lookup->Find(*features.print) : memory->Find(*features.print);
+    if (!memory) return ImageMemory::Match::kNone;
+    const auto& print = features.PrintIn(memory->frame);
+    if (!print) return ImageMemory::Match::kNone;
+    return lookup ? lookup->Find(*print) : memory->Find(*print);
 }
 
 void CTrainedLearner::SetMemory(ImageMemory known) {

@@ -303,14 +303,20 @@ class CWorkbench {
     bool RunExportFilter(const std::string& path, std::string& error);
     bool RunTeachFilter(Command command, const std::string& filter, const std::string& path,
                         bool bSpam, std::string& error);
+    // An image's prints in both frames: which one the filter's memory keeps is known once the
+    // file is read again, just before it is written.
+    struct TaughtPrint {
+        ImagePrint picture, content;
+    };
+    static bool AddTaughtPrint(const cv::Mat& image, std::vector<TaughtPrint>& prints);
     // The prints of image files, of the images of a mailbox's messages; what gave none counted.
-    void FilePrints(const std::vector<std::string>& files, std::vector<ImagePrint>& prints,
+    void FilePrints(const std::vector<std::string>& files, std::vector<TaughtPrint>& prints,
                     int& skipped) const;
-    bool MailPrints(const std::string& path, std::vector<ImagePrint>& prints, int& skipped,
+    bool MailPrints(const std::string& path, std::vector<TaughtPrint>& prints, int& skipped,
                     std::string& error) const;
     // Adds the prints to the filter file's memory and writes it again; false with the reason.
     bool TeachPrints(const std::string& filter, const std::string& path, bool bSpam,
-                     const std::vector<ImagePrint>& prints, int skipped, std::string& error);
+                     const std::vector<TaughtPrint>& prints, int skipped, std::string& error);
     // The memory of the training images' prints, for Export Filter with --memory.
     ImageMemory TrainingMemory(const std::string& date) const;
     // A filter file as a trained learner; a trees learner reads its trees into `trees`, or

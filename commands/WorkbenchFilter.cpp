@@ -30,7 +30,7 @@ ImageMemory CWorkbench::TrainingMemory(const std::string& date) const {
     const CSampleSet& set = m_doc.m_sampleSet;
     ImageMemory memory;
     for (const int sample : set.FeatureSamples()) {
-        const auto& print = set.FeaturesOf(sample).print;
+        const auto& print = set.FeaturesOf(sample).contentPrint;
         const int label = set.GetLabel(sample);
         if (!print || label == 0) continue;
         (label > 0 ? memory.spam : memory.normal).push_back(*print);

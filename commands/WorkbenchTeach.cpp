@@ -72,7 +72,7 @@ bool CWorkbench::RunTeachFilter(Command command, const std::string& filter,
         error = std::string(bSpam ? "learn-spam" : "learn-normal") + " teaches a filter: give --filter FILE";
         return false;
     }
-    std::vector<ImagePrint> prints;
+    std::vector<TaughtPrint> prints;
     int skipped = 0;
     if (IsMailPath(path)) {
         if (!MailPrints(path, prints, skipped, error)) return false;
@@ -93,21 +93,25 @@ bool CWorkbench::RunTeachFilter(Command command, const std::string& filter,
     return TeachPrints(filter, path, bSpam, prints, skipped, error);
 }
 
-void CWorkbench::FilePrints(const std::vector<std::string>& files, std::vector<ImagePrint>& prints,
+bool CWorkbench::AddTaughtPrint(const cv::Mat& image, std::vector<TaughtPrint>& prints) {
+    const auto picture = MakeImagePrint(image);
+    const auto content = MakeImagePrint(image, PrintFrame::kContent);
+    if (!picture || !content) return false;
+    prints.push_back({*picture, *content});
+    return true;
+}
+
+void CWorkbench::FilePrints(const std::vector<std::string>& files, std::vector<TaughtPrint>& prints,
                             int& skipped) const {
     for (const std::string& file : files) {
         const zv::LoadResult loaded = zv::LoadImageFile(file, m_session.settings.loader);
-        const auto print = loaded.HasImage() ? MakeImagePrint(loaded.image) : std::nullopt;
-        if (print)
-            prints.push_back(*print);
-        else
-            ++skipped;
+        if (!loaded.HasImage() || !AddTaughtPrint(loaded.image, prints)) ++skipped;
     }
 }
 
 // The images of every message of a mailbox, as import-mail finds them; each is decoded within
 // the loader's limits and its pixels go as soon as it is printed.
-bool CWorkbench::MailPrints(const std::string& path, std::vector<ImagePrint>& prints,
+bool CWorkbench::MailPrints(const std::string& path, std::vector<TaughtPrint>& prints,
                             int& skipped, std::string& error) const {
     const zv::MailLimits limits;
     return zv::ReadMailbox(
@@ -116,7 +120,7 @@ bool CWorkbench::MailPrints(const std::string& path, std::vector<ImagePrint>& pr
             if (got.message == nullptr) return;
             const zv::MessageScan scan =
                 zv::ScanMessage(got.message, limits, m_session.settings.loader, [&](zv::MailImage& image) {
-                    if (const auto print = MakeImagePrint(image.loaded.image)) prints.push_back(*print);
+                    AddTaughtPrint(image.loaded.image, prints);
                     image.loaded.image.release();
                 });
             for (const zv::SkippedPart& part : scan.skipped) skipped += part.bImageLike;
@@ -125,7 +129,7 @@ bool CWorkbench::MailPrints(const std::string& path, std::vector<ImagePrint>& pr
 }
 
 bool CWorkbench::TeachPrints(const std::string& filter, const std::string& path, bool bSpam,
-                             const std::vector<ImagePrint>& prints, int skipped,
+                             const std::vector<TaughtPrint>& prints, int skipped,
                              std::string& error) {
     FilterContents contents;
     std::shared_ptr<const FilterTraining> training;
@@ -139,7 +143,8 @@ bool CWorkbench::TeachPrints(const std::string& filter, const std::string& path,
         error = "the filter's memory is full";
         return false;
     }
-    known.insert(known.end(), prints.begin(), prints.end());
+    for (const TaughtPrint& taught : prints)
+        known.push_back(memory.frame == PrintFrame::kContent ? taught.content : taught.picture);
     const int added = static_cast<int>(prints.size());
     memory.sources.push_back({bSpam ? "learn-spam" : "learn-normal", path, bSpam ? added : 0,
                               bSpam ? 0 : added, zv::UtcNowIso()});

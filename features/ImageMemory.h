@@ -23,6 +23,12 @@ struct ImageMemory {
     std::vector<ImagePrint> spam;
     std::vector<ImagePrint> normal;
     std::vector<MemorySource> sources;
+    // What its prints are of: a memory written before prints of the content has prints of
+    // the whole picture, and an image is looked up in it by such a print.
+    PrintFrame frame = PrintFrame::kContent;
+
+    // The print of an image as this memory keeps them.
+    std::optional<ImagePrint> PrintOf(const cv::Mat& image) const { return MakeImagePrint(image, frame); }
 
     // Which known image the print is a copy of (IsKnownCopy): the nearest of those it joins
     // (by the shape's distance), a normal one on a tie, so that an image taught as normal

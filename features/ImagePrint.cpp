@@ -60,17 +60,48 @@ bool SpreadsJoin(const ImagePrint& a, const ImagePrint& b) {
     return hi <= lo * kMaxSpreadRatio;
 }
 
-bool ShapesJoin(const ImagePrint& a, const ImagePrint& b) {
-    constexpr double kLimit = kMaxShapeRms * kShapeScale * kMaxShapeRms * kShapeScale *
-                              ImagePrint::kSide * ImagePrint::kSide;
-    return ShapeDistance(a, b) <= kLimit;
+bool ShapesJoin(const ImagePrint& a, const ImagePrint& b, double rms = kMaxShapeRms) {
+    const double limit = rms * kShapeScale * rms * kShapeScale * ImagePrint::kSide * ImagePrint::kSide;
+    return ShapeDistance(a, b) <= limit;
+}
+
+bool Differs(const cv::Mat& line, const cv::Mat& edge) {
+    cv::Mat difference;
+    cv::absdiff(line, edge, difference);
+    return cv::countNonZero(difference > kMarginLevels) >
+           std::max(kMarginSpecks, kMarginSpeckShare * static_cast<double>(difference.total()));
+}
+
+// How many lines next to an edge repeat the edge's own line, at most `most`.
+int Margin(const cv::Mat& grey, bool bRows, bool bFromEnd, int most) {
+    const int count = bRows ? grey.rows : grey.cols;
+    auto line = [&](int i) {
+        const int at = bFromEnd ? count - 1 - i : i;
+        return bRows ? grey.row(at) : grey.col(at);
+    };
+    const cv::Mat edge = line(0);
+    int margin = 0;
+    while (margin < most && !Differs(line(margin + 1), edge)) ++margin;
+    return margin;
 }
 
 }  // namespace
 
-std::optional<ImagePrint> MakeImagePrint(const cv::Mat& image) {
+cv::Rect ContentOf(const cv::Mat& image) {
+    cv::Mat grey = image;
+    if (image.channels() > 1)
+        cv::cvtColor(image, grey, image.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
+    const int mostY = static_cast<int>(grey.rows * kMaxMarginShare);
+    const int mostX = static_cast<int>(grey.cols * kMaxMarginShare);
+    const int top = Margin(grey, true, false, mostY), bottom = Margin(grey, true, true, mostY);
+    const int left = Margin(grey, false, false, mostX), right = Margin(grey, false, true, mostX);
+    return {left, top, grey.cols - left - right, grey.rows - top - bottom};
+}
+
+std::optional<ImagePrint> MakeImagePrint(const cv::Mat& image, PrintFrame frame) {
     if (image.empty() || image.depth() != CV_8U) return std::nullopt;
-    const cv::Mat centre = Centre(ToBgr(image));
+    const cv::Mat framed = frame == PrintFrame::kContent ? image(ContentOf(image)) : image;
+    const cv::Mat centre = Centre(ToBgr(framed));
     if (centre.cols < 2 || centre.rows < 2) return std::nullopt;
     ImagePrint print;
     cv::Mat grey, cells;
@@ -93,7 +124,7 @@ std::optional<ImagePrint> MakeImagePrint(const cv::Mat& image) {
         print.tint[static_cast<std::size_t>(2 * q + 1)] = ToByte(m[0] - y);
     }
     print.detail = Detail(grey);
-    print.aspect = Aspect(image);
+    print.aspect = Aspect(framed);
     print.bChecked = true;
     return print;
 }
@@ -110,7 +141,8 @@ bool IsKnownCopy(const ImagePrint& known, const ImagePrint& print) {
     const double lo = std::max(std::min(known.detail, print.detail) / 4.0, kMinDetail);
     const double hi = std::max(std::max(known.detail, print.detail) / 4.0, kMinDetail);
     if (hi > lo * kMaxDetailRatio) return false;
-    return TintsJoinUnderCast(known, print) && SpreadsJoin(known, print) && ShapesJoin(known, print);
+    return TintsJoinUnderCast(known, print) && SpreadsJoin(known, print) &&
+           ShapesJoin(known, print, kMaxKnownShapeRms);
 }
 
 int ShapeDistance(const ImagePrint& a, const ImagePrint& b) {

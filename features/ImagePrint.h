@@ -44,8 +44,26 @@ inline constexpr int kMaxTintLevels = 15;    // the largest tint difference of a
 inline constexpr double kMaxSpreadRatio = 1.5;  // of the larger spread to the smaller (both at
                                                 // least kMinSpread)
 
+// What a print is taken of: the whole picture (near-duplicate families), or its content, with
+// the plain or copied margins at its edges taken off first (kMaxMarginShare of each side at
+// most): the prints a memory of known images keeps, since campaigns pad and cut a template at
+// its edges, which moves a page's content about within the picture.
+enum class PrintFrame { kPicture, kContent };
+inline constexpr double kMaxMarginShare = 0.15;
+// An edge line is margin while at most kMarginSpeckShare of its pixels, or kMarginSpecks in a
+// short line, differ from the outermost line by more than kMarginLevels: noise and
+// re-encoding leave a margin plain.
+inline constexpr int kMarginLevels = 20;
+inline constexpr double kMarginSpeckShare = 0.01;
+inline constexpr double kMarginSpecks = 2;
+
 // The print of a decoded picture (grey, BGR or BGRA); none for an empty one.
-std::optional<ImagePrint> MakeImagePrint(const cv::Mat& image);
+std::optional<ImagePrint> MakeImagePrint(const cv::Mat& image,
+                                         PrintFrame frame = PrintFrame::kPicture);
+
+// The picture's content: `image` less the margins described above, but for each margin's
+// innermost line. A smooth photograph loses a few lines where its edges barely change.
+cv::Rect ContentOf(const cv::Mat& image);
 
 // Whether two prints are of one picture, as the settings above tell.
 bool IsNearDuplicate(const ImagePrint& a, const ImagePrint& b);
@@ -53,7 +71,8 @@ bool IsNearDuplicate(const ImagePrint& a, const ImagePrint& b);
 // The memory's rule, stricter where it must be and looser where campaigns vary more than the
 // family rule allows: both prints checked, the picture not flat (spread at least kMinKnownSpread),
 // aspects at most kMaxAspectRatio apart, details at most kMaxDetailRatio apart (over a floor
-// of kMinDetail), the spreads and shapes as IsNearDuplicate has them, and the tints of the
+// of kMinDetail), the spreads as IsNearDuplicate has them, the shapes within kMaxKnownShapeRms
+// (prints of the content line up closer than prints of the picture), and the tints of the
 // quarters as IsNearDuplicate has them once a colour cast common to the four quarters (at
 // most kMaxCastLevels a channel) is taken off: campaigns shift a template's colours whole.
 // A print without the checks is judged by IsNearDuplicate alone, as memories were before.
@@ -62,6 +81,7 @@ inline constexpr double kMaxDetailRatio = 1.6;
 inline constexpr double kMinDetail = 4.0;     // levels
 inline constexpr int kMaxCastLevels = 30;
 inline constexpr int kMinKnownSpread = 2;  // grey levels: flatter pictures are not decided
+inline constexpr double kMaxKnownShapeRms = 0.6;
 bool IsKnownCopy(const ImagePrint& known, const ImagePrint& print);
 
 // The shape's squared distance of two prints: which of several joined prints is nearest.

@@ -67,6 +67,9 @@ void WriteMemory(cv::FileStorage& fs, const ImageMemory& m) {
     WritePrints(fs, "spam", m.spam);
     WritePrints(fs, "normal", m.normal);
     WriteChecks(fs, m);
+    // A memory of prints of the whole picture (written before prints of the content) says
+    // nothing, as it did then.
+    if (m.frame == PrintFrame::kContent) fs << "frame" << "content";
     fs << "sources"
        << "[";
     for (const MemorySource& s : m.sources)
@@ -224,6 +227,13 @@ void ReadChecks(const cv::FileNode& node, std::vector<ImagePrint>& prints, const
     }
 }
 
+// What the memory's prints are of; a memory written before prints of the content does not say.
+PrintFrame ReadFrame(const cv::FileNode& node) {
+    if (node.empty()) return PrintFrame::kPicture;
+    if (Text(node, "memory frame") != "content") throw Refusal{"it is damaged: its memory's frame is not known"};
+    return PrintFrame::kContent;
+}
+
 ImageMemory ReadMemory(const cv::FileNode& node) {
     if (!node.isMap()) throw Refusal{"it is damaged: its memory is no map"};
     ImageMemory m;
@@ -235,6 +245,7 @@ ImageMemory ReadMemory(const cv::FileNode& node) {
         ReadChecks(checks["spam"], m.spam, "spam");
         ReadChecks(checks["normal"], m.normal, "normal");
     }
+    m.frame = ReadFrame(node["frame"]);
     const cv::FileNode sources = node["sources"];
     if (!sources.isSeq()) throw Refusal{"it is damaged: its memory has no sources"};
     if (sources.size() > static_cast<std::size_t>(kMaxMemorySources))

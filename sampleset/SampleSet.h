@@ -47,9 +47,16 @@ struct SampleFeatures {
     std::vector<double> text;
     // The confident words read with it (ScoringWords), from which the word score is learnt.
     std::vector<std::string> textWords;
-    // The print of the same decode (features/ImagePrint.h), which groups near-duplicates and
-    // is looked up in a filter's memory of known images.
+    // The prints of the same decode (features/ImagePrint.h): of the picture, which groups
+    // near-duplicates, and of its content, which a filter's memory of known images keeps.
     std::optional<ImagePrint> print;
+    std::optional<ImagePrint> contentPrint;
+    const std::optional<ImagePrint>& PrintIn(PrintFrame frame) const {
+        return frame == PrintFrame::kContent ? contentPrint : print;
+    }
+    std::optional<ImagePrint>& PrintIn(PrintFrame frame) {
+        return frame == PrintFrame::kContent ? contentPrint : print;
+    }
 };
 
 

@@ -56,6 +56,7 @@ Probe ProbeFile(const std::u16string& path, const zv::LoaderOptions& options,
     probe.features.values = engine.Compute(loaded.image);
     probe.features.layout = ComputeLayoutFeatures(loaded.image, probe.features.stamp.nSize);
     probe.features.print = MakeImagePrint(loaded.image);
+    probe.features.contentPrint = MakeImagePrint(loaded.image, PrintFrame::kContent);
     probe.nWidth = loaded.image.cols;
     probe.nHeight = loaded.image.rows;
     if (bKeepImage) probe.image = std::move(loaded.image);

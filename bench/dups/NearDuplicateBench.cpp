@@ -138,8 +138,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no pictures found\n");
         return 1;
     }
-    std::vector<ImagePrint> prints;
-    for (const auto& o : originals) prints.push_back(*MakeImagePrint(o.image));
+    // The family rule compares prints of the picture, the memory's rule prints of the content.
+    std::vector<ImagePrint> prints, contents;
+    for (const auto& o : originals) {
+        prints.push_back(*MakeImagePrint(o.image));
+        contents.push_back(*MakeImagePrint(o.image, PrintFrame::kContent));
+    }
 
     std::printf("%zu pictures, %zu crops\n\n| change | variants | family rule | memory's rule |\n|---|---|---|---|\n",
                 files.size(), originals.size());
@@ -149,10 +153,12 @@ int main(int argc, char** argv) {
         int made = 0, joined = 0, known = 0;
         for (std::size_t i = 0; i < originals.size(); ++i)
             for (int v = 0; v < (change == kAll ? 4 : 1); ++v) {
-                const auto print = MakeImagePrint(Variant(originals[i].image, change, rng));
+                const cv::Mat variant = Variant(originals[i].image, change, rng);
+                const auto print = MakeImagePrint(variant);
+                const auto content = MakeImagePrint(variant, PrintFrame::kContent);
                 ++made;
                 joined += print && IsNearDuplicate(prints[i], *print);
-                known += print && IsKnownCopy(prints[i], *print);
+                known += content && IsKnownCopy(contents[i], *content);
             }
         std::printf("| %s | %d | %.1f %% | %.1f %% |\n", kChangeNames[change], made,
                     100.0 * joined / made, 100.0 * known / made);
@@ -166,16 +172,16 @@ int main(int argc, char** argv) {
             if (originals[i].source == originals[j].source) continue;
             ++pairs;
             joinedPairs += IsNearDuplicate(prints[i], prints[j]);
-            knownPairs += IsKnownCopy(prints[i], prints[j]);
+            knownPairs += IsKnownCopy(contents[i], contents[j]);
         }
-    const auto flat = std::count_if(prints.begin(), prints.end(),
+    const auto flat = std::count_if(contents.begin(), contents.end(),
                                     [](const ImagePrint& p) { return !IsKnownCopy(p, p); });
     std::printf("| every variant | %d | %.1f %% | %.1f %% |\n"
                 "| distinct pictures (pairs) | %ld | %.2f %% | %.2f %% |\n",
                 madeAll, 100.0 * joinedAll / madeAll, 100.0 * knownAll / madeAll, pairs,
                 100.0 * joinedPairs / pairs, 100.0 * knownPairs / pairs);
     std::printf("crops the memory's rule decides nothing by (too flat): %ld of %zu\n",
-                static_cast<long>(flat), prints.size());
+                static_cast<long>(flat), contents.size());
 
     // A memory of many prints: crops of the crops, each small, so that it fills fast.
     ImageMemory known;
@@ -191,22 +197,22 @@ int main(int argc, char** argv) {
         cv::resize(o(cv::Rect(static_cast<int>((o.cols - w) * u(rng)),
                               static_cast<int>((o.rows - h) * u(rng)), w, h)),
                    small, cv::Size(48, 36), 0, 0, cv::INTER_AREA);
-        memory.push_back(*MakeImagePrint(small));
+        memory.push_back(*MakeImagePrint(small, PrintFrame::kContent));
     }
     // Every crop looked up as a filter looks an image up, then every print compared, which
     // must find the same.
     const CMemoryLookup lookup(known);
-    const int queries = static_cast<int>(prints.size());
+    const int queries = static_cast<int>(contents.size());
     long hits = 0;
     std::vector<ImageMemory::Match> found;
     auto start = std::chrono::steady_clock::now();
-    for (const ImagePrint& probe : prints) found.push_back(lookup.Find(probe));
+    for (const ImagePrint& probe : contents) found.push_back(lookup.Find(probe));
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     start = std::chrono::steady_clock::now();
     int differ = 0;
     for (int q = 0; q < queries; ++q) {
-        const ImageMemory::Match m = known.Find(prints[static_cast<std::size_t>(q)]);
+        const ImageMemory::Match m = known.Find(contents[static_cast<std::size_t>(q)]);
         hits += m != ImageMemory::Match::kNone;
         differ += m != found[static_cast<std::size_t>(q)];
     }

@@ -1,8 +1,9 @@
 #!/bin/bash
 # Measures a filter's memory on demo sets: trains a trees filter with --memory on two thirds of
 # a style-a set (chosen by a checksum of each name), then classifies the other third's spam
-# whose campaign has images among the training ones, and the normal images of a style-b set,
-# counting what the memory decided. Also the bytes the memory adds to the filter file.
+# whose campaign has images among the training ones, the held-out normal images and the normal
+# images of a style-b set, counting what the memory decided. Also the bytes the memory adds to
+# the filter file. Sets already in OUT are used as they are (another seed, styles swapped).
 #
 #   bench/dups/memory-figures.sh [BUILD [OUT]]      (COUNT=N images a set, default 600)
 set -euo pipefail
@@ -39,6 +40,10 @@ done < <(tail -n +2 a/sources.csv)
 "$cli" --workdir w-held --filter memory.zvf "${args[@]}" 2>&1 | grep 'is classified' >held.txt
 caught=$(grep -c 'known spam' held.txt || true)
 args=()
+for f in held/zzz_*.jpg; do args+=("classify=$f"); done
+"$cli" --workdir w-held --filter memory.zvf "${args[@]}" 2>&1 | grep 'is classified' >a-normal.txt
+heldBlocked=$(grep -c 'known spam' a-normal.txt || true)
+args=()
 for f in b/zzz_*.jpg; do args+=("classify=$f"); done
 "$cli" --workdir w-b --filter memory.zvf "${args[@]}" 2>&1 | grep 'is classified' >b-normal.txt
 blocked=$(grep -c 'known spam' b-normal.txt || true)
@@ -46,6 +51,7 @@ images=$(ls train | wc -l)
 mem=$(stat -c %s memory.zvf)
 plain=$(stat -c %s plain.zvf)
 echo "held-out spam with trained siblings: $(wc -l <held.txt), caught by the memory: $caught"
+echo "held-out normal images: $(wc -l <a-normal.txt), blocked by the memory: $heldBlocked"
 echo "style-b normal images: $(wc -l <b-normal.txt), blocked by the memory: $blocked"
 echo "memory of $images training images: $((mem - plain)) bytes packed," \
      "$(( (mem - plain) * 10000 / images )) bytes per 10,000 images"

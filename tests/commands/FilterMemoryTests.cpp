@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <opencv2/imgproc.hpp>
 
+#include "features/ImagePrint.h"
 #include "report/Base64.h"
 #include "tests/commands/FilterFixture.h"
 
@@ -108,6 +109,7 @@ TEST_F(FilterMemory, DamagedMemoriesAreRefusedAndTeachingLeavesADamagedFileAlone
         Replace(text, "normalCount: 8", "normalCount: 7"),
         Replace(text, "- \"", "- \"zz"),
         Replace(text, "kind: training", "kind: [ 1 ]"),
+        Replace(text, "frame: content", "frame: edges"),
     };
     std::string error;
     for (const std::string& bad : damaged) {
@@ -137,9 +139,22 @@ std::string WithoutChecks(const std::string& text) {
     return text.substr(0, from) + text.substr(to);
 }
 
+// The filter's memory as memories were written before the checks and before prints of the
+// content: spam known by one print of the whole picture `image`, without checks.
+std::string OldMemory(const std::string& text, const fs::path& image) {
+    const std::string unchecked = WithoutChecks(text);
+    const auto spam = unchecked.find("   spam:\n"), normal = unchecked.find("   normal:\n");
+    EXPECT_LT(spam, normal);
+    const auto print = MakeImagePrint(cv::imread(image.string(), cv::IMREAD_COLOR));
+    EXPECT_TRUE(print);
+    return Replace(unchecked.substr(0, spam) + "   spam:\n      - \"" + PrintToHex(*print) + "\"\n" +
+                       unchecked.substr(normal),
+                   "spamCount: 8", "spamCount: 1");
+}
+
 }  // namespace
 
-TEST_F(FilterMemory, AMemoryWithoutChecksIsReadAndJudgedByTheFamilyRuleAndDamagedChecksAreRefused) {
+TEST_F(FilterMemory, AnOldMemoryIsReadAndJudgedByTheFamilyRuleAndDamagedChecksAreRefused) {
     Bench trainer;
     const fs::path filter = Export(trainer, true, "memory.zvf");
     const fs::path variant = WriteVariant(Set() / "1spam_0.jpg", trainer.work.path / "v.jpg");
@@ -158,7 +173,7 @@ TEST_F(FilterMemory, AMemoryWithoutChecksIsReadAndJudgedByTheFamilyRuleAndDamage
         EXPECT_NE(error.find("check"), std::string::npos) << error;
     }
 
-    WriteBytes(filter, Gzip(WithoutChecks(text)));
+    WriteBytes(filter, Gzip(OldMemory(text, Set() / "1spam_0.jpg")));
     Bench user;
     ASSERT_TRUE(user.workbench.LoadFilter(filter.string(), error)) << error;
     ASSERT_TRUE(user.workbench.TestSample(variant.string()));
@@ -168,8 +183,41 @@ TEST_F(FilterMemory, AMemoryWithoutChecksIsReadAndJudgedByTheFamilyRuleAndDamage
     ASSERT_TRUE(user.workbench.LearnNormal((New() / "zzz_normal_1.jpg").string(), error)) << error;
     const std::string taught = Gunzip(ReadBytes(filter));
     EXPECT_NE(taught.find("- none"), std::string::npos);
+    // Its prints are of whole pictures, and so is the one taught.
+    EXPECT_EQ(taught.find("frame"), std::string::npos);
     Bench next;
     ASSERT_TRUE(next.workbench.LoadFilter(filter.string(), error)) << error;
+}
+
+namespace {
+
+// An offer on a white page, inside margins of `left` and `top` pixels.
+fs::path WritePage(const fs::path& to, int left, int top) {
+    cv::Mat page(260 + top, 300 + left, CV_8UC3, cv::Scalar::all(255));
+    cv::rectangle(page, cv::Rect(left, top, 260, 40), cv::Scalar(30, 30, 170), cv::FILLED);
+    for (int y = top + 90; y < top + 230; y += 34)
+        cv::putText(page, "Cheap watches $" + std::to_string(y), cv::Point(left, y),
+                    cv::FONT_HERSHEY_SIMPLEX, 0.8, cv::Scalar(40, 120, 20), 2);
+    EXPECT_TRUE(cv::imwrite(to.string(), page, {cv::IMWRITE_JPEG_QUALITY, 80}));
+    return to;
+}
+
+}  // namespace
+
+// A page re-sent with other margins is known by the page taught.
+TEST_F(FilterMemory, APageTaughtAsSpamIsKnownWhateverItsMargins) {
+    Bench trainer;
+    const fs::path filter = Export(trainer, false, "plain.zvf");
+    const fs::path page = WritePage(trainer.work.path / "page.jpg", 20, 16);
+    const fs::path resent = WritePage(trainer.work.path / "resent.jpg", 70, 50);
+    Bench user;
+    std::string error;
+    ASSERT_TRUE(user.workbench.LoadFilter(filter.string(), error)) << error;
+    ASSERT_TRUE(user.workbench.LearnSpam(page.string(), error)) << error;
+    EXPECT_NE(Gunzip(ReadBytes(filter)).find("frame: content"), std::string::npos);
+    ASSERT_TRUE(user.workbench.TestSample(resent.string()));
+    EXPECT_NE(user.LastLine().find("(near-duplicate of known spam)"), std::string::npos)
+        << user.LastLine();
 }
 
 // The window's Teach Filter: any filter file, at any stage, without touching what decides in

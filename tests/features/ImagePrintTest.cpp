@@ -90,10 +90,29 @@ cv::Mat Gradient(bool lines) {
     return m;
 }
 
-ImagePrint PrintOf(const cv::Mat& m) {
-    const auto print = MakeImagePrint(m);
+ImagePrint PrintOf(const cv::Mat& m, PrintFrame frame = PrintFrame::kPicture) {
+    const auto print = MakeImagePrint(m, frame);
     EXPECT_TRUE(print);
     return print.value_or(ImagePrint{});
+}
+
+// An offer set on a white page, 360 x 280: a coloured heading and lines of text, inside a
+// margin of 40 pixels at the left and 30 at the top.
+cv::Mat Page() {
+    cv::Mat m(280, 360, CV_8UC3, cv::Scalar::all(255));
+    cv::rectangle(m, cv::Rect(40, 30, 280, 40), cv::Scalar(30, 30, 170), cv::FILLED);
+    cv::putText(m, "SPECIAL OFFER", cv::Point(60, 60), cv::FONT_HERSHEY_SIMPLEX, 0.9,
+                cv::Scalar(255, 255, 255), 2);
+    for (int y = 110; y < 250; y += 34)
+        cv::putText(m, "Cheap watches $" + std::to_string(y), cv::Point(40, y),
+                    cv::FONT_HERSHEY_SIMPLEX, 0.8, cv::Scalar(40, 120, 20), 2);
+    return m;
+}
+
+cv::Mat Border(const cv::Mat& m, int top, int bottom, int left, int right, int type) {
+    cv::Mat out;
+    cv::copyMakeBorder(m, out, top, bottom, left, right, type, cv::Scalar::all(255));
+    return out;
 }
 
 }  // namespace
@@ -208,6 +227,73 @@ TEST(ImagePrint, TheMemorysRuleForgivesACastAndChecksDetailAspectAndFlatness) {
     ImagePrint old = spam;
     old.bChecked = false;
     EXPECT_TRUE(IsKnownCopy(old, normal));
+}
+
+// Campaigns pad a template and cut it at its edges; a page's margins then differ from copy to
+// copy and move its text about within the picture. Prints of the content see through that.
+TEST(ImagePrint, PrintsOfTheContentSeeThroughMarginsAndPadding) {
+    const cv::Mat page = Page();
+    struct Case {
+        const char* name;
+        cv::Mat variant;
+    };
+    const Case cases[] = {
+        {"a wider margin at the left and top", Border(page, 28, 0, 36, 0, cv::BORDER_CONSTANT)},
+        {"padded by copying its edges", Border(page, 0, 28, 0, 18, cv::BORDER_REPLICATE)},
+        {"its margin cut", Crop(page, 0.1, 0.09, 0, 0)},
+        {"a margin added at one side, cut at the other, re-encoded and noisy",
+         Jpeg(Noise(Crop(Border(page, 0, 0, 36, 0, cv::BORDER_CONSTANT), 0, 0.08, 0.05, 0), 3), 60)},
+    };
+    const ImagePrint original = PrintOf(page, PrintFrame::kContent);
+    int apartAsPictures = 0;
+    for (const Case& c : cases) {
+        EXPECT_TRUE(IsKnownCopy(original, PrintOf(c.variant, PrintFrame::kContent))) << c.name;
+        apartAsPictures += !IsKnownCopy(PrintOf(page), PrintOf(c.variant));
+    }
+    EXPECT_GE(apartAsPictures, 2);
+    // A photograph padded at its top by copying its edge.
+    const cv::Mat picture = Picture(2);
+    EXPECT_TRUE(IsKnownCopy(PrintOf(picture, PrintFrame::kContent),
+                            PrintOf(Border(picture, 24, 0, 0, 0, cv::BORDER_REPLICATE), PrintFrame::kContent)));
+    // Another page is no copy of this one.
+    cv::Mat other = Page();
+    cv::rectangle(other, cv::Rect(40, 90, 280, 170), cv::Scalar::all(255), cv::FILLED);
+    cv::circle(other, cv::Point(180, 180), 60, cv::Scalar(200, 40, 40), cv::FILLED);
+    EXPECT_FALSE(IsKnownCopy(original, PrintOf(other, PrintFrame::kContent)));
+}
+
+TEST(ImagePrint, TheContentIsThePictureLessItsPlainEdgesAndNeverLessThanMostOfIt) {
+    struct Case {
+        const char* name;
+        cv::Mat image;
+        cv::Rect content;
+    };
+    const cv::Mat flat(200, 300, CV_8UC3, cv::Scalar(90, 160, 20));
+    const Case cases[] = {
+        // Up to the heading's left and top edges (the margin's innermost line stays), and
+        // the text's right and bottom ones.
+        {"a page", Page(), {}},
+        {"a flat picture: at most 15 % of each side", flat, cv::Rect(45, 30, 210, 140)},
+        {"a photograph with detail up to its edges", Noise(Picture(1), 12), cv::Rect(0, 0, 320, 240)},
+        {"too small to have a margin", cv::Mat(3, 3, CV_8UC3, cv::Scalar::all(7)), cv::Rect(0, 0, 3, 3)},
+    };
+    for (const Case& c : cases) {
+        const cv::Rect content = ContentOf(c.image);
+        if (c.content.area() > 0) {
+            EXPECT_EQ(content, c.content) << c.name;
+            continue;
+        }
+        EXPECT_EQ(content.x, 39) << c.name;
+        EXPECT_EQ(content.y, 29) << c.name;
+        EXPECT_LT(content.br().x, 360) << c.name;
+        EXPECT_LT(content.br().y, 280) << c.name;
+    }
+    // Grey and alpha pictures have the same content as their colour one.
+    cv::Mat grey, bgra;
+    cv::cvtColor(Page(), grey, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(Page(), bgra, cv::COLOR_BGR2BGRA);
+    EXPECT_EQ(ContentOf(grey), ContentOf(Page()));
+    EXPECT_EQ(ContentOf(bgra), ContentOf(Page()));
 }
 
 TEST(ImagePrint, ChecksReadBackAndAnythingElseIsRefused) {
