@@ -35,9 +35,10 @@ struct ImagePrint {
 };
 
 // The rule's settings, measured by bench/dups/bench_near_duplicates on crops of the installed
-// wallpapers and variants of them (see the README): 96.6 % of variants with every change at
-// once joined, 0.19 % of pairs of distinct pictures.
-inline constexpr double kMinSpread = 6.0;    // grey levels
+// wallpapers and variants of them (see the README): 97.0 % of variants with every change at
+// once joined, 0.20 % of pairs of distinct pictures. A floor of 8 rather than 6 keeps the
+// copies of low-contrast text banners together.
+inline constexpr double kMinSpread = 8.0;    // grey levels
 inline constexpr double kShapeScale = 32.0;  // a byte per 1/32 of the spread
 inline constexpr double kMaxShapeRms = 0.7;  // in spreads, root mean square over the cells
 inline constexpr int kMaxTintLevels = 15;    // the largest tint difference of a quarter
