@@ -29,7 +29,9 @@ function(zv_pch_owner kind)
   target_precompile_headers(${owner} PRIVATE ${headers})
 endfunction()
 
-# zv_precompile(TARGET KIND): TARGET reuses the header of KIND (core, qt, test or qttest).
+# zv_precompile(TARGET KIND): TARGET reuses the header of KIND (core, gui, qt, test, guitest or
+# qttest). The gui kinds are for targets that use Qt's fonts and images but no widgets: Qt's
+# code is built position-independent, which a header precompiled without it does not fit.
 function(zv_precompile target kind)
   if(NOT ZORVANE_PCH OR ZORVANE_FUZZ)  # the fuzz build's clang is stricter about flags
     return()
@@ -37,6 +39,12 @@ function(zv_precompile target kind)
   if(NOT TARGET zv_pch_${kind})
     if(kind STREQUAL "core")
       zv_pch_owner(core opencv_core zv_options)
+    elseif(kind STREQUAL "gui")
+      find_package(Qt5 5.15 REQUIRED COMPONENTS Gui)
+      zv_pch_owner(gui opencv_core Qt5::Gui zv_options)
+    elseif(kind STREQUAL "guitest")
+      find_package(Qt5 5.15 REQUIRED COMPONENTS Gui)
+      zv_pch_owner(guitest opencv_core Qt5::Gui GTest::gtest zv_options zv_test_options)
     elseif(kind STREQUAL "qt")
       find_package(Qt5 5.15 REQUIRED COMPONENTS Widgets)
       zv_pch_owner(qt opencv_core Qt5::Widgets zv_options)
