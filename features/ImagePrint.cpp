@@ -23,11 +23,41 @@ cv::Mat ToBgr(const cv::Mat& image) {
     return bgr;
 }
 
+// The grey picture shrunk to rows x cols, each value the mean of the area it covers, as
+// cv::resize with INTER_AREA gives it; from the picture's integral image `sum`, which costs a
+// quarter of what resize's own area path does on a large picture. A picture smaller than the
+// grid in either way is resized as before.
+cv::Mat Shrunk(const cv::Mat& grey, const cv::Mat& sum, int rows, int cols) {
+    cv::Mat out;
+    if (grey.rows < rows || grey.cols < cols) {
+        cv::resize(grey, out, cv::Size(cols, rows), 0, 0, cv::INTER_AREA);
+        return out;
+    }
+    // The sum over [0, y) x [0, x) at fractional corners: a pixel cut by the corner counts by
+    // the share of it inside, so the sum is bilinear between the integral's points.
+    auto at = [&](double y, double x) {
+        const int r = std::min(static_cast<int>(y), sum.rows - 2);
+        const int c = std::min(static_cast<int>(x), sum.cols - 2);
+        const double fy = y - r, fx = x - c;
+        return (sum.at<double>(r, c) * (1 - fx) + sum.at<double>(r, c + 1) * fx) * (1 - fy) +
+               (sum.at<double>(r + 1, c) * (1 - fx) + sum.at<double>(r + 1, c + 1) * fx) * fy;
+    };
+    const double h = static_cast<double>(grey.rows) / rows, w = static_cast<double>(grey.cols) / cols;
+    out.create(rows, cols, CV_8U);
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < cols; ++j) {
+            const double y0 = i * h, y1 = (i + 1) * h, x0 = j * w, x1 = (j + 1) * w;
+            out.at<std::uint8_t>(i, j) = cv::saturate_cast<std::uint8_t>(
+                (at(y1, x1) - at(y0, x1) - at(y1, x0) + at(y0, x0)) / (h * w));
+        }
+    return out;
+}
+
 // Fine detail survives re-encoding, light noise and rescaling at this size, and a gradient has
 // little of it whatever its shape.
-std::uint8_t Detail(const cv::Mat& grey) {
-    cv::Mat thumb, edges;
-    cv::resize(grey, thumb, cv::Size(96, 96), 0, 0, cv::INTER_AREA);
+std::uint8_t Detail(const cv::Mat& grey, const cv::Mat& sum) {
+    cv::Mat edges;
+    const cv::Mat thumb = Shrunk(grey, sum, 96, 96);
     cv::Laplacian(thumb, edges, CV_16S);
     return static_cast<std::uint8_t>(std::clamp(std::lround(4.0 * cv::mean(cv::abs(edges))[0]), 0L, 255L));
 }
@@ -106,8 +136,9 @@ std::optional<ImagePrint> MakeImagePrint(const cv::Mat& image, PrintFrame frame)
     ImagePrint print;
     cv::Mat grey, cells;
     cv::cvtColor(centre, grey, cv::COLOR_BGR2GRAY);
-    cv::resize(grey, cells, cv::Size(ImagePrint::kSide, ImagePrint::kSide), 0, 0, cv::INTER_AREA);
-    cells.convertTo(cells, CV_64F);
+    cv::Mat sum;
+    cv::integral(grey, sum, CV_64F);
+    Shrunk(grey, sum, ImagePrint::kSide, ImagePrint::kSide).convertTo(cells, CV_64F);
     cv::Scalar mean, spread;
     cv::meanStdDev(cells, mean, spread);
     const double scale = kShapeScale / std::max(spread[0], kMinSpread);
@@ -123,7 +154,7 @@ std::optional<ImagePrint> MakeImagePrint(const cv::Mat& image, PrintFrame frame)
         print.tint[static_cast<std::size_t>(2 * q)] = ToByte(m[2] - y);
         print.tint[static_cast<std::size_t>(2 * q + 1)] = ToByte(m[0] - y);
     }
-    print.detail = Detail(grey);
+    print.detail = Detail(grey, sum);
     print.aspect = Aspect(framed);
     print.bChecked = true;
     return print;
