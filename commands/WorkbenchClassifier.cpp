@@ -110,8 +110,8 @@ bool CWorkbench::RunTestSample(const std::string& path, std::string* reason) {
             features.textWords = words.front();
         }
         decision = Decide(features);
-        score = m_session.trained.learner ? std::optional<double>(m_session.trained.Score(features).score)
-                                  : std::nullopt;
+        score.reset();
+        if (m_session.trained.learner) score = m_session.trained.Score(features).score;
     }
     const char* known = "";
     if (m_session.trained.memory) {
