@@ -100,8 +100,7 @@ bool CMailJudge::JudgeImage(zv::MailImage& image, Run& run, std::string& why) co
     features.values = run.engine.Compute(image.loaded.image);
     features.layout =
         ComputeLayoutFeatures(image.loaded.image, static_cast<std::int64_t>(image.bytes.size()));
-    if (const auto& memory = m_trained.memory)
-        features.PrintIn(memory->frame) = memory->PrintOf(image.loaded.image);
+    m_trained.PrintForMemory(image.loaded.image, features);
     // Released before the text engine decodes the image again.
     image.loaded.image.release();
     if (m_trained.spec.ReadsText()) {

@@ -18,6 +18,10 @@ ImageMemory::Match CTrainedLearner::Recall(const SampleFeatures& features) const
     return lookup ? lookup->Find(*print) : memory->Find(*print);
 }
 
+void CTrainedLearner::PrintForMemory(const cv::Mat& image, SampleFeatures& features) const {
+    if (memory) features.PrintIn(memory->frame) = memory->PrintOf(image);
+}
+
 void CTrainedLearner::SetMemory(ImageMemory known) {
     lookup = std::make_shared<const CMemoryLookup>(known);
     memory = std::make_shared<const ImageMemory>(std::move(known));

@@ -52,6 +52,9 @@ struct CTrainedLearner {
     // (a near-duplicate of a known image is what that image is), then the learner.
     ImageDecision Decide(const SampleFeatures& features) const;
     void SetMemory(ImageMemory known);
+    // Prints the decoded image into `features` as the memory keeps its prints; nothing
+    // without a memory.
+    void PrintForMemory(const cv::Mat& image, SampleFeatures& features) const;
     // What the memory knows the image as; none without a memory or a print.
     ImageMemory::Match Recall(const SampleFeatures& features) const;
 };

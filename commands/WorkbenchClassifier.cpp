@@ -115,7 +115,7 @@ bool CWorkbench::RunTestSample(const std::string& path, std::string* reason) {
     }
     const char* known = "";
     if (m_session.trained.memory) {
-        features.PrintIn(m_session.trained.memory->frame) = m_session.trained.memory->PrintOf(image);
+        m_session.trained.PrintForMemory(image, features);
         const ImageMemory::Match match = m_session.trained.Recall(features);
         if (match != ImageMemory::Match::kNone) decision = match == ImageMemory::Match::kSpam ? 1.0f : -1.0f;
         if (match == ImageMemory::Match::kSpam) known = " (near-duplicate of known spam)";

@@ -111,8 +111,7 @@ bool CWorkbench::ScoreFolderImages(const std::string& folder, bool bTrees,
             ComputeLayoutFeatures(loaded.image, sizeError ? 0 : static_cast<std::int64_t>(size));
         features.text = texts[static_cast<std::size_t>(i)];
         features.textWords = words[static_cast<std::size_t>(i)];
-        if (const auto& memory = m_session.trained.memory)
-            features.PrintIn(memory->frame) = memory->PrintOf(loaded.image);
+        m_session.trained.PrintForMemory(loaded.image, features);
         const ImageDecision decision = m_session.trained.Decide(features);
         FolderAnswer& answer = answers[static_cast<std::size_t>(i)];
         answer = {true, decision.verdict.score, decision.bSpam};
